@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -177,7 +178,8 @@ TEST_P(TetrahedronRule, ExactToDegreeTwoNMinusOne)
     EXPECT_GT(RelativeError(sum(top, 0, 0), TetrahedronMonomialIntegral(top, 0, 0)), 1e-13);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllMembers, TetrahedronRule, ::testing::Range(1, 14));
+INSTANTIATE_TEST_SUITE_P(AllMembers, TetrahedronRule, ::testing::Range(1, 14),
+                         [](const ::testing::TestParamInfo<int>& info) { return "N" + std::to_string(info.param); });
 
 TEST(TetrahedronRuleCheckValues, OnePointRuleIsTheCentroid)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace quadrature_test;
@@ -128,7 +129,8 @@ TEST_P(TriangleRule, ExactToDegreeTwoNMinusOne)
     EXPECT_GT(worst, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllMembers, TriangleRule, ::testing::Range(1, 14));
+INSTANTIATE_TEST_SUITE_P(AllMembers, TriangleRule, ::testing::Range(1, 14),
+                         [](const ::testing::TestParamInfo<int>& info) { return "N" + std::to_string(info.param); });
 
 TEST(TriangleRuleCheckValues, OnePointRuleIsTheCentroid)
 {
