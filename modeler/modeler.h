@@ -1,0 +1,335 @@
+#ifndef TIRVO_MODELER_MODELER_H
+#define TIRVO_MODELER_MODELER_H
+
+// The Modeler completes, assembles, solves and post-processes the model.
+//
+// It shares the Model with the driver and owns everything that exists only for the solution: the
+// degree-of-freedom set, the system matrix and vectors, the solver and the bookkeeping maps of
+// high-order nodes, boundary normals, singularity layers, material contact, periodic pairing, port
+// projections and field integrals.
+//
+// Conventions used throughout:
+// - node-keyed maps use the node's 1-based id; per-node vectors use the 0-based index id - 1;
+// - element node lists are in the canonical order (corners, edge nodes, face nodes, interior);
+// - element vectors and matrices are component-major: all x entries, then all y, then all z.
+//
+// The code is split by concern: modeler_options.cpp (settings, build start, numbering),
+// modeler_nodes.cpp (high-order nodes and node lists), modeler_assembly.cpp (element generation and
+// direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
+// modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
+// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps) and
+// modeler_pending.cpp (operations whose set-up is not available in this build yet).
+
+#include <complex>
+#include <ctime>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "core/oxlume.h"
+
+namespace Oxlume
+{
+
+class ComplexSolver;
+
+class Modeler
+{
+public:
+    // Contact record of one constrained interface node.
+    struct ContactPairData
+    {
+        short ownPropertyId = 0;
+        short partnerPropertyId = 0;
+        unsigned int partnerId = 0;
+        Vector<double> normal;
+    };
+
+    typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
+    typedef std::map<unsigned, std::vector<std::vector<unsigned> > > EntryMap;
+    typedef std::map<double, Vector<std::complex<double> > > IntegralMap;
+
+    explicit Modeler(boost::shared_ptr<Model> model);
+    virtual ~Modeler();
+
+    Modeler(Modeler const&) = delete;
+    Modeler& operator=(Modeler const&) = delete;
+
+    // ---------------------------------------------------------------- settings (modeler_options.cpp)
+    void SetProblemType(String const& word);
+    void SetFrequency(double w);
+    int ElementOrder();
+    void FreeCDof(unsigned nodeId, Variable<double> const& variable);
+    void FixCDof(unsigned nodeId, Variable<double> const& variable, std::vector<double> const& values);
+    void FixDof(unsigned nodeId, Variable<double> const& variable, double const& value);
+
+    // Stores a constant material value under a property id, creating the property set if needed.
+    template <class T>
+    void SetProperties(unsigned propertyId, Variable<T> const& variable, T const& value)
+    {
+        if (!model->GetProperties(propertyId))
+        {
+            boost::shared_ptr<Properties> created(new Properties(*model));
+            model->AddProperties(propertyId, created);
+        }
+        boost::shared_ptr<PropertyFunction<T> > function(new ConstantProperty<T>(value));
+        model->GetProperties(propertyId)->SetFunction(variable, function);
+    }
+
+    // Build start: contact, normals and periodic set-up, component modes, numbering.
+    void IniBuilding();
+    void SetDofSet();
+
+    // ------------------------------------------------ high-order nodes (modeler_nodes.cpp)
+    void CreateHONodes(int* ids);
+    void CreateHONodes_OnEdges(int* ids);
+    void CreateHONodes_OnFaces(int* ids);
+    void CreateHONodes_OnVolum(int* ids);
+    void CreateHONodes_OnEdge_2nd(int lo, int hi);
+    void CreateHONodes_OnEdge_3th(int lo, int hi);
+    void CreateHONodes_OnEdge_4th(int lo, int hi);
+    void CreateHONodes_OnFace_3th(int lo, int mid, int hi);
+    void CreateHONodes_OnFace_4th(int lo, int mid, int hi);
+    void CreateHONodes_OnVolum_4th(int* ids);
+    void GenerateVEQElement(std::vector<int>& ids);
+    void ContactProperties(int* ids, unsigned propertyId);
+
+    void PushHONodesOnVolume(int* ids, std::vector<int>& list);
+    void PushHONodesOnSurface(int* ids, std::vector<int>& list);
+    void PushHONodesOnSurface(std::vector<int>& ids, std::vector<int>& list);
+    void HONodesOnEdge(int a, int b, std::vector<int>& list);
+    void HONodesOnFace(int a, int b, int c, std::vector<int>& list);
+    void HONodesOnVolum(int* ids, std::vector<int>& list);
+    void ReorderHONodesOnFace_4th(int code, std::vector<unsigned> const& entry, std::vector<int>& list);
+
+    // ------------------------------------------------ element generation (modeler_assembly.cpp)
+    void GenerateVolumeElement(int* ids, unsigned propertyId);
+    void GenerateSourceElement(int* ids, unsigned propertyId);
+    void GenerateGenericRobinElement(int* ids, unsigned propertyId);
+    void GenerateFarFieldElement(int* ids);
+    void GenerateRWPortTE10Element(int* ids, unsigned propertyId);
+    void GenerateCoaxPortTEMElement(int* ids, unsigned propertyId);
+
+    // Direct assembly of a transformed element system into the global one.
+    void AssembleMatrix(Vector<int> const& equationIds, Matrix<std::complex<double> > const& k);
+    void AssembleRightHandSide(Vector<int> const& equationIds, Vector<std::complex<double> > const& f);
+
+    // Periodic and contact transforms of the generation chains; they do nothing while the pairing
+    // maps are empty.
+    void PBC_FrontBack_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k);
+    void PBC_RightLeft_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k);
+    void PBC_FrontBack_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f);
+    void PBC_RightLeft_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f);
+    void ContactHO_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k);
+    void ContactHO_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f);
+
+    // ------------------------------------------------ frames and boundary faces (modeler_frames.cpp)
+    void TangencialCoordinates(std::vector<double>& n, std::vector<double>& t1, std::vector<double>& t2);
+    void Ortogonalization(Vector<double>& a, Vector<double>& b, Vector<double>& c);
+    void HO_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
+    void HO_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k);
+    double DistanceToAxis(unsigned nodeId);
+    void AxisymmetricCoordinates(unsigned nodeId, std::vector<double>& ePhi, std::vector<double>& eRho,
+                                 std::vector<double>& eY);
+    void Axisym_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
+    void Axisym_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k);
+
+    void GeneratePECElement(std::vector<int>& ids);
+    void GenerateQPECElement(std::vector<int>& ids);
+    void GenerateSPECElement(std::vector<int>& ids);
+    void GeneratePMCElement(std::vector<int>& ids);
+    void GenerateTEPMCElement(std::vector<int>& ids);
+    void SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta);
+
+    void SetNormals();
+    void SettingPECNormals();
+    void SettingSPECNormals();
+    void SettingPMCNormals();
+    void SettingTEPMCNormals();
+    void SetAllcEzToCero();
+    void SetAllcExyToCero();
+    void SetAllcEyzToCero();
+
+    void UpdateAxisToCartesian();
+    void UpdateCoordEPEC();
+
+    // ------------------------------------------------ solution (modeler_solution.cpp)
+    void GenerateLinearSolver(String preconditioner, String method, int maxIterations, int printInterval,
+                              double tolerance);
+    void SolveLinearSystem();
+    void SolveProblem();
+    template <class T>
+    void SaveSystemSolution(Variable<T> const& variable);
+    void FinishFirstStep();
+    void FinishStep();
+
+    // ------------------------------------------------ ports (modeler_ports.cpp)
+    void GenerateProjectionRWPortTE10(int* ids, unsigned propertyId);
+    void GenerateProjectionCoaxPortTEM(int* ids, unsigned propertyId);
+    void CalculateSijParameters();
+    void PrintProjection();
+
+    // ------------------------------------------------ nodal results (modeler_fields.cpp)
+    void CalculateNodalE3D(int key);
+
+    // ------------------------------------------------ not available in this build yet
+    // (modeler_pending.cpp). Each raises std::runtime_error when it would have to act; the set-up
+    // steps of the build start do nothing while their data is empty.
+    void FindSing2L(int* ids);
+    void FindSing3L(int* ids);
+    void FindSing4L(int* ids);
+    void FindSing5L(int* ids);
+    void FindSing6L(int* ids);
+    void IniEraseExtraNodes();
+    void EndEraseExtraNodes();
+
+    void GenerateContactPairs(std::vector<int>& ids);
+    void GenerateCorrectCTCNormals(std::vector<int>& ids);
+    void SetContactDiscontinuity();
+    void AddContactPECNormals();
+    void ForcePECNormalsInContact();
+    void OrtogonalizeContactNormals();
+    void UpdateContactCoord();
+
+    void GeneratePBCElement(int* ids, unsigned propertyId);
+    void SetPBC();
+    void UpdateCoordEPBC();
+
+    void GenerateVolIntElement(int* ids, unsigned propertyId);
+    void GenerateSurfIntElement(int* ids, unsigned propertyId);
+
+    void IniHDerivation();
+    void CalculateHElement(int* ids, unsigned propertyId);
+    void IniJCalculation();
+    void CalculateJVEElement(int* ids, unsigned propertyId);
+    void CalculateJJEElement(int* ids, unsigned propertyId);
+    void EndJCalculation();
+    void CalculateJouleHElement(int* ids, unsigned propertyId);
+
+    // ------------------------------------------------ helpers shared by the files
+    // Node of a 1-based id; refuses ids outside the model.
+    boost::shared_ptr<Node> NodeOfId(int id, char const* operation);
+    // Node list of an id list; refuses a list shorter than the element needs.
+    void FetchNodes(std::vector<int> const& ids, std::size_t needed, char const* operation,
+                    std::vector<boost::shared_ptr<Node> >& nodes);
+    // Property set of an id; refuses an id without one.
+    boost::shared_ptr<Properties> PropertiesOfId(unsigned propertyId, char const* operation);
+    // Refuses element generation while the solve has released the system.
+    void CheckSystemOpen(char const* operation);
+    // Number of nodes of a tetrahedron or triangle at the current order.
+    std::size_t VolumeNodeCount() const;
+    std::size_t SurfaceNodeCount() const;
+    // Sets one nodal component to zero and fixes it (slot 0, 1, 2 = cEx, cEy, cEz).
+    void ZeroAndFix(Node& node, int slot);
+
+    // ================================================================ members, in declaration order
+    std::complex<double> complexZero;
+    boost::shared_ptr<Model> model;
+    CSRMatrix<std::complex<double> > systemMatrix;
+    Vector<std::complex<double> > solution;
+    Vector<std::complex<double> > rightHandSide;
+    time_t buildStartTime;
+    time_t buildEndTime;
+    double frequency;
+    std::set<boost::shared_ptr<Dof>, ComparePDof> dofSet;
+    std::map<unsigned, std::vector<double> > nodalNormals;
+    FaceNormalMap pecFaceNormals;
+    FaceNormalMap pmcFaceNormals;
+    FaceNormalMap specFaceNormals;
+    FaceNormalMap tepmcFaceNormals;
+    boost::shared_ptr<ComplexSolver> solver;
+    String externalSolverCommand;
+    String caseName;
+    bool useExternalSolver;
+    bool areaWeightedNormals;
+    Vector<int> nodalElementCount;
+    int freeEquationCount;
+    std::map<double, std::complex<double> > portProjections;
+    std::map<double, std::complex<double> > scatteringParameters;
+    std::map<double, std::complex<double> > portNormalizations;
+    IntegralMap volumeIntegralsE;
+    IntegralMap volumeIntegralsH;
+    IntegralMap volumeIntegralsJ;
+    IntegralMap surfaceIntegralsE;
+    IntegralMap surfaceIntegralsH;
+    IntegralMap surfaceIntegralsJ;
+    std::map<double, double> regionVolumes;
+    std::map<double, double> regionAreas;
+    unsigned int elementOrder;
+    std::map<unsigned, double> singularityLayers[6];
+    EntryMap hoEdgeNodes;
+    EntryMap hoFaceNodes;
+    EntryMap hoVolumeNodes;
+    std::map<unsigned, unsigned short> nodePropertyIds;
+    FaceNormalMap contactFaceNormals;
+    FaceNormalMap correctedContactFaceNormals;
+    std::map<unsigned, std::vector<double> > contactNormals;
+    std::map<unsigned, unsigned> contactPartners;
+    std::map<unsigned, ContactPairData> contactPairs;
+    std::map<unsigned, std::vector<double> > impressedCurrentReal;
+    std::map<unsigned, std::vector<double> > impressedCurrentImag;
+    EntryMap periodicFaces11;
+    EntryMap periodicFaces12;
+    EntryMap periodicFaces21;
+    EntryMap periodicFaces22;
+    std::map<unsigned, unsigned> fbNodeToNode;
+    std::map<unsigned, unsigned> rlNodeToNode;
+    std::map<unsigned, std::vector<unsigned> > fbNodeToEdge;
+    std::map<unsigned, std::vector<unsigned> > rlNodeToEdge;
+    std::map<unsigned, std::vector<unsigned> > fbNodeToElement;
+    std::map<unsigned, std::vector<unsigned> > rlNodeToElement;
+    std::map<unsigned, double> fbEdgeParameter;
+    std::map<unsigned, double> rlEdgeParameter;
+    std::map<unsigned, std::vector<double> > fbElementCoordinates;
+    std::map<unsigned, std::vector<double> > rlElementCoordinates;
+    double periodicTolerance;
+    bool rotationalPeriodicity;
+    double longestEdgeLength;
+    double shortestEdgeLength;
+    int longestEdgeNodes[2];
+    int shortestEdgeNodes[2];
+    bool curvedElements;
+    bool modeExy3D;
+    bool modeEz3D;
+    bool modeEa3D;
+    bool readInitialGuess;
+    bool writeStepResult;
+    bool writeFinalResult;
+    std::vector<bool> usedByVolume;
+    int threadCount;
+
+    // Bookkeeping of this implementation.
+    // True after "LinearSolver" chose a route; a solve before that is refused.
+    bool solverSelected;
+    // True while the solve has released the matrix rows and the right-hand side and no build start
+    // or sweep step has re-created them.
+    bool systemReleased;
+    // Number of element contributions written into the matrix or right-hand side since the rows
+    // were last created empty.
+    unsigned long assembledContributions;
+    // Whether REAL_H / IMAG_H already hold the average of the current H computation.
+    bool realHAveraged;
+    bool imagHAveraged;
+};
+
+template <class T>
+void Modeler::SaveSystemSolution(Variable<T> const& variable)
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::set<boost::shared_ptr<Dof>, ComparePDof>::const_iterator it = dofSet.begin();
+         it != dofSet.end(); ++it)
+    {
+        Dof& dof = **it;
+        if (dof.GetVariableKey() != variable.Key() || dof.IsFixed())
+            continue;
+        Node& node = *nodes[dof.NodeIndex()];
+        (*model)(variable, node) = solution[dof.EquationId()];
+    }
+}
+
+} // namespace Oxlume
+
+#endif
