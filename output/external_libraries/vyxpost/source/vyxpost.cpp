@@ -231,6 +231,8 @@ static int WriteValuesOf(Vyx_ResultType type, int id, int n, const double* value
   return ResultFile->WriteValues(id, n, const_cast<double*>(values));
 }
 
+int VyxPostIsWritingValues() { return level_res == POST_RESULT_VALUES ? 1 : 0; }
+
 /* ---------------------------------------------------------------------------------------------- */
 /* files                                                                                          */
 /* ---------------------------------------------------------------------------------------------- */

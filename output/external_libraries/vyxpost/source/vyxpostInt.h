@@ -37,6 +37,10 @@ bool IsResultTypeCount(Vyx_ResultType type, size_t count);
    table. */
 const char* GetResultTypeBareName(Vyx_ResultType type);
 
+/* 1 while the results file's value block is open (result level "writing values"), else 0. Lets a
+   user that stops writing after a failed record end the result before closing the file. */
+int VyxPostIsWritingValues();
+
 class CPostFile
 {
 public:
