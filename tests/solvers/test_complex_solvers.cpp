@@ -91,6 +91,12 @@ struct SolverCase {
     const char* preconditioner;
 };
 
+// Readable parameter text in test listings.
+void PrintTo(SolverCase const& c, std::ostream* out)
+{
+    *out << KindName(c.kind) << " " << c.preconditioner;
+}
+
 class EverySolver : public ::testing::TestWithParam<SolverCase> {};
 
 } // namespace
@@ -135,7 +141,11 @@ TEST_P(EverySolver, SolvesComplexSymmetricSystem)
 INSTANTIATE_TEST_SUITE_P(Solvers, EverySolver,
                          ::testing::Values(SolverCase{BiCG, "None"}, SolverCase{BiCG, "Diagonal"},
                                            SolverCase{QMR, "None"}, SolverCase{QMR, "Diagonal"},
-                                           SolverCase{CG, "None"}, SolverCase{CG, "Diagonal"}));
+                                           SolverCase{CG, "None"}, SolverCase{CG, "Diagonal"}),
+                         [](::testing::TestParamInfo<SolverCase> const& info) {
+                             const char* kind = info.param.kind == BiCG ? "BiCG" : info.param.kind == QMR ? "QMR" : "CG";
+                             return std::string(kind) + info.param.preconditioner;
+                         });
 
 TEST(SolverReport, ExactTextOfAConvergedSolve)
 {
