@@ -300,6 +300,10 @@ public:
     void UpdateCoord_RL_PBC(std::vector<unsigned>& deferred);
     void UpdateCoord_FB_PBC();
     void UpdateCoord_LF_PBC(std::vector<unsigned>& deferred);
+    // Periodic and contact transforms of a port face, applied alike to its matrix and right-hand side,
+    // so that a port touching tied or dependent nodes keeps their share of the port condition.
+    void PortPeriodicContactTransforms(std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                       Matrix<std::complex<double> >& k, Vector<std::complex<double> >& f);
 
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.

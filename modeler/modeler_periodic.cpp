@@ -1242,6 +1242,21 @@ void Modeler::PBC_RightLeft_TR(std::vector<int>& nodeIds, Vector<int>& equationI
     }
 }
 
+void Modeler::PortPeriodicContactTransforms(std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                            Matrix<std::complex<double> >& k, Vector<std::complex<double> >& f)
+{
+    std::vector<int> rhsNodeIds = nodeIds;
+    Vector<int> rhsEquationIds = equationIds;
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    PBC_RightLeft_TKT(nodeIds, equationIds, k);
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    ContactHO_TKT(nodeIds, equationIds, k);
+    PBC_FrontBack_TR(rhsNodeIds, rhsEquationIds, f);
+    PBC_RightLeft_TR(rhsNodeIds, rhsEquationIds, f);
+    PBC_FrontBack_TR(rhsNodeIds, rhsEquationIds, f);
+    ContactHO_TR(rhsNodeIds, rhsEquationIds, f);
+}
+
 // ---------------------------------------------------------------------------- after the solve
 
 namespace
