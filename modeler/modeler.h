@@ -14,8 +14,8 @@
 // - element vectors and matrices are component-major: all x entries, then all y, then all z.
 //
 // The code is split by concern: modeler_options.cpp (settings, build start, numbering),
-// modeler_nodes.cpp (high-order nodes and node lists), modeler_assembly.cpp (element generation and
-// direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
+// modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
+// modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
 // modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
 // values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps) and
 // modeler_pending.cpp (operations whose set-up is not available in this build yet).
@@ -105,7 +105,7 @@ public:
     void HONodesOnVolum(int* ids, std::vector<int>& list);
     void ReorderHONodesOnFace_4th(int code, std::vector<unsigned> const& entry, std::vector<int>& list);
 
-    // ------------------------------------------------ element generation (modeler_assembly.cpp)
+    // ------------------------------------------------ element generation (modeler_generation.cpp)
     void GenerateVolumeElement(int* ids, unsigned propertyId);
     void GenerateSourceElement(int* ids, unsigned propertyId);
     void GenerateGenericRobinElement(int* ids, unsigned propertyId);
@@ -113,7 +113,7 @@ public:
     void GenerateRWPortTE10Element(int* ids, unsigned propertyId);
     void GenerateCoaxPortTEMElement(int* ids, unsigned propertyId);
 
-    // Direct assembly of a transformed element system into the global one.
+    // Direct assembly of a transformed element system into the global one (modeler_assembly.cpp).
     void AssembleMatrix(Vector<int> const& equationIds, Matrix<std::complex<double> > const& k);
     void AssembleRightHandSide(Vector<int> const& equationIds, Vector<std::complex<double> > const& f);
 
@@ -313,6 +313,8 @@ public:
     // Whether REAL_H / IMAG_H already hold the average of the current H computation.
     bool realHAveraged;
     bool imagHAveraged;
+    // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
+    std::vector<int> columnSlots;
 };
 
 template <class T>
