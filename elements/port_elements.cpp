@@ -4,11 +4,9 @@
 
 #include "elements/port_modes.h"
 
-namespace Oxlume
-{
+namespace Oxlume {
 
-namespace
-{
+namespace {
 
 std::unique_ptr<PortMode> MakeMode(PortFamily family, const PortData& data, const char* element)
 {
@@ -21,33 +19,34 @@ std::unique_ptr<PortMode> MakeMode(PortFamily family, const PortData& data, cons
 
 PortData ReadFamilyPortData(PortFamily family, Properties& properties, const char* element)
 {
-    const unsigned entries = family == PortFamily::RectangularTE10
-                                 ? RECTANGULAR_PORT_LINE_ENTRIES
-                                 : COAXIAL_PORT_LINE_ENTRIES;
+    const unsigned entries =
+        family == PortFamily::RectangularTE10 ? RECTANGULAR_PORT_LINE_ENTRIES : COAXIAL_PORT_LINE_ENTRIES;
     return ReadPortData(properties, entries, element);
 }
 
-void PortElementStiffMatrix(PortFamily family, Properties& properties,
-                            Element::NodesArrayType const& nodes, const SurfaceClass& kind,
-                            Matrix<std::complex<double> >& K)
+void PortElementStiffMatrix(PortFamily family, Properties& properties, Element::NodesArrayType const& nodes,
+                            const SurfaceClass& kind, Matrix<std::complex<double>>& K)
 {
     const PortData data = ReadFamilyPortData(family, properties, kind.name);
     const std::unique_ptr<PortMode> mode = MakeMode(family, data, kind.name);
     PortFace(nodes, kind).StiffMatrix(mode->C(), K);
 }
 
-void PortElementResidualVector(PortFamily family, Properties& properties,
-                               Element::NodesArrayType const& nodes, const SurfaceClass& kind,
-                               Vector<std::complex<double> >& f)
+void PortElementResidualVector(PortFamily family, Properties& properties, Element::NodesArrayType const& nodes,
+                               const SurfaceClass& kind, Vector<std::complex<double>>& f)
 {
     const PortData data = ReadFamilyPortData(family, properties, kind.name);
+    if (data.portNumber != 0.0) {
+        // Only the port numbered 0 is excited; the others need no mode.
+        f.assign(3 * kind.nodes, std::complex<double>(0.0, 0.0));
+        return;
+    }
     const std::unique_ptr<PortMode> mode = MakeMode(family, data, kind.name);
     PortFace(nodes, kind).ResidualVector(*mode, data.portNumber, f);
 }
 
 std::complex<double> PortElementProjection(PortFamily family, Properties& properties,
-                                           Element::NodesArrayType const& nodes,
-                                           const SurfaceClass& kind)
+                                           Element::NodesArrayType const& nodes, const SurfaceClass& kind)
 {
     const PortData data = ReadFamilyPortData(family, properties, kind.name);
     const std::unique_ptr<PortMode> mode = MakeMode(family, data, kind.name);
@@ -55,23 +54,20 @@ std::complex<double> PortElementProjection(PortFamily family, Properties& proper
 }
 
 std::complex<double> PortElementNormalization(PortFamily family, Properties& properties,
-                                              Element::NodesArrayType const& nodes,
-                                              const SurfaceClass& kind)
+                                              Element::NodesArrayType const& nodes, const SurfaceClass& kind)
 {
     const PortData data = ReadFamilyPortData(family, properties, kind.name);
     const std::unique_ptr<PortMode> mode = MakeMode(family, data, kind.name);
     return PortFace(nodes, kind).Normalization(*mode, data.portNumber);
 }
 
-std::complex<double> PortElementCoefficient(PortFamily family, Properties& properties,
-                                            const char* element)
+std::complex<double> PortElementCoefficient(PortFamily family, Properties& properties, const char* element)
 {
     const PortData data = ReadFamilyPortData(family, properties, element);
     return MakeMode(family, data, element)->C();
 }
 
-std::complex<double> PortElementNormalizationCoefficient(PortFamily family, Properties& properties,
-                                                         const char* element)
+std::complex<double> PortElementNormalizationCoefficient(PortFamily family, Properties& properties, const char* element)
 {
     const PortData data = ReadFamilyPortData(family, properties, element);
     return MakeMode(family, data, element)->Nu();

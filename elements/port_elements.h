@@ -14,37 +14,27 @@
 #include "elements/port_protocol.h"
 #include "elements/surface_integration.h"
 
-namespace Oxlume
-{
+namespace Oxlume {
 
-enum class PortFamily
-{
-    RectangularTE10,
-    CoaxialTEM
-};
+enum class PortFamily { RectangularTE10, CoaxialTEM };
 
 // Port data with the family's line data, checked.
 PortData ReadFamilyPortData(PortFamily family, Properties& properties, const char* element);
 
-void PortElementStiffMatrix(PortFamily family, Properties& properties,
-                            Element::NodesArrayType const& nodes, const SurfaceClass& kind,
-                            Matrix<std::complex<double> >& K);
+void PortElementStiffMatrix(PortFamily family, Properties& properties, Element::NodesArrayType const& nodes,
+                            const SurfaceClass& kind, Matrix<std::complex<double>>& K);
 
-void PortElementResidualVector(PortFamily family, Properties& properties,
-                               Element::NodesArrayType const& nodes, const SurfaceClass& kind,
-                               Vector<std::complex<double> >& f);
+void PortElementResidualVector(PortFamily family, Properties& properties, Element::NodesArrayType const& nodes,
+                               const SurfaceClass& kind, Vector<std::complex<double>>& f);
 
 std::complex<double> PortElementProjection(PortFamily family, Properties& properties,
-                                           Element::NodesArrayType const& nodes,
-                                           const SurfaceClass& kind);
+                                           Element::NodesArrayType const& nodes, const SurfaceClass& kind);
 
 std::complex<double> PortElementNormalization(PortFamily family, Properties& properties,
-                                              Element::NodesArrayType const& nodes,
-                                              const SurfaceClass& kind);
+                                              Element::NodesArrayType const& nodes, const SurfaceClass& kind);
 
 // The mode coefficient c and normalisation coefficient nu of the family for the element's data.
-std::complex<double> PortElementCoefficient(PortFamily family, Properties& properties,
-                                            const char* element);
+std::complex<double> PortElementCoefficient(PortFamily family, Properties& properties, const char* element);
 std::complex<double> PortElementNormalizationCoefficient(PortFamily family, Properties& properties,
                                                          const char* element);
 

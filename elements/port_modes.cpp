@@ -6,17 +6,14 @@
 
 #include "elements/element.h"
 
-namespace Oxlume
-{
+namespace Oxlume {
 
-namespace
-{
+namespace {
 
 double DistanceFromR0(const PortData& data, unsigned offset)
 {
     double sum = 0.0;
-    for (unsigned a = 0; a < 3; ++a)
-    {
+    for (unsigned a = 0; a < 3; ++a) {
         const double d = data.lineData[offset + a] - data.r0[a];
         sum += d * d;
     }
@@ -38,22 +35,19 @@ bool IsFinite(std::complex<double> z)
 std::complex<double> CheckedCoefficient(std::complex<double> c, const char* element)
 {
     if (!IsFinite(c))
-        throw std::invalid_argument(std::string(element) +
-                                    ": the port data give a non-finite mode coefficient");
+        throw std::invalid_argument(std::string(element) + ": the port data give a non-finite mode coefficient");
     return c;
 }
 
 std::complex<double> CheckedNormalization(std::complex<double> nu, const char* element)
 {
     if (!IsFinite(nu))
-        throw std::invalid_argument(std::string(element) +
-                                    ": the port data give a non-finite mode normalisation");
+        throw std::invalid_argument(std::string(element) + ": the port data give a non-finite mode normalisation");
     return nu;
 }
 
 // Rectangular port data, checked before the mode is formed.
-struct RectangularGeometry
-{
+struct RectangularGeometry {
     double a;
     double b;
     double omega;
@@ -66,15 +60,12 @@ RectangularGeometry CheckedRectangularGeometry(const PortData& data, const char*
     g.b = RectangularPortHeight(data);
     g.omega = data.omega;
     if (g.a == 0.0)
-        throw std::invalid_argument(std::string(element) +
-                                    ": the waveguide width |P3 - r0| is zero");
+        throw std::invalid_argument(std::string(element) + ": the waveguide width |P3 - r0| is zero");
     if (g.b == 0.0)
-        throw std::invalid_argument(std::string(element) +
-                                    ": the waveguide height |P2 - r0| is zero");
+        throw std::invalid_argument(std::string(element) + ": the waveguide height |P2 - r0| is zero");
     if (RectangularTE10Coefficient(g.omega, g.a) == std::complex<double>(0.0, 0.0))
-        throw std::invalid_argument(std::string(element) +
-                                    ": the frequency is exactly the cut-off frequency of the "
-                                    "TE10 mode, where the mode has no finite amplitude");
+        throw std::invalid_argument(std::string(element) + ": the frequency is exactly the cut-off frequency of the "
+                                                           "TE10 mode, where the mode has no finite amplitude");
     return g;
 }
 
@@ -113,13 +104,10 @@ std::complex<double> RectangularTE10Normalization(double omega, double a, double
 {
     const std::complex<double> c = RectangularTE10Coefficient(omega, a);
     std::complex<double> m;
-    if (c.real() != 0.0)
-    {
+    if (c.real() != 0.0) {
         const double r = 0.5 * std::sqrt(2.0 / (-c.real()));
         m = std::complex<double>(r, -r);
-    }
-    else
-    {
+    } else {
         m = std::complex<double>(1.0 / std::sqrt(c.imag()), 0.0);
     }
     const double f = std::sqrt((omega + omega) / (b * a));
@@ -150,8 +138,7 @@ void RectangularTE10Mode::Profile(const double* x, double* e) const
 
 std::complex<double> CoaxialTEMCoefficient(double omega, double epsilonR, double muR)
 {
-    const double quotient =
-        (VACUUM_PERMITTIVITY * epsilonR) / (VACUUM_PERMEABILITY * muR);
+    const double quotient = (VACUUM_PERMITTIVITY * epsilonR) / (VACUUM_PERMEABILITY * muR);
     return std::complex<double>(0.0, omega * std::sqrt(quotient));
 }
 

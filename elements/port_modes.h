@@ -10,8 +10,7 @@
 
 #include "elements/port_protocol.h"
 
-namespace Oxlume
-{
+namespace Oxlume {
 
 // Rectangular waveguide TE10. Line data: P2 = cNF[0..2] (end of the side along the field), P3 =
 // cNF[3..5] (end of the side across which the field varies as a half sine).
@@ -28,8 +27,7 @@ void RectangularPortFieldDirection(const PortData& data, double* b);
 std::complex<double> RectangularTE10Coefficient(double omega, double a);
 std::complex<double> RectangularTE10Normalization(double omega, double a, double b);
 
-class RectangularTE10Mode : public PortMode
-{
+class RectangularTE10Mode : public PortMode {
 public:
     RectangularTE10Mode(const PortData& data, const char* element);
     void Profile(const double* x, double* e) const override;
@@ -51,8 +49,7 @@ const unsigned COAXIAL_PORT_LINE_ENTRIES = 4;
 std::complex<double> CoaxialTEMCoefficient(double omega, double epsilonR, double muR);
 std::complex<double> CoaxialTEMNormalization(double a, double b, double epsilonR, double muR);
 
-class CoaxialTEMMode : public PortMode
-{
+class CoaxialTEMMode : public PortMode {
 public:
     CoaxialTEMMode(const PortData& data, const char* element);
     void Profile(const double* x, double* e) const override;

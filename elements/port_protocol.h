@@ -22,13 +22,11 @@
 #include "elements/element.h"
 #include "elements/surface_integration.h"
 
-namespace Oxlume
-{
+namespace Oxlume {
 
 // Port data read from the property set: port number, reference point r0, angular frequency and
 // the family's line data (COMPLEX_NEUMANN_FLOW).
-struct PortData
-{
+struct PortData {
     double portNumber = 0.0;
     double r0[3] = {0.0, 0.0, 0.0};
     double omega = 0.0;
@@ -47,8 +45,7 @@ double ReadPortNumber(Properties& properties, const char* element);
 bool IsHalvedPortNumber(double portNumber);
 
 // The mode of one port family at one frequency.
-class PortMode
-{
+class PortMode {
 public:
     virtual ~PortMode() {}
 
@@ -64,8 +61,7 @@ protected:
 };
 
 // One port face: node list, class geometry and quadrature.
-class PortFace
-{
+class PortFace {
 public:
     PortFace(Element::NodesArrayType const& nodes, SurfaceClass const& kind)
         : mNodes(nodes), mQuadrature(nodes, kind), mName(kind.name)
@@ -73,15 +69,13 @@ public:
     }
 
     // K = diag(M, M, M) with M_ij = -D c sum_k w_k N_i N_j.
-    void StiffMatrix(std::complex<double> c, Matrix<std::complex<double> >& K);
+    void StiffMatrix(std::complex<double> c, Matrix<std::complex<double>>& K);
 
     // The excitation of the port numbered 0; 3n zeros for any other port number.
-    void ResidualVector(const PortMode& mode, double portNumber,
-                        Vector<std::complex<double> >& f) const;
+    void ResidualVector(const PortMode& mode, double portNumber, Vector<std::complex<double>>& f) const;
 
     // Projection of the field that the nodes hold (looked up through the property set).
-    std::complex<double> Projection(const PortMode& mode, double portNumber,
-                                    Properties& properties) const;
+    std::complex<double> Projection(const PortMode& mode, double portNumber, Properties& properties) const;
 
     std::complex<double> Normalization(const PortMode& mode, double portNumber) const;
 

@@ -12,12 +12,11 @@
 #include "core/variables.h"
 #include "core/vector.h"
 
-namespace Oxlume
-{
+namespace Oxlume {
 
 // The stored vector, which must hold at least `needed` entries.
-Vector<double> ReadVectorProperty(Properties& properties, const Variable<Vector<double> >& variable,
-                                  std::size_t needed, const char* element);
+Vector<double> ReadVectorProperty(Properties& properties, const Variable<Vector<double>>& variable, std::size_t needed,
+                                  const char* element);
 
 } // namespace Oxlume
 

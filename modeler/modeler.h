@@ -338,6 +338,8 @@ public:
     // True while the solve has released the matrix rows and the right-hand side and no build start
     // or sweep step has re-created them.
     bool systemReleased;
+    // True once a solve has run.
+    bool solvedBefore;
     // Number of element contributions written into the matrix or right-hand side since the rows
     // were last created empty.
     unsigned long assembledContributions;

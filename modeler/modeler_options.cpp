@@ -33,6 +33,7 @@ Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
       threadCount(1),
       solverSelected(false),
       systemReleased(false),
+      solvedBefore(false),
       assembledContributions(0),
       realHAveraged(false),
       imagHAveraged(false)

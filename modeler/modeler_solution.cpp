@@ -59,8 +59,11 @@ void Modeler::SolveLinearSystem()
     if (!solverSelected || (!useExternalSolver && !solver))
         throw std::runtime_error("Solve: no linear solver has been chosen; a \"LinearSolver\" statement must come "
                                  "before \"Solve\"");
-    if (systemReleased || systemMatrix.Rows().size() != static_cast<std::size_t>(freeEquationCount) ||
-        rightHandSide.size() != static_cast<std::size_t>(freeEquationCount))
+    // A solve releases the system; solving again needs a build (or a sweep step and new elements) in
+    // between, or the previous frequency's solution would be reported once more.
+    bool released = systemReleased || systemMatrix.Rows().size() != static_cast<std::size_t>(freeEquationCount) ||
+                    rightHandSide.size() != static_cast<std::size_t>(freeEquationCount);
+    if (released || (solvedBefore && assembledContributions == 0 && freeEquationCount > 0))
         throw std::runtime_error("Solve: nothing has been assembled since the last solve; a build must come "
                                  "between two solves");
 
@@ -74,6 +77,7 @@ void Modeler::SolveLinearSystem()
         systemMatrix.FreeData();
         Vector<std::complex<double> >().swap(rightHandSide);
         systemReleased = true;
+        solvedBefore = true;
         assembledContributions = 0;
         std::cout << "TIRVO finish, solving with an external solver..." << std::endl << std::endl;
         int exitStatus = std::system(externalSolverCommand.c_str());
@@ -105,6 +109,7 @@ void Modeler::SolveLinearSystem()
     systemMatrix.FreeData();
     Vector<std::complex<double> >().swap(rightHandSide);
     systemReleased = true;
+    solvedBefore = true;
     assembledContributions = 0;
 }
 

@@ -391,9 +391,9 @@ TEST(PortElements, FractionalPortNumberHalvesProjectionAndNormalization)
     for (Family family : {Rectangular, Coaxial})
         for (Kind kind : Kinds(family)) {
             SCOPED_TRACE(std::string(family == Rectangular ? "rectangular " : "coaxial ") + KindName(kind));
-            PortResults results[3];
-            double const numbers[3] = {2.0, 2.5, -1.5};
-            for (int p = 0; p < 3; ++p) {
+            PortResults results[4];
+            double const numbers[4] = {2.0, 2.5, -1.5, 3.0e9}; // 3e9: whole, beyond the int range
+            for (int p = 0; p < 4; ++p) {
                 Case c;
                 if (family == Rectangular)
                     Build(c, RectangularPort(), numbers[p], ShapeOrder(kind), kRectFace, field);
@@ -406,6 +406,8 @@ TEST(PortElements, FractionalPortNumberHalvesProjectionAndNormalization)
                 EXPECT_EQ(results[p].projection, 0.5 * results[0].projection);
                 EXPECT_EQ(results[p].normalization, 0.5 * results[0].normalization);
             }
+            EXPECT_EQ(results[3].projection, results[0].projection);
+            EXPECT_EQ(results[3].normalization, results[0].normalization);
             ExpectRelative(results[1].projection / results[1].normalization,
                            results[0].projection / results[0].normalization, 1e-15);
         }
@@ -498,4 +500,83 @@ TEST(CoaxialPortTEM, RefusesAFaceThroughTheAxis)
     Oxlume::Vector<Complex> f;
     EXPECT_THROW(e->GetResidualVector(f), std::invalid_argument);
     EXPECT_THROW(e->getNormalization(), std::invalid_argument);
+}
+
+// Curved faces tiling the annulus a <= r <= b: the summed normalisation is the mode's surface
+// integral nu 2 pi ln(b/a), and a field alpha nu e projects onto alpha.
+TEST(CoaxialPortTEM, CurvedFacesTilingTheAnnulus)
+{
+    CoaxialPort port;
+    Complex const alpha(-0.6, 0.25);
+    int const sectors = 24;
+    auto polar = [](double r, double t) { return Vec3{{r * std::cos(t), r * std::sin(t), 0.0}}; };
+    auto middle = [](Vec3 const& p, Vec3 const& q) {
+        return Vec3{{0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]), 0.5 * (p[2] + q[2])}};
+    };
+    Complex P, Nn, nu;
+    int const rings = 4;
+    for (int k = 0; k < rings; ++k)
+        for (int s = 0; s < sectors; ++s) {
+            double const r0 = port.a * std::pow(port.b / port.a, double(k) / rings);
+            double const r1 = port.a * std::pow(port.b / port.a, double(k + 1) / rings);
+            double const t0 = 2.0 * kPi * s / sectors, t1 = 2.0 * kPi * (s + 1) / sectors, tm = 0.5 * (t0 + t1);
+            Vec3 const A0 = polar(r0, t0), A1 = polar(r0, t1), B0 = polar(r1, t0), B1 = polar(r1, t1);
+            // Six-node faces: corners, then the middles of the edges 0-1, 1-2, 2-0; arcs get their
+            // middle node on the circle.
+            std::vector<Vec3> const faces[2] = {{A0, B0, B1, middle(A0, B0), polar(r1, tm), middle(B1, A0)},
+                                                {A0, B1, A1, middle(A0, B1), middle(B1, A1), polar(r0, tm)}};
+            for (std::vector<Vec3> const& face : faces) {
+                Case c;
+                c.AddNodes(face);
+                port.Apply(c, 4.0);
+                nu = Oxlume::CoaxialPortTEM_2ndQ(c.m.properties, &c.nodes).CalculateNormalizationCoef();
+                for (auto const& node : c.nodes) {
+                    Vec3 const e = port.Mode({{(*node)[0], (*node)[1], (*node)[2]}});
+                    c.m.SetField(*node, alpha * nu * e[0], alpha * nu * e[1], alpha * nu * e[2]);
+                }
+                PortResults const r = Evaluate(Coaxial, SecondCurved, c);
+                P += r.projection;
+                Nn += r.normalization;
+            }
+        }
+    ExpectRelative(Nn, nu * 2.0 * kPi * std::log(port.b / port.a), 1e-4);
+    ExpectRelative(P / Nn, alpha, 1e-3);
+}
+
+// A port other than 0 is not excited: its right-hand side is zeros without forming the mode, while
+// its matrix still needs a finite mode.
+TEST(PortElements, NonExcitedPortNeedsNoModeForItsRightHandSide)
+{
+    Case c;
+    Build(c, RectangularPort(), 1.0, 2, kRectFace);
+    c.SetVector(Oxlume::COMPLEX_NEUMANN_FLOW, {0.0, 0.01, 0.0, 0.0, 0.0, 0.0}); // zero width
+    boost::shared_ptr<Oxlume::Element> e = MakePort(Rectangular, Second, c);
+    Oxlume::Vector<Complex> f;
+    e->GetResidualVector(f);
+    ASSERT_EQ(f.size(), 18u);
+    for (Complex const& v : f)
+        EXPECT_EQ(v, Complex(0.0, 0.0));
+    ComplexMatrix K;
+    EXPECT_THROW(e->GetStiffMatrix(K), std::invalid_argument);
+}
+
+// Collinear corners: no matrix and no excitation, but the projection and normalisation are still
+// formed with the plain weights.
+TEST(PortElements, CollinearFaceAddsOnlyToTheProjectionSums)
+{
+    Vec3 const line[3] = {{{0.004, 0.002, 0.0}}, {{0.008, 0.004, 0.0}}, {{0.012, 0.006, 0.0}}};
+    for (Family family : {Rectangular, Coaxial}) {
+        Case c;
+        auto field = [](Vec3 const&) { return Vec3{{1.0, 1.0, 0.0}}; };
+        if (family == Rectangular)
+            Build(c, RectangularPort(), 0.0, 1, line, field);
+        else
+            Build(c, CoaxialPort(), 0.0, 1, line, field);
+        PortResults const r = Evaluate(family, First, c);
+        EXPECT_EQ(MaxAbs(r.K), 0.0);
+        for (Complex const& v : r.f)
+            EXPECT_EQ(std::abs(v), 0.0);
+        EXPECT_GT(std::abs(r.normalization), 0.0);
+        EXPECT_GT(std::abs(r.projection), 0.0);
+    }
 }
