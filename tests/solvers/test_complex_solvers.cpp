@@ -275,6 +275,24 @@ TEST(SolverIteration, BreakdownsEndWithoutConvergence)
     }
 }
 
+// A not-a-number in b passes the zero test, fails the start test and is reported unconverged
+// without any iteration.
+TEST(SolverIteration, NotANumberRightHandSideIsNotConverged)
+{
+    for (Kind kind : {BiCG, QMR, CG}) {
+        Matrix A = MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(1.0, 0.0)}}});
+        CVector b = {cd(std::nan(""), 0.0), cd(1.0, 0.0)}, x(2, cd(0.0, 0.0));
+        boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 10, 1, 1e-8, "Diagonal");
+        CoutCapture capture;
+        solver->Solve(A, b, x);
+        std::string const text = capture.Text();
+        EXPECT_NE(text.find("\n!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n\n||b||             = nan\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Iterations     : 0\n"), std::string::npos);
+        EXPECT_EQ(x, CVector(2, cd(0.0, 0.0)));
+    }
+}
+
 // The bi-conjugate gradient breakdown case is solved by the normal-equation iteration at once.
 TEST(SolverIteration, ConjugateGradientSolvesIndefiniteDiagonal)
 {
