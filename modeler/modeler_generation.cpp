@@ -293,6 +293,7 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     Vector<std::complex<double> > f;
     element->GetResidualVector(f);
 
+    PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
     HO_TKT(nodeIds, k);
     HO_TR(nodeIds, f);
     AssembleMatrix(equationIds, k);
@@ -319,6 +320,7 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     Vector<std::complex<double> > f;
     element->GetResidualVector(f);
 
+    PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
     HO_TKT(nodeIds, k);
     HO_TR(nodeIds, f);
     AssembleMatrix(equationIds, k);
