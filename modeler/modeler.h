@@ -442,7 +442,11 @@ public:
     // Number of element contributions written into the matrix or right-hand side since the rows
     // were last created empty.
     unsigned long assembledContributions;
-    // Whether REAL_H / IMAG_H already hold the average of the current H computation.
+    // Number of degrees of freedom when the equations were last numbered; nodes added after that
+    // have no equation ids yet.
+    std::size_t numberedDofCount;
+    // Whether REAL_H / IMAG_H already hold the average of the current H computation; a new H
+    // computation (IniHDerivation) clears both.
     bool realHAveraged;
     bool imagHAveraged;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.

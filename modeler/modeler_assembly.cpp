@@ -30,6 +30,13 @@ void Modeler::CheckSystemOpen(char const* operation)
                    "after a new build start (\"ElementsGroup\") or the next frequency step";
         throw std::runtime_error(message.str());
     }
+    if (dofSet.size() != numberedDofCount)
+    {
+        std::ostringstream message;
+        message << operation << ": the equations of the nodes have not been numbered; a build start (\"ElementsGroup\") "
+                   "must come after the last node and before the elements";
+        throw std::runtime_error(message.str());
+    }
 }
 
 // Adds the upper triangle of an element matrix: row and column free, column not below row, exact

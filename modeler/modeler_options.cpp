@@ -35,6 +35,7 @@ Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
       systemReleased(false),
       solvedBefore(false),
       assembledContributions(0),
+      numberedDofCount(0),
       realHAveraged(false),
       imagHAveraged(false)
 {
@@ -212,6 +213,7 @@ void Modeler::SetDofSet()
         (*it)->SetEquationId(ids[i]);
 
     freeEquationCount = static_cast<int>(freeCounter);
+    numberedDofCount = total;
     solution.resize(freeCounter, complexZero);
     rightHandSide.resize(freeCounter, complexZero);
     systemMatrix.Rows().resize(freeCounter);

@@ -235,6 +235,24 @@ TEST_F(Frames, ElementRotationIsUndoneByTheBackTransform)
     EXPECT_NEAR(0.0, std::abs(Value(Oxlume::cEz, 2) - cartesian[2]), 1e-14);
 }
 
+TEST_F(Frames, BackTransformOfAnXNormalFrame)
+{
+    Triangle();
+    modeler->nodalNormals[3] = std::vector<double>({1, 0, 0}); // t1 = (0, -1, 0), t2 = (0, 0, -1)
+    Value(Oxlume::cEx, 3) = cd(1, 1);
+    Value(Oxlume::cEy, 3) = cd(2, 0);
+    Value(Oxlume::cEz, 3) = cd(0, 3);
+    Value(Oxlume::cEx, 1) = cd(4, 0);
+    modeler->UpdateCoordEPEC();
+    EXPECT_EQ(cd(1, 1), Value(Oxlume::cEx, 3));
+    EXPECT_EQ(cd(-2, 0), Value(Oxlume::cEy, 3));
+    EXPECT_EQ(cd(0, -3), Value(Oxlume::cEz, 3));
+    EXPECT_EQ(cd(4, 0), Value(Oxlume::cEx, 1)); // no frame: unchanged
+    Option("Ez3D");
+    modeler->UpdateCoordEPEC(); // frames are not applied in the z-only mode
+    EXPECT_EQ(cd(-2, 0), Value(Oxlume::cEy, 3));
+}
+
 TEST_F(Frames, MatrixRotationIsRKRTransposedAndSkippedWithoutFrames)
 {
     Triangle();

@@ -211,6 +211,19 @@ TEST_F(Waveguide, HighOrderElementsNeedTheirNodes)
     EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1), std::invalid_argument);
 }
 
+TEST_F(Waveguide, ElementsNeedNumberedNodes)
+{
+    Prepare("1st");
+    modeler->SetFrequency(1e10);
+    CoutCapture out;
+    EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1), std::runtime_error);
+    modeler->IniBuilding();
+    modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1);
+    AddNode(1.0, 1.0, 1.0); // a node after the numbering has no equation ids yet
+    EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1), std::runtime_error);
+    EXPECT_THROW(modeler->GenerateFarFieldElement(mesh.faces[BoxMesh::XMin][0].data()), std::runtime_error);
+}
+
 TEST_F(Waveguide, SweepReportsEveryFrequencyAndRebuildsAnEmptySystem)
 {
     InTemporaryDirectory directory;
