@@ -74,6 +74,10 @@ void Modeler::AssembleMatrix(Vector<int> const& e, Matrix<std::complex<double> >
             int& slot = columnSlots[static_cast<std::size_t>(c)];
             if (slot < 0)
             {
+                // A row first touched gets room for one element's couplings, which saves most of
+                // the regrowth of rows built entry by entry.
+                if (row.capacity() == 0)
+                    row.reserve(m);
                 slot = static_cast<int>(row.size());
                 row.push_back(CSRMatrix<std::complex<double> >::EntryType(static_cast<unsigned>(c), complexZero));
             }
