@@ -16,15 +16,6 @@ namespace Oxlume
 namespace
 {
 
-// A run has one current solution step, shared by the solution-step and time-step histories.
-boost::shared_ptr<Model> CreateModel()
-{
-    boost::shared_ptr<SolutionStepData> step(new SolutionStepData(0, boost::shared_ptr<ModelGeometryContainer>(new ModelGeometryContainer())));
-    boost::shared_ptr<SolutionStepsDataContainer> steps(new SolutionStepsDataContainer(step, 3));
-    boost::shared_ptr<TimeStepsContainer> times(new TimeStepsContainer(step, 3));
-    return boost::shared_ptr<Model>(new Model(steps, times));
-}
-
 String NotAvailable(const char* operation)
 {
     String message;
@@ -53,7 +44,9 @@ Kernel::Kernel()
       SweepStep(0.0),
       HOElementCounter(0)
 {
-    ModelPtr = CreateModel();
+    // The model starts with one current solution step, shared by the solution-step and time-step
+    // histories.
+    ModelPtr.reset(new Model());
     ModelerPtr.reset(new Modeler(ModelPtr));
 }
 
@@ -252,8 +245,8 @@ void Kernel::IniBuilding()
 
 void Kernel::CreateTimeStep()
 {
-    ModelPtr->mTimeIncrement = CurrentTime - ModelPtr->mTime;
-    ModelPtr->mTime = CurrentTime;
+    ModelPtr->TimeIncrement() = CurrentTime - ModelPtr->Time();
+    ModelPtr->Time() = CurrentTime;
 }
 
 void Kernel::CreateSolutionStep()
