@@ -13,14 +13,14 @@ namespace
 // P_n^(a,0)(t) and P_{n-1}^(a,0)(t) by the three-term recurrence.
 void Jacobi(int a, int n, long double t, long double& p, long double& pPrev)
 {
-    pPrev = 1.0L;
-    p = ((a + 2) * t + a) / 2.0L;
     if (n == 0)
     {
         p = 1.0L;
         pPrev = 0.0L;
         return;
     }
+    pPrev = 1.0L;
+    p = ((a + 2) * t + a) / 2.0L;
     for (int k = 2; k <= n; ++k)
     {
         const long double c0 = 2.0L * k * (k + a) * (2 * k + a - 2);

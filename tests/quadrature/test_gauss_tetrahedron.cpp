@@ -1,4 +1,5 @@
 #include "quadrature/GaussIntegrationTables.h"
+#include "quadrature/GaussJacobi.h"
 #include "quadrature_test_support.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,26 @@ TEST(TetrahedronRuleCheckValues, QuotedIntegralsOfLargeMembers)
     const double e12 = (TetrahedronMonomialSum(x, y, z, w, 24, 0, 0) - static_cast<double>(TetrahedronMonomialIntegral(24, 0, 0))) /
                        static_cast<double>(TetrahedronMonomialIntegral(24, 0, 0));
     EXPECT_NEAR(e12, -3.5e-12, 0.2e-12);
+}
+
+// The literal tables of the three largest members agree with the rule computed here from the
+// Gauss-Jacobi formulas in long double, to within a unit or two in the last place.
+TEST(TetrahedronRuleTables, AgreeWithTheFormula)
+{
+    for (int n = 11; n <= 13; ++n)
+    {
+        std::vector<double> x, y, z, w;
+        TetrahedronMember(n)(x, y, z, w);
+        const Oxlume::QuadratureRule formula = Oxlume::BuildTetrahedronRule(n);
+        ASSERT_EQ(formula.w.size(), w.size());
+        for (std::size_t p = 0; p < w.size(); ++p)
+        {
+            EXPECT_NEAR(x[p], formula.x[p], 4.5e-16 * formula.x[p]) << "n=" << n << " point " << p;
+            EXPECT_NEAR(y[p], formula.y[p], 4.5e-16 * formula.y[p]) << "n=" << n << " point " << p;
+            EXPECT_NEAR(z[p], formula.z[p], 4.5e-16 * formula.z[p]) << "n=" << n << " point " << p;
+            EXPECT_NEAR(w[p], formula.w[p], 4.5e-16 * formula.w[p]) << "n=" << n << " point " << p;
+        }
+    }
 }
 
 // Computed rules are built once on first use; concurrent first calls must all see the full rule.
