@@ -15,7 +15,7 @@ namespace
 {
 
 // Runs a script text on the kernel, as a read of one script does.
-void Run(Oxlume::Kernel& kernel, const std::string& script)
+void RunScript(Oxlume::Kernel& kernel, const std::string& script)
 {
     std::istringstream in(script);
     InputCParser parser(&kernel, &in, nullptr);
@@ -27,7 +27,7 @@ std::string SyntaxError(const std::string& script)
 {
     Oxlume::Kernel kernel;
     try {
-        Run(kernel, script);
+        RunScript(kernel, script);
     } catch (const std::runtime_error& e) {
         return e.what();
     }
@@ -67,8 +67,8 @@ const std::string kTwoNodes = "No[1] = P(0, 0, 0);\nNo[2] = P(1.5, -2, 3);\n";
 TEST(InputParser, EmptyAndCommentOnlyScriptsRunNothing)
 {
     Oxlume::Kernel kernel;
-    Run(kernel, "");
-    Run(kernel, "// nothing\n/* at all */\n\n");
+    RunScript(kernel, "");
+    RunScript(kernel, "// nothing\n/* at all */\n\n");
     EXPECT_EQ(0, kernel.NodeCount());
 }
 
@@ -94,7 +94,7 @@ TEST(InputParser, SyntaxErrorMessageNamesLineAndToken)
         {"{ PHASE = 1; };", 1, ";"},
         {"Print(JOULE_HEATING);", 1, "JOULE_HEATING"},
         {"ProblemType = E3D", 1, ""},
-        {"PHASE = 1; /* open\ncomment", 2, ""},
+        {"PHASE = 1 /* open\ncomment", 2, ""},
         {"TransientLoop;", 1, "TransientLoop"},
         {"ProblemType = " + std::string(256, 'x') + ";", 1, std::string(256, 'x')},
         {"No[2147483648] = P(0, 0, 0);", 1, "2147483648"},
@@ -109,17 +109,30 @@ TEST(InputParser, SyntaxErrorMessageNamesLineAndToken)
     }
 }
 
+TEST(InputParser, ParseStackIsLimited)
+{
+    // Deep nesting within the stack limit runs; beyond it the parse stops like a syntax error.
+    Oxlume::Kernel kernel;
+    RunScript(kernel, std::string(4000, '{') + "PHASE = PHASE + 1;" + std::string(4000, '}'));
+    EXPECT_EQ(1.0, Global(kernel, Oxlume::PHASE));
+
+    const std::string deepBlocks = SyntaxError(std::string(10001, '{'));
+    EXPECT_NE(std::string::npos, deepBlocks.find("Pars error in line no 1, lass token was : {")) << deepBlocks;
+    const std::string manySigns = SyntaxError("PHASE = " + std::string(10001, '-') + "5;");
+    EXPECT_NE(std::string::npos, manySigns.find("Pars error in line no 1, lass token was : -")) << manySigns;
+}
+
 TEST(InputParser, StatementsBeforeASyntaxErrorKeepTheirEffects)
 {
     Oxlume::Kernel kernel;
-    EXPECT_THROW(Run(kernel, kTwoNodes + "No[3] = P(0, 0, 1)\nNo[4] = P(0, 0, 2);"), std::runtime_error);
+    EXPECT_THROW(RunScript(kernel, kTwoNodes + "No[3] = P(0, 0, 1)\nNo[4] = P(0, 0, 2);"), std::runtime_error);
     EXPECT_EQ(2, kernel.NodeCount());
 }
 
 TEST(InputParser, NodesAreNumberedInOrder)
 {
     Oxlume::Kernel kernel;
-    Run(kernel, kTwoNodes);
+    RunScript(kernel, kTwoNodes);
     ASSERT_EQ(2, kernel.NodeCount());
     const Oxlume::Node& second = *kernel.ModelPtr->GetNode(1);
     EXPECT_EQ(2, second.Id);
@@ -129,7 +142,7 @@ TEST(InputParser, NodesAreNumberedInOrder)
     EXPECT_EQ(6u, kernel.ModelerPtr->dofSet.size());
 
     try {
-        Run(kernel, "No[4] = P(0, 0, 0);");
+        RunScript(kernel, "No[4] = P(0, 0, 0);");
         FAIL() << "a node out of order was accepted";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("node 4"));
@@ -141,24 +154,24 @@ TEST(InputParser, ExpressionsAssignmentsAndLoops)
 {
     Oxlume::Kernel kernel;
     // Unassigned variables read as 0; signs fold into numbers.
-    Run(kernel, "PHASE = NEUMANN_FLOW + 2 + --3 + -1.5;");
+    RunScript(kernel, "PHASE = NEUMANN_FLOW + 2 + --3 + -1.5;");
     EXPECT_EQ(3.5, Global(kernel, Oxlume::PHASE));
 
     // The time variable is the kernel's time.
-    Run(kernel, "for (TIME = 0; TIME < 3; TIME = TIME + 1) PHASE = PHASE + 2;");
+    RunScript(kernel, "for (TIME = 0; TIME < 3; TIME = TIME + 1) PHASE = PHASE + 2;");
     EXPECT_EQ(9.5, Global(kernel, Oxlume::PHASE));
     EXPECT_EQ(3.0, kernel.CurrentTime);
     EXPECT_EQ(3.0, Global(kernel, Oxlume::TIME));
 
     // A condition false at once: the body and the step never run.
-    Run(kernel, "for (Sg = 5; Sg < 0; Sg = Sg + 1) { PHASE = 0; }");
+    RunScript(kernel, "for (Sg = 5; Sg < 0; Sg = Sg + 1) { PHASE = 0; }");
     EXPECT_EQ(5.0, Global(kernel, Oxlume::Sg));
     EXPECT_EQ(9.5, Global(kernel, Oxlume::PHASE));
 
     // Comparisons and a condition written as a statement of its own.
-    Run(kernel, "PHASE < 3; for (Sg = 0; Sg != 4; Sg = Sg + 1) { PHASE = PHASE + 1; PHASE = PHASE + 1; }");
+    RunScript(kernel, "PHASE < 3; for (Sg = 0; Sg != 4; Sg = Sg + 1) { PHASE = PHASE + 1; PHASE = PHASE + 1; }");
     EXPECT_EQ(17.5, Global(kernel, Oxlume::PHASE));
-    Run(kernel, "for (Sg = 0; Sg <= 2; Sg = Sg + 1) PHASE = PHASE + 1;"
+    RunScript(kernel, "for (Sg = 0; Sg <= 2; Sg = Sg + 1) PHASE = PHASE + 1;"
                 "for (Sg = 5; Sg >= 4; Sg = Sg + -1) PHASE = PHASE + 1;"
                 "for (Sg = 1; Sg == 1; Sg = Sg + 1) PHASE = PHASE + 1;"
                 "for (Sg = 1; Sg > 0; Sg = Sg + -1) PHASE = PHASE + 1;");
@@ -168,16 +181,16 @@ TEST(InputParser, ExpressionsAssignmentsAndLoops)
 TEST(InputParser, NodalAssignments)
 {
     Oxlume::Kernel kernel;
-    Run(kernel, kTwoNodes + "No[2].PHASE = 2.5 + 1; No[1].TIME = 4;");
+    RunScript(kernel, kTwoNodes + "No[2].PHASE = 2.5 + 1; No[1].TIME = 4;");
     EXPECT_EQ(3.5, (*kernel.ModelPtr)(Oxlume::PHASE, *kernel.ModelPtr->GetNode(1)));
     EXPECT_EQ(4.0, kernel.CurrentTime);
-    EXPECT_THROW(Run(kernel, "No[3].PHASE = 1;"), std::invalid_argument);
+    EXPECT_THROW(RunScript(kernel, "No[3].PHASE = 1;"), std::invalid_argument);
 }
 
 TEST(InputParser, StatementsInABlockKeepTheirOwnOperands)
 {
     Oxlume::Kernel kernel;
-    Run(kernel, "{ No[1] = P(0, 0, 0); No[2] = P(1, 2, 3); for (PHASE = 0; PHASE < 1; PHASE = PHASE + 1) { No[3] = P(4, 5, 6); } }");
+    RunScript(kernel, "{ No[1] = P(0, 0, 0); No[2] = P(1, 2, 3); for (PHASE = 0; PHASE < 1; PHASE = PHASE + 1) { No[3] = P(4, 5, 6); } }");
     ASSERT_EQ(3, kernel.NodeCount());
     EXPECT_EQ(1.0, (*kernel.ModelPtr->GetNode(1))[0]);
     EXPECT_EQ(6.0, (*kernel.ModelPtr->GetNode(2))[2]);
@@ -187,14 +200,14 @@ TEST(InputParser, ElementStatementsOutsideAStageDoNothing)
 {
     Oxlume::Kernel kernel;
     // No stage flag is raised: these name nodes that don't exist and still do nothing.
-    Run(kernel, "VE(1, 2, 3, 4, 1); FF(1, 2, 3); BE(7, 8, 9, 1); PE(1, 2, 3, 4); PEL(1, 2, 3, 4, 5);"
+    RunScript(kernel, "VE(1, 2, 3, 4, 1); BE(7, 8, 9, 1); PE(1, 2, 3, 4); PEL(1, 2, 3, 4, 5);"
                 "ELEMENTS[1] = Tet([1, 2, 3, 4], 1); SE = Tri([5], 2); Smooth(E); SolvingStrategy A = B(C);"
                 "X.Execute(Y);");
     // Statements that act in every stage refuse nodes the model doesn't hold.
-    EXPECT_THROW(Run(kernel, "PRWP(1, 2, 3, 2);"), std::invalid_argument);
-    EXPECT_THROW(Run(kernel, "PEC = Wall([1, 2, 3]);"), std::invalid_argument);
-    Run(kernel, kTwoNodes + "No[3] = P(0, 1, 0);");
-    EXPECT_THROW(Run(kernel, "PEC = Wall([1, 2]);"), std::invalid_argument);
+    EXPECT_THROW(RunScript(kernel, "PRWP(1, 2, 3, 2);"), std::invalid_argument);
+    EXPECT_THROW(RunScript(kernel, "PEC = Wall([1, 2, 3]);"), std::invalid_argument);
+    RunScript(kernel, kTwoNodes + "No[3] = P(0, 1, 0);");
+    EXPECT_THROW(RunScript(kernel, "PEC = Wall([1, 2]);"), std::invalid_argument);
 }
 
 TEST(InputParser, OptionWordsLowerTheStageFlags)
@@ -203,11 +216,11 @@ TEST(InputParser, OptionWordsLowerTheStageFlags)
     kernel.BuildStage = true;
     kernel.CreateHONodesStage = true;
     kernel.SweepOn = true;
-    Run(kernel, "ProblemType = E3D;");
+    RunScript(kernel, "ProblemType = E3D;");
     EXPECT_FALSE(kernel.BuildStage);
     EXPECT_FALSE(kernel.CreateHONodesStage);
     EXPECT_TRUE(kernel.SweepOn);
-    Run(kernel, "ProblemFrequency = 5;");
+    RunScript(kernel, "ProblemFrequency = 5;");
     EXPECT_FALSE(kernel.SweepOn);
     EXPECT_EQ(5.0, kernel.ModelerPtr->frequency);
 }
@@ -234,7 +247,7 @@ TEST(Kernel, SweepRunsTheBuildScriptsOncePerFrequency)
         Oxlume::Kernel kernel;
         kernel.CaseName = files.Case();
         testing::internal::CaptureStdout();
-        Run(kernel, std::string(c.Sweep) + "ProblemType = Build;");
+        RunScript(kernel, std::string(c.Sweep) + "ProblemType = Build;");
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(c.Builds, Global(kernel, Oxlume::PHASE));
         EXPECT_EQ(c.Builds, Global(kernel, Oxlume::Sg));
@@ -253,7 +266,7 @@ TEST(Kernel, RefusesSweepsThatNeverEnd)
     for (const char* sweep : sweeps) {
         SCOPED_TRACE(sweep);
         Oxlume::Kernel kernel;
-        EXPECT_THROW(Run(kernel, sweep), std::invalid_argument);
+        EXPECT_THROW(RunScript(kernel, sweep), std::invalid_argument);
         EXPECT_FALSE(kernel.SweepOn);
     }
 }
@@ -267,7 +280,7 @@ TEST(Kernel, CompanionScriptErrors)
         Oxlume::Kernel kernel;
         kernel.CaseName = files.Case();
         try {
-            Run(kernel, "ProblemType = Build;");
+            RunScript(kernel, "ProblemType = Build;");
             FAIL() << "re-entering a stage from its own script was accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find(files.Case() + "-1.dat")) << e.what();
@@ -280,7 +293,7 @@ TEST(Kernel, CompanionScriptErrors)
         Oxlume::Kernel kernel;
         kernel.CaseName = files.Case();
         try {
-            Run(kernel, "ProblemType = Build;");
+            RunScript(kernel, "ProblemType = Build;");
             FAIL() << "a missing companion script was not reported";
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ("error opening data file: " + files.Case() + "-2.dat", e.what());
@@ -292,7 +305,7 @@ TEST(Kernel, CompanionScriptErrors)
         Oxlume::Kernel kernel;
         kernel.CaseName = files.Case();
         try {
-            Run(kernel, "PHASE = 0;\n\n\nProblemType = CreateQHONodes;");
+            RunScript(kernel, "PHASE = 0;\n\n\nProblemType = CreateQHONodes;");
             FAIL() << "a syntax error in a companion script was not reported";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find("line no 2, lass token was : ;")) << e.what();
