@@ -1,0 +1,215 @@
+#include "output/vyx_output.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "output/external_libraries/vyxpost/source/vyxpost.h"
+#include "output/external_libraries/vyxpost/source/vyxpostInt.h"
+
+namespace Oxlume {
+
+namespace {
+
+// The object whose results file is open: the post-file library holds one per process.
+const VyxOutput* gOpenResultsOwner = nullptr;
+
+const char* const kAnalysisName = "TIRVO";
+
+} // namespace
+
+VyxOutput::VyxOutput(boost::shared_ptr<Model> pModel, String case_name)
+    : mpModel(pModel), mFileNameSet(false), mCaseName(case_name), mIsOpen(false)
+{
+    String file_name(case_name);
+    file_name << ".kempet.res";
+    SetFileName(file_name);
+}
+
+VyxOutput::VyxOutput(boost::shared_ptr<Model> pModel) : mpModel(pModel), mFileNameSet(false), mIsOpen(false) {}
+
+VyxOutput::~VyxOutput()
+{
+    if (mIsOpen) {
+        // A failure can't be reported from here; Close reports it.
+        Vyx_ClosePostResultFile();
+        mIsOpen = false;
+        gOpenResultsOwner = nullptr;
+    }
+}
+
+void VyxOutput::SetFileName(String file_name)
+{
+    mFileNameSet = true;
+    if (mIsOpen)
+        Close();
+    mFileName = file_name;
+    String message;
+    message << "error opening results file:" << "/" << file_name << "/";
+    if (gOpenResultsOwner != nullptr)
+        throw std::runtime_error(message + " (another results file is still open)");
+    if (Vyx_OpenPostResultFile(file_name.c_str(), Vyx_PostBinary) != 0)
+        throw std::runtime_error(message);
+    mIsOpen = true;
+    gOpenResultsOwner = this;
+}
+
+void VyxOutput::Close()
+{
+    if (!mIsOpen)
+        return;
+    mIsOpen = false;
+    gOpenResultsOwner = nullptr;
+    if (Vyx_ClosePostResultFile() != 0) {
+        String message;
+        message << "error closing results file:" << "/" << mFileName << "/";
+        throw std::runtime_error(message);
+    }
+}
+
+void VyxOutput::RequireOpen() const
+{
+    if (!mIsOpen) {
+        String message;
+        message << "no results file open";
+        if (!mFileName.empty())
+            message << ":/" << mFileName << "/";
+        throw std::runtime_error(message);
+    }
+}
+
+void VyxOutput::ThrowWriteError() const
+{
+    String message;
+    message << "error writing results file:" << "/" << mFileName << "/";
+    throw std::runtime_error(message);
+}
+
+// The step value of a result and its console line: at time 0.0 "print TYPE NAME" and step 0.0; at
+// the first time step (time equal to its increment) "printing TYPE NAME(t)..." and the time;
+// later, the time alone.
+void VyxOutput::BeginPrint(const char* type_word, String const& name, double& step)
+{
+    const double time = mpModel->Time();
+    const double increment = mpModel->TimeIncrement();
+    if (time == 0.0) {
+        std::cout << "print " << type_word << " " << name << std::endl;
+        step = 0.0;
+    } else {
+        step = time;
+        if (time == increment)
+            std::cout << "printing " << type_word << " " << name << "(t)..." << std::endl;
+    }
+}
+
+// Writes one result on nodes: the header, one value per node through write_node(node), the end.
+// A failed write still ends the result, so that the file can be closed, and is then reported.
+template <class TWriteNode>
+void VyxOutput::PrintResult(String const& name, int result_type, TWriteNode write_node)
+{
+    double step = 0.0;
+    const char* type_word = result_type == Vyx_Scalar ? "double" : result_type == Vyx_Vector ? "vector" : "matrix";
+    BeginPrint(type_word, name, step);
+    RequireOpen();
+    if (Vyx_BeginResult(name.c_str(), kAnalysisName, step, static_cast<Vyx_ResultType>(result_type), Vyx_OnNodes,
+                        nullptr, nullptr, 0, nullptr) != 0) {
+        if (VyxPostIsWritingValues())
+            Vyx_EndResult();
+        ThrowWriteError();
+    }
+    int failed = 0;
+    try {
+        Model::NodesArrayType& nodes = mpModel->GetNodesArray();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            failed |= write_node(*nodes[i]);
+    } catch (...) {
+        Vyx_EndResult();
+        throw;
+    }
+    failed |= Vyx_EndResult();
+    failed |= Vyx_FlushPostFile();
+    if (failed)
+        ThrowWriteError();
+}
+
+void VyxOutput::Print(const Variable<double>& rVariable)
+{
+    Model& model = *mpModel;
+    PrintResult(rVariable.Name(), Vyx_Scalar, [&](Node& node) {
+        return Vyx_WriteScalar(node.Id, model(rVariable, node)) != 0;
+    });
+}
+
+void VyxOutput::Print(const Variable<Vector<double> >& rVariable)
+{
+    Model& model = *mpModel;
+    PrintResult(rVariable.Name(), Vyx_Vector, [&](Node& node) {
+        const Vector<double>& value = model(rVariable, node);
+        const double x = value.size() > 0 ? value[0] : 0.0;
+        const double y = value.size() > 1 ? value[1] : 0.0;
+        const double z = value.size() > 2 ? value[2] : 0.0;
+        return Vyx_WriteVector(node.Id, x, y, z) != 0;
+    });
+}
+
+void VyxOutput::Print(const Variable<Matrix<double> >& rVariable)
+{
+    Model& model = *mpModel;
+    PrintResult(rVariable.Name(), Vyx_Matrix, [&](Node& node) {
+        const Matrix<double>& m = model(rVariable, node);
+        // Only the first row is written; a matrix without rows has nothing to write.
+        if (m.Rows().empty() || m.RowCount() == 0)
+            return false;
+        const Vector<double>& row = m.Rows()[0];
+        switch (m.ColumnCount()) {
+        case 3:
+            if (row.size() < 3) return false;
+            return Vyx_Write2DMatrix(node.Id, row[0], row[1], row[2]) != 0;
+        case 6:
+            if (row.size() < 6) return false;
+            return Vyx_Write3DMatrix(node.Id, row[0], row[1], row[2], row[3], row[4], row[5]) != 0;
+        case 4:
+            if (row.size() < 4) return false;
+            return Vyx_WritePlainDefMatrix(node.Id, row[0], row[1], row[2], row[3]) != 0;
+        default:
+            return false;
+        }
+    });
+}
+
+void VyxOutput::PrintMeshNodes(int order)
+{
+    std::cout << "Printing result mesh..." << std::endl;
+    RequireOpen();
+    int failed = Vyx_BeginMesh("HOMesh", Vyx_3D, Vyx_Tetrahedra, order == 2 ? 10 : 4);
+    failed |= Vyx_BeginCoordinates();
+    Model::NodesArrayType& nodes = mpModel->GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Node& node = *nodes[i];
+        failed |= Vyx_WriteCoordinates(node.Id, node[0], node[1], node[2]);
+    }
+    failed |= Vyx_EndCoordinates();
+    failed |= Vyx_BeginElements();
+    if (failed)
+        ThrowWriteError();
+}
+
+void VyxOutput::PrintHOElement(int id, int* connectivity)
+{
+    RequireOpen();
+    if (Vyx_WriteElementMat(id, connectivity) != 0)
+        ThrowWriteError();
+}
+
+void VyxOutput::CloseHOMeshFile()
+{
+    RequireOpen();
+    int failed = Vyx_EndElements();
+    failed |= Vyx_EndMesh();
+    failed |= Vyx_FlushPostFile();
+    if (failed)
+        ThrowWriteError();
+    std::cout << "Result mesh printed." << std::endl;
+    std::cout << std::endl;
+}
+
+} // namespace Oxlume

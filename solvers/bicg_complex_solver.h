@@ -1,0 +1,44 @@
+#ifndef OXLUME_BICG_COMPLEX_SOLVER_H
+#define OXLUME_BICG_COMPLEX_SOLVER_H
+
+#include "solvers/complex_solver.h"
+
+namespace Oxlume {
+
+// Bi-conjugate gradient method for complex symmetric matrices in its conjugate orthogonal form:
+// one residual, one direction, every inner product the unconjugated bilinear form x^T*y. The
+// residual is updated recursively and its norm drives the progress lines and the stopping test.
+// No breakdown is detected: a zero p^T*A*p or r^T*r spreads non-finite values and the solve ends
+// without convergence.
+class BiCGComplexSolver : public ComplexSolver {
+public:
+    BiCGComplexSolver(unsigned int threads, unsigned int maxIterations, unsigned int printInterval,
+                      double tolerance, String const& preconditioner)
+        : ComplexSolver(threads, maxIterations, printInterval, tolerance, preconditioner)
+    {
+    }
+
+    void Solve(SparseMatrixType& A, VectorType& b, VectorType& x) override;
+
+    void Solve_BiCG(SparseMatrixType& A, VectorType& b, VectorType& x);
+    void Solve_PrecondBiCG(SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    void InitializePrecond(SparseMatrixType& A) { InitializeScaling(A, diagonalScaling, workVector); }
+    void ApplyPrecond(std::vector<ValueType>& v) { ApplyScaling(diagonalScaling, v); }
+    void ApplyInversePrecond(std::vector<ValueType>& v) { ApplyInverseScaling(diagonalScaling, v); }
+    void PrecondMultSym(SparseMatrixType const& A, std::vector<ValueType> const& x, std::vector<ValueType>& y)
+    {
+        ScaledMultSym(A, diagonalScaling, workVector, x, y);
+    }
+
+private:
+    template <bool Scaled>
+    void Iterate(SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    VectorType workVector;
+    std::vector<ValueType> diagonalScaling;
+};
+
+} // namespace Oxlume
+
+#endif

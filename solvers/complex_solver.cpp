@@ -1,0 +1,177 @@
+#include "solvers/complex_solver.h"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "solvers/MatrixFileWritting.h"
+#include "solvers/complex_matrix_operations.h"
+
+namespace Oxlume {
+
+ComplexSolver::ComplexSolver(unsigned int threads_, unsigned int maxIterations_, unsigned int printInterval_,
+                             double tolerance_, String const& preconditioner_)
+    : tolerance(tolerance_),
+      residualNorm(0.0),
+      rhsNorm(0.0),
+      estimation(0.0),
+      threads(threads_),
+      maxIterations(maxIterations_),
+      printInterval(printInterval_),
+      iterations(0),
+      problemSize(0),
+      printCounter(0),
+      writeStepResult(false),
+      startTime(0),
+      endTime(0),
+      preconditioner(preconditioner_)
+{
+}
+
+void ComplexSolver::Solve(SparseMatrixType&, VectorType&, VectorType&)
+{
+}
+
+bool ComplexSolver::IniSolver(char const* name, SparseMatrixType&, VectorType& b)
+{
+    std::cout << "Iterative solver: " << name << std::endl;
+    std::cout << "Preconditioner  : " << preconditioner << std::endl;
+    std::cout << std::endl;
+    iterations = 0;
+    printCounter = 0;
+    problemSize = static_cast<unsigned int>(b.size());
+    startTime = std::time(nullptr);
+    rhsNorm = std::sqrt(cTwoNorm(b));
+    if (rhsNorm == 0.0) {
+        endTime = std::time(nullptr);
+        return false;
+    }
+    return true;
+}
+
+void ComplexSolver::FinishSolver()
+{
+    endTime = std::time(nullptr);
+    std::cout << std::endl;
+    PrintInfo();
+}
+
+void ComplexSolver::PrintInfo()
+{
+    std::ostream& out = std::cout;
+    if (rhsNorm == 0.0) {
+        out << "!!!!!!!!!!!!!!! ||b|| = 0 !!!!!!!!!!!!!!!" << std::endl;
+    } else {
+        if (estimation <= tolerance)
+            out << "--------> CONVERGENCE ACHIEVED <-------- " << std::endl;
+        else
+            out << "!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!" << std::endl;
+        out << std::endl;
+        out << "||b||             = " << rhsNorm << std::endl;
+        out << "||Ax-b||          = " << residualNorm << std::endl;
+        out << "||Ax-b||/||b||    = " << residualNorm / rhsNorm << std::endl;
+        out << "Solver estimation = " << estimation << std::endl;
+    }
+    out << std::endl;
+    out << "Max. iterations: " << maxIterations << std::endl;
+    out << "Tolerance      : " << tolerance << std::endl;
+    out << "Problem size   : " << problemSize << std::endl;
+    out << std::endl;
+    out << "Iterations     : " << iterations << std::endl;
+    out << "Time spent     : " << std::difftime(endTime, startTime) << " seconds" << std::endl;
+    out << std::endl;
+}
+
+bool ComplexSolver::StartSolve(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x)
+{
+    if (A.Rows().size() != b.size() || x.size() != b.size()) {
+        std::ostringstream text;
+        text << name << " solver: the matrix has " << A.Rows().size() << " rows, the right-hand side "
+             << b.size() << " and the solution " << x.size() << " entries";
+        throw std::invalid_argument(text.str());
+    }
+    if (!IniSolver(name, A, b)) {
+        FinishSolver();
+        return false;
+    }
+    residualNorm = TrueResidualNorm(A, b, x);
+    estimation = residualNorm / rhsNorm;
+    if (estimation > tolerance)
+        return true;
+    FinishSolver();
+    return false;
+}
+
+double ComplexSolver::TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const
+{
+    std::vector<ValueType> r(b.size(), ValueType(0.0, 0.0));
+    cMultSym(A, x, r, static_cast<int>(threads));
+    cDeduct(b, r);
+    return std::sqrt(cTwoNorm(r));
+}
+
+bool ComplexSolver::CountIteration()
+{
+    ++iterations;
+    ++printCounter;
+    return static_cast<unsigned int>(printCounter) == printInterval;
+}
+
+void ComplexSolver::PrintProgressLine(double residual, std::vector<ValueType> const& solution)
+{
+    std::cout << "it = " << iterations << "   res = " << residual / rhsNorm;
+    printCounter = 0;
+    if (writeStepResult) {
+        WriteStepResultsInFile(solution);
+        std::cout << "     <Write result in file done>";
+    }
+    std::cout << std::endl;
+}
+
+void ComplexSolver::InitializeScaling(SparseMatrixType& A, std::vector<ValueType>& scaling, VectorType& work) const
+{
+    scaling.resize(problemSize);
+    work.resize(problemSize);
+    for (unsigned int i = 0; i < problemSize; ++i) {
+        ValueType const s = std::sqrt(A.FindOrAppend(i, i));
+        if (std::abs(s) != 0.0)
+            scaling[i] = ValueType(1.0, 0.0) / s;
+        else
+            scaling[i] = ValueType(1.0, 0.0);
+    }
+}
+
+void ComplexSolver::ApplyScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const
+{
+    for (unsigned int i = 0; i < problemSize; ++i)
+        v[i] = scaling[i] * v[i];
+}
+
+void ComplexSolver::ApplyInverseScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const
+{
+    for (unsigned int i = 0; i < problemSize; ++i)
+        v[i] = v[i] / scaling[i];
+}
+
+void ComplexSolver::ScaledMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
+                                  std::vector<ValueType> const& x, std::vector<ValueType>& y) const
+{
+    for (unsigned int i = 0; i < problemSize; ++i)
+        work[i] = x[i] * scaling[i];
+    cMultSym(A, work, y, static_cast<int>(threads));
+    ApplyScaling(scaling, y);
+}
+
+void ComplexSolver::ScaledConjgMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling,
+                                       VectorType& work, std::vector<ValueType> const& x,
+                                       std::vector<ValueType>& y) const
+{
+    for (unsigned int i = 0; i < problemSize; ++i)
+        work[i] = x[i] * std::conj(scaling[i]);
+    cConjgMultSym(A, work, y, static_cast<int>(threads));
+    for (unsigned int i = 0; i < problemSize; ++i)
+        y[i] = std::conj(scaling[i]) * y[i];
+}
+
+} // namespace Oxlume

@@ -1,0 +1,108 @@
+#ifndef OXLUME_COMPLEX_SOLVER_H
+#define OXLUME_COMPLEX_SOLVER_H
+
+// Base of the iterative solvers of the complex symmetric system A*x = b (upper triangle of A
+// stored). It holds the settings, times and counts a solve, keeps the residual norms and prints
+// the solver report on standard output. The subclasses implement the iteration, plain or with the
+// symmetric diagonal scaling selected by the preconditioner name "Diagonal".
+
+#include <complex>
+#include <ctime>
+#include <cstdint>
+#include <vector>
+
+#include "core/csr_matrix.h"
+#include "core/oxlume_string.h"
+#include "core/vector.h"
+
+namespace Oxlume {
+
+class ComplexSolver {
+public:
+    typedef std::complex<double> ValueType;
+    typedef CSRMatrix<ValueType> SparseMatrixType;
+    typedef Vector<ValueType> VectorType;
+
+    ComplexSolver(unsigned int threads, unsigned int maxIterations, unsigned int printInterval, double tolerance,
+                  String const& preconditioner);
+    virtual ~ComplexSolver() {}
+
+    // Solves A*x = b; x is the start vector on entry and the solution on return. b and x must be
+    // as long as A has rows (std::invalid_argument otherwise). b holds its entry values again on
+    // return, up to rounding after a scaled solve.
+    virtual void Solve(SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    // Writes the solver report on standard output.
+    virtual void PrintInfo();
+
+    // Save the current solution to "vector_Xo.dat" at every progress line.
+    void SetWriteStepResult(bool write) { writeStepResult = write; }
+
+    unsigned int Iterations() const { return iterations; }
+    double ResidualNorm() const { return residualNorm; }
+    double RhsNorm() const { return rhsNorm; }
+    double Estimation() const { return estimation; }
+
+protected:
+    // Prints the solver header, resets the counters and records the start time and ||b||.
+    // Returns false when ||b|| is exactly zero (the solve is then over).
+    bool IniSolver(char const* name, SparseMatrixType& A, VectorType& b);
+
+    // Records the end time, ends the current line and prints the report.
+    void FinishSolver();
+
+    // Common start of every Solve: checks the sizes, calls IniSolver and measures the start
+    // residual. Returns true when the iteration must run; otherwise the report is already out and
+    // x is unchanged.
+    bool StartSolve(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    // ||b - A*x|| with the unscaled matrix.
+    double TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const;
+
+    // Counts one iteration; true when a progress line is due.
+    bool CountIteration();
+
+    // Writes the progress line for the residual value `residual` (divided by rhsNorm here) and,
+    // when step results are saved, writes `solution` to "vector_Xo.dat".
+    void PrintProgressLine(double residual, std::vector<ValueType> const& solution);
+
+    // True when the iteration must stop: the limit is reached or the residual is at or below the
+    // target (a not-a-number residual stops too).
+    bool StopIteration(double target) const
+    {
+        return iterations >= maxIterations || !(residualNorm > target);
+    }
+
+    bool UseDiagonalScaling() const { return preconditioner == "Diagonal"; }
+
+    // Diagonal scaling shared by the subclasses: d_i = 1/sqrt(a_ii), or 1 where a_ii is zero or
+    // the row has no diagonal entry (such a row gains an explicit zero diagonal entry at its end).
+    void InitializeScaling(SparseMatrixType& A, std::vector<ValueType>& scaling, VectorType& work) const;
+    void ApplyScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const;
+    void ApplyInverseScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const;
+    // y := D*A*D*x.
+    void ScaledMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
+                       std::vector<ValueType> const& x, std::vector<ValueType>& y) const;
+    // y := (D*A*D)^H * x.
+    void ScaledConjgMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
+                            std::vector<ValueType> const& x, std::vector<ValueType>& y) const;
+
+    double tolerance;
+    double residualNorm;
+    double rhsNorm;
+    double estimation;
+    unsigned int threads;
+    unsigned int maxIterations;
+    unsigned int printInterval;
+    unsigned int iterations;
+    unsigned int problemSize;
+    std::uint16_t printCounter;
+    bool writeStepResult;
+    std::time_t startTime;
+    std::time_t endTime;
+    String preconditioner;
+};
+
+} // namespace Oxlume
+
+#endif

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "solvers/bicg_complex_solver.h"
+#include "solvers/cg_complex_solver.h"
+#include "solvers/complex_matrix_operations.h"
+#include "solvers/qmr_complex_solver.h"
+#include "tests/solvers/solver_test_support.h"
+
+using namespace Oxlume;
+using solvers_test::cd;
+using solvers_test::CoutCapture;
+using solvers_test::MakeMatrix;
+using solvers_test::Matrix;
+
+namespace {
+
+typedef Vector<cd> CVector;
+
+enum Kind { BiCG, QMR, CG };
+
+const char* KindName(Kind kind)
+{
+    return kind == BiCG ? "Bi-Conjugate Gradient" : kind == QMR ? "Quasi-Minimal Residual" : "Conjugate Gradient";
+}
+
+boost::shared_ptr<ComplexSolver> MakeSolver(Kind kind, unsigned int maxIterations, unsigned int printInterval,
+                                            double tolerance, const char* preconditioner, unsigned int threads = 1)
+{
+    String name(preconditioner);
+    switch (kind) {
+    case BiCG:
+        return boost::shared_ptr<BiCGComplexSolver>(
+            new BiCGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
+    case QMR:
+        return boost::shared_ptr<QMRComplexSolver>(
+            new QMRComplexSolver(threads, maxIterations, printInterval, tolerance, name));
+    default:
+        return boost::shared_ptr<CGComplexSolver>(
+            new CGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
+    }
+}
+
+// The wall-clock seconds vary; everything else of the report is fixed.
+std::string WithoutTime(std::string const& text)
+{
+    return std::regex_replace(text, std::regex("Time spent     : [0-9]+ seconds"), "Time spent     : T seconds");
+}
+
+double TrueResidual(Matrix const& A, CVector const& b, CVector const& x)
+{
+    std::vector<cd> r(b.size());
+    cMultSym(A, x, r, 1);
+    cDeduct(b, r);
+    return std::sqrt(cTwoNorm(r));
+}
+
+// A complex symmetric, badly row-scaled shifted Laplacian S^(1/2) T S^(1/2), T = tridiag(-1,
+// 2.2 + 0.2i, -1), stored upper triangle with the diagonal entry after the coupling.
+Matrix ScaledLaplacian(unsigned int n)
+{
+    std::vector<double> s(n);
+    for (unsigned int i = 0; i < n; ++i)
+        s[i] = 1.0 + 9.0 * ((i * 7) % n) / n;
+    Matrix A;
+    A.Rows().resize(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        if (i + 1 < n)
+            A.Rows()[i].push_back(std::make_pair(i + 1, cd(-std::sqrt(s[i] * s[i + 1]), 0.0)));
+        A.Rows()[i].push_back(std::make_pair(i, s[i] * cd(2.2, 0.2)));
+    }
+    return A;
+}
+
+int CountOccurrences(std::string const& text, std::string const& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+struct SolverCase {
+    Kind kind;
+    const char* preconditioner;
+};
+
+// Readable parameter text in test listings.
+void PrintTo(SolverCase const& c, std::ostream* out)
+{
+    *out << KindName(c.kind) << " " << c.preconditioner;
+}
+
+class EverySolver : public ::testing::TestWithParam<SolverCase> {};
+
+} // namespace
+
+// Each solver, plain and scaled, solves a small complex symmetric system to the tolerance, reports
+// convergence with the unscaled norms and gives b back.
+TEST_P(EverySolver, SolvesComplexSymmetricSystem)
+{
+    SolverCase const c = GetParam();
+    unsigned int const n = 40;
+    Matrix A = ScaledLaplacian(n);
+    CVector exact(n);
+    for (unsigned int i = 0; i < n; ++i)
+        exact[i] = cd(std::cos(0.3 * i), std::sin(0.1 * i) - 0.5);
+    CVector b(n);
+    cMultSym(A, exact, b, 1);
+    CVector const bEntry = b;
+    CVector x(n, cd(0.0, 0.0));
+
+    boost::shared_ptr<ComplexSolver> solver = MakeSolver(c.kind, 2000, 10, 1e-11, c.preconditioner, 2);
+    CoutCapture capture;
+    solver->Solve(A, b, x);
+    std::string const text = capture.Text();
+
+    EXPECT_EQ(text.rfind(std::string("Iterative solver: ") + KindName(c.kind) + "\nPreconditioner  : " +
+                             c.preconditioner + "\n\n",
+                         0),
+              0u);
+    EXPECT_NE(text.find("--------> CONVERGENCE ACHIEVED <-------- \n"), std::string::npos) << text;
+    EXPECT_GT(solver->Iterations(), 0u);
+    EXPECT_LT(solver->Iterations(), 2000u);
+    for (unsigned int i = 0; i < n; ++i) {
+        EXPECT_LT(std::abs(x[i] - exact[i]), 1e-8) << i;
+        EXPECT_LT(std::abs(b[i] - bEntry[i]), 1e-12 * std::abs(bEntry[i])) << i;
+    }
+    // The report shows the true, unscaled residual and right-hand side.
+    EXPECT_NEAR(solver->ResidualNorm(), TrueResidual(A, bEntry, x), 1e-12);
+    EXPECT_NEAR(solver->RhsNorm(), std::sqrt(cTwoNorm(bEntry)), 1e-12);
+    EXPECT_EQ(CountOccurrences(text, "it = "), static_cast<int>(solver->Iterations() / 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Solvers, EverySolver,
+                         ::testing::Values(SolverCase{BiCG, "None"}, SolverCase{BiCG, "Diagonal"},
+                                           SolverCase{QMR, "None"}, SolverCase{QMR, "Diagonal"},
+                                           SolverCase{CG, "None"}, SolverCase{CG, "Diagonal"}),
+                         [](::testing::TestParamInfo<SolverCase> const& info) {
+                             const char* kind = info.param.kind == BiCG ? "BiCG" : info.param.kind == QMR ? "QMR" : "CG";
+                             return std::string(kind) + info.param.preconditioner;
+                         });
+
+TEST(SolverReport, ExactTextOfAConvergedSolve)
+{
+    Matrix A = MakeMatrix({{{0, cd(2.0, 0.0)}}});
+    CVector b(1, cd(4.0, 0.0)), x(1, cd(0.0, 0.0));
+    BiCGComplexSolver solver(1, 10, 1, 1e-8, String("None"));
+    CoutCapture capture;
+    solver.Solve(A, b, x);
+    EXPECT_EQ(x[0], cd(2.0, 0.0));
+    EXPECT_EQ(WithoutTime(capture.Text()), "Iterative solver: Bi-Conjugate Gradient\n"
+                                           "Preconditioner  : None\n"
+                                           "\n"
+                                           "it = 1   res = 0\n"
+                                           "\n"
+                                           "--------> CONVERGENCE ACHIEVED <-------- \n"
+                                           "\n"
+                                           "||b||             = 4\n"
+                                           "||Ax-b||          = 0\n"
+                                           "||Ax-b||/||b||    = 0\n"
+                                           "Solver estimation = 0\n"
+                                           "\n"
+                                           "Max. iterations: 10\n"
+                                           "Tolerance      : 1e-08\n"
+                                           "Problem size   : 1\n"
+                                           "\n"
+                                           "Iterations     : 1\n"
+                                           "Time spent     : T seconds\n"
+                                           "\n");
+}
+
+TEST(SolverReport, ZeroRightHandSideEndsBeforeAnyProduct)
+{
+    for (Kind kind : {BiCG, QMR, CG}) {
+        Matrix A = MakeMatrix({{{0, cd(2.0, 0.0)}}, {{1, cd(1.0, 0.0)}}});
+        CVector b(2, cd(0.0, 0.0)), x = {cd(1.0, 2.0), cd(3.0, 4.0)};
+        boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 10, 1, 1e-8, "Diagonal");
+        CoutCapture capture;
+        solver->Solve(A, b, x);
+        EXPECT_EQ(WithoutTime(capture.Text()), std::string("Iterative solver: ") + KindName(kind) +
+                                                   "\n"
+                                                   "Preconditioner  : Diagonal\n"
+                                                   "\n"
+                                                   "\n"
+                                                   "!!!!!!!!!!!!!!! ||b|| = 0 !!!!!!!!!!!!!!!\n"
+                                                   "\n"
+                                                   "Max. iterations: 10\n"
+                                                   "Tolerance      : 1e-08\n"
+                                                   "Problem size   : 2\n"
+                                                   "\n"
+                                                   "Iterations     : 0\n"
+                                                   "Time spent     : T seconds\n"
+                                                   "\n");
+        EXPECT_EQ(x, (CVector{cd(1.0, 2.0), cd(3.0, 4.0)}));
+    }
+}
+
+TEST(SolverReport, ConvergedStartVectorIsKept)
+{
+    for (Kind kind : {BiCG, QMR, CG}) {
+        Matrix A = MakeMatrix({{{0, cd(2.0, 0.0)}}, {{1, cd(0.0, 1.0)}}});
+        CVector b = {cd(2.0, 0.0), cd(0.0, 2.0)};
+        CVector x = {cd(1.0, 0.0), cd(2.0, 1e-9)};
+        boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 10, 1, 1e-6, "None");
+        CoutCapture capture;
+        solver->Solve(A, b, x);
+        std::string const text = capture.Text();
+        EXPECT_NE(text.find("--------> CONVERGENCE ACHIEVED <-------- \n"), std::string::npos);
+        EXPECT_NE(text.find("Iterations     : 0\n"), std::string::npos);
+        EXPECT_EQ(text.find("it = "), std::string::npos);
+        EXPECT_EQ(x[1], cd(2.0, 1e-9));
+        EXPECT_NEAR(solver->Estimation(), 1e-9 / std::sqrt(8.0), 1e-18);
+    }
+}
+
+// One-equation systems are solved in exactly one iteration, also when b^T*b is negative.
+TEST(SolverIteration, OneByOneSystemsTakeOneIteration)
+{
+    struct Case {
+        cd a, b;
+    };
+    for (Kind kind : {BiCG, QMR, CG}) {
+        for (Case const& c : {Case{cd(1.0, 0.0), cd(0.0, 1.0)}, Case{cd(2.0, 1.0), cd(3.0, 0.0)},
+                              Case{cd(-0.5, 4.0), cd(1.0, -2.0)}}) {
+            Matrix A = MakeMatrix({{{0, c.a}}});
+            CVector b(1, c.b), x(1, cd(0.0, 0.0));
+            boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 50, 100, 1e-12, "None");
+            CoutCapture capture;
+            solver->Solve(A, b, x);
+            EXPECT_EQ(solver->Iterations(), 1u) << KindName(kind);
+            EXPECT_LT(std::abs(x[0] - c.b / c.a), 1e-14) << KindName(kind);
+            EXPECT_NE(capture.Text().find("CONVERGENCE ACHIEVED"), std::string::npos);
+        }
+    }
+}
+
+// Breakdowns are not detected: non-finite values end the iteration and the report says so.
+TEST(SolverIteration, BreakdownsEndWithoutConvergence)
+{
+    struct Case {
+        Kind kind;
+        Matrix A;
+        CVector b;
+    };
+    Case const cases[] = {
+        // p^T*A*p = 0 in the first bi-conjugate gradient step.
+        {BiCG, MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(-1.0, 0.0)}}}), {cd(1.0, 0.0), cd(1.0, 0.0)}},
+        // v^T*v = 0 for the first Lanczos vector.
+        {QMR, MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(1.0, 0.0)}}}), {cd(1.0, 0.0), cd(0.0, 1.0)}},
+        // A singular matrix: A^H*r vanishes while r does not.
+        {CG, MakeMatrix({{{0, cd(1.0, 0.0)}, {1, cd(1.0, 0.0)}}, {{1, cd(1.0, 0.0)}}}), {cd(1.0, 0.0), cd(-1.0, 0.0)}},
+    };
+    for (Case c : cases) {
+        for (const char* preconditioner : {"None", "Diagonal"}) {
+            SCOPED_TRACE(testing::Message() << KindName(c.kind) << " " << preconditioner);
+            Matrix A = c.A;
+            CVector b = c.b, x(2, cd(0.0, 0.0));
+            boost::shared_ptr<ComplexSolver> solver = MakeSolver(c.kind, 20, 1, 1e-8, preconditioner);
+            CoutCapture capture;
+            solver->Solve(A, b, x);
+            std::string const text = capture.Text();
+            EXPECT_NE(text.find("\n!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n\n||b||             = "), std::string::npos)
+                << text;
+            EXPECT_LE(solver->Iterations(), 20u);
+            EXPECT_FALSE(std::isfinite(std::abs(x[0])) && std::isfinite(std::abs(x[1])) &&
+                         solver->Iterations() < 20u);
+        }
+    }
+}
+
+// The bi-conjugate gradient breakdown case is solved by the normal-equation iteration at once.
+TEST(SolverIteration, ConjugateGradientSolvesIndefiniteDiagonal)
+{
+    Matrix A = MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(-1.0, 0.0)}}});
+    CVector b = {cd(1.0, 0.0), cd(1.0, 0.0)}, x(2, cd(0.0, 0.0));
+    CGComplexSolver solver(2, 10, 1, 1e-10, String("None"));
+    CoutCapture capture;
+    solver.Solve(A, b, x);
+    EXPECT_EQ(solver.Iterations(), 1u);
+    EXPECT_EQ(x, (CVector{cd(1.0, 0.0), cd(-1.0, 0.0)}));
+    // With A = I any start vector reaches b in one iteration.
+    Matrix identity = MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(1.0, 0.0)}}});
+    CVector start = {cd(5.0, -1.0), cd(0.0, 3.0)};
+    solver.Solve(identity, b, start);
+    EXPECT_EQ(solver.Iterations(), 1u);
+    EXPECT_LT(std::abs(start[0] - b[0]) + std::abs(start[1] - b[1]), 1e-15);
+}
+
+TEST(SolverIteration, ProgressLinesAndIterationLimit)
+{
+    struct Case {
+        unsigned int printInterval, maxIterations;
+        int lines;       // expected progress lines
+        unsigned int iterations;
+    };
+    // A system that needs many iterations: the limit decides.
+    for (Kind kind : {BiCG, QMR, CG}) {
+        for (Case const& c : {Case{1, 5, 5, 5}, Case{2, 5, 2, 5}, Case{70000, 5, 0, 5}, Case{0, 5, 0, 5},
+                              Case{3, 0, 0, 1}, Case{1, 0, 1, 1}}) {
+            SCOPED_TRACE(testing::Message() << KindName(kind) << " interval " << c.printInterval << " max "
+                                            << c.maxIterations);
+            Matrix A = ScaledLaplacian(60);
+            CVector b(60, cd(1.0, 0.5)), x(60, cd(0.0, 0.0));
+            boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, c.maxIterations, c.printInterval, 1e-14, "None");
+            CoutCapture capture;
+            solver->Solve(A, b, x);
+            std::string const text = capture.Text();
+            EXPECT_EQ(solver->Iterations(), c.iterations);
+            EXPECT_EQ(CountOccurrences(text, "it = "), c.lines);
+            if (c.printInterval == 1) {
+                EXPECT_NE(text.find("\nit = 1   res = "), std::string::npos);
+            }
+            EXPECT_NE(text.find("!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!"), std::string::npos);
+        }
+    }
+}
+
+// With a progress line after every iteration the quasi-minimal residual estimate is the true
+// residual, so the estimation is the reported relative residual.
+TEST(SolverIteration, QuasiMinimalResidualProgressUsesTrueResidual)
+{
+    Matrix A = ScaledLaplacian(30);
+    CVector b(30, cd(1.0, -1.0)), x(30, cd(0.0, 0.0));
+    QMRComplexSolver solver(1, 200, 1, 1e-10, String("None"));
+    CoutCapture capture;
+    solver.Solve(A, b, x);
+    EXPECT_EQ(solver.Estimation(), solver.ResidualNorm() / solver.RhsNorm());
+    EXPECT_LE(solver.Estimation(), 1e-10);
+}
+
+// Scaling only with the exact name "Diagonal"; it gives rows without a diagonal entry an explicit
+// zero one at their end.
+TEST(DiagonalScaling, AddsMissingDiagonalEntriesOnlyWhenSelected)
+{
+    for (Kind kind : {BiCG, QMR, CG}) {
+        for (const char* preconditioner : {"Diagonal", "diagonal", "DIAGONAL", "Jacobi"}) {
+            Matrix A = MakeMatrix({{{1, cd(1.0, 0.0)}}, {}, {{2, cd(4.0, 0.0)}}});
+            CVector b = {cd(1.0, 0.0), cd(2.0, 0.0), cd(4.0, 0.0)}, x(3, cd(0.0, 0.0));
+            boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 10, 1, 1e-10, preconditioner);
+            CoutCapture capture;
+            solver->Solve(A, b, x);
+            EXPECT_NE(capture.Text().find(std::string("Preconditioner  : ") + preconditioner + "\n"),
+                      std::string::npos);
+            bool const scaled = std::strcmp(preconditioner, "Diagonal") == 0;
+            ASSERT_EQ(A.Rows()[0].size(), scaled ? 2u : 1u) << preconditioner;
+            EXPECT_EQ(A.Rows()[1].size(), scaled ? 1u : 0u);
+            EXPECT_EQ(A.Rows()[2].size(), 1u);
+            if (scaled) {
+                EXPECT_EQ(A.Rows()[0][1], std::make_pair(0u, cd(0.0, 0.0)));
+                EXPECT_EQ(A.Rows()[1][0], std::make_pair(1u, cd(0.0, 0.0)));
+            }
+            // The swap block and the diagonal 4 are solved either way.
+            EXPECT_LT(std::abs(x[0] - cd(2.0, 0.0)) + std::abs(x[1] - cd(1.0, 0.0)) + std::abs(x[2] - cd(1.0, 0.0)),
+                      1e-9)
+                << KindName(kind) << " " << preconditioner;
+        }
+    }
+}
+
+class StepResults : public solvers_test::InTempDirectory {};
+
+// Step results hold the unscaled solution of the last progress line.
+TEST_F(StepResults, ProgressLinesSaveTheUnscaledSolution)
+{
+    for (const char* preconditioner : {"None", "Diagonal"}) {
+        Matrix A = ScaledLaplacian(12);
+        CVector b(12, cd(1.0, 2.0)), x(12, cd(0.0, 0.0));
+        BiCGComplexSolver solver(1, 100, 1, 1e-12, String(preconditioner));
+        solver.SetWriteStepResult(true);
+        CoutCapture capture;
+        solver.Solve(A, b, x);
+        std::string const text = capture.Text();
+        EXPECT_EQ(CountOccurrences(text, "     <Write result in file done>\n"), static_cast<int>(solver.Iterations()));
+        std::string const bytes = ReadFile("vector_Xo.dat");
+        ASSERT_EQ(bytes.size(), 16u * 12u);
+        for (std::size_t i = 0; i < 12; ++i) {
+            double re, im;
+            std::memcpy(&re, bytes.data() + 16 * i, 8);
+            std::memcpy(&im, bytes.data() + 16 * i + 8, 8);
+            EXPECT_EQ(cd(re, im), x[i]) << preconditioner << " " << i;
+        }
+    }
+}
+
+TEST(SolverFrame, MismatchedSizesAreRefused)
+{
+    Matrix A = MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(1.0, 0.0)}}});
+    CVector b(2, cd(1.0, 0.0)), shortX(1), x(2);
+    QMRComplexSolver solver(1, 10, 1, 1e-8, String("None"));
+    CoutCapture capture;
+    EXPECT_THROW(solver.Solve(A, b, shortX), std::invalid_argument);
+    CVector shortB(1, cd(1.0, 0.0)), x1(1);
+    EXPECT_THROW(solver.Solve(A, shortB, x1), std::invalid_argument);
+    EXPECT_EQ(capture.Text(), "");
+}
