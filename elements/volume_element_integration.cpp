@@ -126,8 +126,10 @@ void CurvedVolumeStiffMatrix(Properties& rProperties, Element::NodesArrayType co
                              Matrix<std::complex<double> >& K, char const* location)
 {
     VolumeMaterial const material = ReadVolumeMaterial(rProperties, location);
-    TetraShapeTable const& table = GetTetraShapeTable(2, 3);
-    unsigned int const m = static_cast<unsigned int>(table.pointCount);
+    // The 3-point-per-direction rule: 27 points, exact to degree 5.
+    const int rulePoints = 3;
+    const unsigned int m = 27;
+    TetraShapeTable const& table = GetTetraShapeTable(2, rulePoints);
     double X[10][3];
     NodeCoordinates(nodes, 10, X);
 
@@ -137,15 +139,15 @@ void CurvedVolumeStiffMatrix(Properties& rProperties, Element::NodesArrayType co
         double D[10][3];
     };
     static const std::vector<PointDerivatives> naturalDerivatives = [] {
-        TetraShapeTable const& t = GetTetraShapeTable(2, 3);
+        TetraShapeTable const& t = GetTetraShapeTable(2, 3);  // the same rule as above
         std::vector<PointDerivatives> values(static_cast<std::size_t>(t.pointCount));
         for (int k = 0; k < t.pointCount; ++k)
             CurvedTetraNaturalDerivatives(t.x[k], t.y[k], t.z[k], values[k].D);
         return values;
     }();
-    double G[27][10][3];
-    double weight[27];
-    for (unsigned int k = 0; k < m && k < 27; ++k) {
+    double G[m][10][3];
+    double weight[m];
+    for (unsigned int k = 0; k < m; ++k) {
         double const det = CurvedTetraGradients(X, naturalDerivatives[k].D, G[k]);
         if (det == 0.0 || !std::isfinite(det))
             RaiseInvalid(location, "the curved tetrahedron has a zero Jacobian determinant");

@@ -30,10 +30,12 @@ VyxOutput::VyxOutput(boost::shared_ptr<Model> pModel) : mpModel(pModel), mFileNa
 VyxOutput::~VyxOutput()
 {
     if (mIsOpen) {
-        // A failure can't be reported from here; Close reports it.
-        Vyx_ClosePostResultFile();
+        // An exception can't leave a destructor: a failed close is reported on standard error.
+        // Close reports it as an error.
         mIsOpen = false;
         gOpenResultsOwner = nullptr;
+        if (Vyx_ClosePostResultFile() != 0)
+            std::cerr << "error closing results file:" << "/" << mFileName << "/" << std::endl;
     }
 }
 

@@ -19,6 +19,26 @@ inline ComplexType StoredValue(ComplexType const& a)
     return Conjugate ? std::conj(a) : a;
 }
 
+// Complex product. The checked form is the standard one, which recovers infinities when the
+// textbook formula gives not-a-number in both parts. The unchecked form is that textbook formula
+// alone, with the same operations in the same order, so both agree bit for bit unless both parts
+// come out not-a-number; such a value then reaches the result, since the products only add.
+template <bool Checked>
+inline ComplexType Multiply(ComplexType const& a, ComplexType const& b)
+{
+    if (Checked)
+        return a * b;
+    return ComplexType(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+bool HoldsNotANumber(ComplexVectorType const& y)
+{
+    bool found = false;
+    for (ComplexType const& v : y)
+        found |= (v.real() != v.real()) | (v.imag() != v.imag());
+    return found;
+}
+
 const char* ProductName(bool conjugate)
 {
     return conjugate ? "cConjgMultSym" : "cMultSym";
@@ -47,7 +67,7 @@ void CheckProductVectors(ComplexSparseMatrixType const& A, ComplexVectorType con
 }
 
 // One thread, rows in order: y_c receives its contributions in row order.
-template <bool Conjugate>
+template <bool Conjugate, bool Checked>
 void SerialSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y)
 {
     auto const& rows = A.Rows();
@@ -64,9 +84,9 @@ void SerialSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorType 
             if (c >= limit)
                 ThrowColumnOutOfRange(ProductName(Conjugate), i, c, limit);
             ComplexType const a = StoredValue<Conjugate>(entry.second);
-            s += a * xp[c];
+            s += Multiply<Checked>(a, xp[c]);
             if (c != i)
-                yp[c] += a * xi;
+                yp[c] += Multiply<Checked>(a, xi);
         }
         yp[i] += s;
     }
@@ -90,7 +110,7 @@ std::vector<ComplexVectorType>& SpillBuffers()
 // Returns false when some thread met an entry it cannot place safely (a column below its block,
 // which only an entry stored below the diagonal can give, or a column outside the vectors); the
 // caller then redoes the product on one thread, which mirrors such entries or reports the column.
-template <bool Conjugate>
+template <bool Conjugate, bool Checked>
 bool ParallelSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorType const& x,
                               ComplexVectorType& y, int threads)
 {
@@ -140,16 +160,16 @@ bool ParallelSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorTyp
                     std::size_t const c = entry.first;
                     if (c - lo < directLength) {
                         ComplexType const a = StoredValue<Conjugate>(entry.second);
-                        s += a * xp[c];
+                        s += Multiply<Checked>(a, xp[c]);
                         if (c != i)
-                            yp[c] += a * xi;
+                            yp[c] += Multiply<Checked>(a, xi);
                     } else if (c >= directEnd && c < limit) {
                         ComplexType const a = StoredValue<Conjugate>(entry.second);
-                        s += a * xp[c];
+                        s += Multiply<Checked>(a, xp[c]);
                         std::size_t const k = c - directEnd;
                         if (k >= spill.size())
                             spill.resize(k + 1, ComplexType(0.0, 0.0));
-                        spill[k] += a * xi;
+                        spill[k] += Multiply<Checked>(a, xi);
                     } else {
                         mine = true;
                     }
@@ -191,11 +211,18 @@ void SymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorType const&
                       int threads)
 {
     CheckProductVectors(A, x, y, Conjugate);
-    if (threads > 1 && ParallelSymmetricProduct<Conjugate>(A, x, y, threads))
+    // The fast products use the textbook complex formula; a not-a-number in the result means that
+    // some product may need the standard recovery, so the product is redone with it.
+    if (threads > 1 && ParallelSymmetricProduct<Conjugate, false>(A, x, y, threads)) {
+        if (HoldsNotANumber(y))
+            ParallelSymmetricProduct<Conjugate, true>(A, x, y, threads);
         return;
+    }
     if (threads <= 1)
         omp_set_num_threads(1);
-    SerialSymmetricProduct<Conjugate>(A, x, y);
+    SerialSymmetricProduct<Conjugate, false>(A, x, y);
+    if (HoldsNotANumber(y))
+        SerialSymmetricProduct<Conjugate, true>(A, x, y);
 }
 
 template <bool Conjugate>

@@ -289,4 +289,10 @@ TEST_F(VyxOutputTest, FailedWritesAndCloseAreErrorsNamingTheFile)
         EXPECT_THROW(output.CloseHOMeshFile(), std::runtime_error);
     }
     testing::internal::GetCapturedStdout();
+    // Left to the destructor, a failed close is still reported, on standard error.
+    testing::internal::CaptureStderr();
+    {
+        VyxOutput output(model_, CaseName());
+    }
+    EXPECT_EQ(closed + "\n", testing::internal::GetCapturedStderr());
 }

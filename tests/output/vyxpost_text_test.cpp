@@ -222,6 +222,17 @@ TEST_P(VyxPostText, SeparateMeshFileHoldsMeshRecordsWithoutHeader)
             ReadGzFile(mesh_path));
 }
 
+TEST_P(VyxPostText, RecordsAreCutAfter8190Characters)
+{
+  const std::string name(9000, 'n');
+  Open();
+  EXPECT_EQ(0, Vyx_BeginResultHeader(name.c_str(), "TIRVO", 0.0, Vyx_Scalar, Vyx_OnNodes, nullptr));
+  EXPECT_EQ(0, Vyx_WriteScalar(1, 1.0));
+  EXPECT_EQ(0, Vyx_EndResult());
+  const std::string header = ("Result \"" + name + "\" \"TIRVO\" 0 Scalar OnNodes").substr(0, 8190);
+  EXPECT_EQ("Vyx Post Results File 1.0\n" + header + "\nValues\n1 1\nEnd Values\n", CloseAndRead());
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, VyxPostText, ::testing::Values(Vyx_PostAscii, Vyx_PostAsciiZipped),
                          [](const ::testing::TestParamInfo<Vyx_PostMode>& info) {
                            return info.param == Vyx_PostAscii ? std::string("Plain") : std::string("Compressed");

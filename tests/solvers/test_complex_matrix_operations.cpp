@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -240,4 +241,37 @@ TEST(StoredProducts, UseStoredEntriesOnly)
     EXPECT_EQ(y[1], a * x[0] + b * x[1]);
     cTransposeConjgMult(A, x, y);
     EXPECT_EQ(y[1], std::conj(a) * x[0] + std::conj(b) * x[1]);
+}
+
+// The products follow standard complex arithmetic exactly: on one thread they give the same bits
+// as the standard operators in row order, and infinite values are recovered as the standard
+// product recovers them.
+TEST(SymmetricProduct, FollowsStandardComplexArithmetic)
+{
+    RandomSystem s = MakeRandomSystem(50, 3);
+    std::vector<cd> x = RandomVector(50, 4);
+    std::vector<cd> expected(50, cd(0.0, 0.0)), y(50);
+    for (std::size_t i = 0; i < 50; ++i) {
+        cd sum(0.0, 0.0);
+        for (auto const& entry : s.A.Rows()[i]) {
+            sum += std::conj(entry.second) * x[entry.first];
+            if (entry.first != i)
+                expected[entry.first] += std::conj(entry.second) * x[i];
+        }
+        expected[i] += sum;
+    }
+    cConjgMultSym(s.A, x, y, 1);
+    EXPECT_EQ(y, expected);
+
+    double const inf = std::numeric_limits<double>::infinity();
+    cd const a(inf, inf), one(1.0, 0.0);
+    Matrix A = MakeMatrix({{{0, a}, {1, cd(1.0, 0.0)}}, {{1, cd(2.0, 0.0)}}});
+    std::vector<cd> const unit = {one, cd(0.0, 0.0)};
+    for (int threads : {1, 2}) {
+        std::vector<cd> z(2);
+        cMultSym(A, unit, z, threads);
+        EXPECT_EQ(z[0], a * one + cd(1.0, 0.0) * cd(0.0, 0.0));
+        EXPECT_TRUE(std::isinf(z[0].real()) && std::isinf(z[0].imag()));
+        EXPECT_EQ(z[1], cd(1.0, 0.0));
+    }
 }

@@ -210,19 +210,27 @@ static int WriteComponentNames(int compc, const char* const* compv)
 }
 
 /* Opens the value block of the current result when it is not open yet, then checks that the values
-   may be written. */
-static void BeginValues()
+   may be written. Returns 1 when the values keyword could not be written: the block counts as open
+   all the same (as after Vyx_BeginResult), so that the caller can still end the result. */
+static int BeginValues()
 {
+  int failed = 0;
   if (!flag_begin_values && ResultFile) {
     /* A value block starts with every record's id stored. */
     ResultFile->ResetLastID();
-    if (ResultFile->BeginValues() == 0) {
-      level_res = POST_RESULT_VALUES;
-      if (flag_isgroup) buffer_values.OnBeginValues();
-      flag_begin_values = 1;
-    }
+    failed = ResultFile->BeginValues() != 0;
+    level_res = POST_RESULT_VALUES;
+    if (flag_isgroup) buffer_values.OnBeginValues();
+    flag_begin_values = 1;
   }
   VYX_REQUIRE(CheckState(POST_RESULT_VALUES, level_res));
+  return failed;
+}
+
+/* Result of a value writer: a failed values keyword is a failed write. */
+static int ValueResult(int keyword_failed, int result)
+{
+  return keyword_failed && result == 0 ? 1 : result;
 }
 
 static int WriteValuesOf(Vyx_ResultType type, int id, int n, const double* values)
@@ -758,70 +766,70 @@ int Vyx_EndOnMeshGroup()
 
 int Vyx_WriteScalar(int id, double v)
 {
-  BeginValues();
+  const int opened = BeginValues();
   const double values[] = { v };
-  return WriteValuesOf(Vyx_Scalar, id, 1, values);
+  return ValueResult(opened, WriteValuesOf(Vyx_Scalar, id, 1, values));
 }
 
 int Vyx_Write2DVector(int id, double x, double y)
 {
-  BeginValues();
+  const int opened = BeginValues();
   if (flag_isgroup) {
     const double values[] = { x, y };
-    return buffer_values.WriteValues(Vyx_Vector, id, 2, values);
+    return ValueResult(opened, buffer_values.WriteValues(Vyx_Vector, id, 2, values));
   }
   if (ResultFile->IsBinary()) {
     double values[] = { x, y, 0.0, std::sqrt(x * x + y * y) };
-    return ResultFile->WriteValues(id, 4, values);
+    return ValueResult(opened, ResultFile->WriteValues(id, 4, values));
   }
   double values[] = { x, y };
-  return ResultFile->WriteValues(id, 2, values);
+  return ValueResult(opened, ResultFile->WriteValues(id, 2, values));
 }
 
 int Vyx_WriteVector(int id, double x, double y, double z)
 {
-  BeginValues();
+  const int opened = BeginValues();
   if (flag_isgroup) {
     const double values[] = { x, y, z };
-    return buffer_values.WriteValues(Vyx_Vector, id, 3, values);
+    return ValueResult(opened, buffer_values.WriteValues(Vyx_Vector, id, 3, values));
   }
   if (ResultFile->IsBinary()) {
     double values[] = { x, y, z, std::sqrt(x * x + y * y + z * z) };
-    return ResultFile->WriteValues(id, 4, values);
+    return ValueResult(opened, ResultFile->WriteValues(id, 4, values));
   }
   double values[] = { x, y, z };
-  return ResultFile->WriteValues(id, 3, values);
+  return ValueResult(opened, ResultFile->WriteValues(id, 3, values));
 }
 
 int Vyx_WriteVectorModule(int id, double x, double y, double z, double mod)
 {
-  BeginValues();
+  const int opened = BeginValues();
   const double values[] = { x, y, z, mod };
-  return WriteValuesOf(Vyx_Vector, id, 4, values);
+  return ValueResult(opened, WriteValuesOf(Vyx_Vector, id, 4, values));
 }
 
 int Vyx_Write2DMatrix(int id, double Sxx, double Syy, double Sxy)
 {
   /* The binary flavour stores every matrix with six components. */
   if (ResultFile && ResultFile->IsBinary()) return Vyx_Write3DMatrix(id, Sxx, Syy, 0.0, Sxy, 0.0, 0.0);
-  BeginValues();
+  const int opened = BeginValues();
   const double values[] = { Sxx, Syy, Sxy };
-  return WriteValuesOf(Vyx_Matrix, id, 3, values);
+  return ValueResult(opened, WriteValuesOf(Vyx_Matrix, id, 3, values));
 }
 
 int Vyx_Write3DMatrix(int id, double Sxx, double Syy, double Szz, double Sxy, double Syz, double Sxz)
 {
-  BeginValues();
+  const int opened = BeginValues();
   const double values[] = { Sxx, Syy, Szz, Sxy, Syz, Sxz };
-  return WriteValuesOf(Vyx_Matrix, id, 6, values);
+  return ValueResult(opened, WriteValuesOf(Vyx_Matrix, id, 6, values));
 }
 
 int Vyx_WritePlainDefMatrix(int id, double Sxx, double Syy, double Sxy, double Szz)
 {
   if (ResultFile && ResultFile->IsBinary()) return Vyx_Write3DMatrix(id, Sxx, Syy, Szz, Sxy, 0.0, 0.0);
-  BeginValues();
+  const int opened = BeginValues();
   const double values[] = { Sxx, Syy, Sxy, Szz };
-  return WriteValuesOf(Vyx_PlainDeformationMatrix, id, 4, values);
+  return ValueResult(opened, WriteValuesOf(Vyx_PlainDeformationMatrix, id, 4, values));
 }
 
 int Vyx_WriteMainMatrix(int id,
@@ -830,14 +838,14 @@ int Vyx_WriteMainMatrix(int id,
                         double Viix, double Viiy, double Viiz,
                         double Viiix, double Viiiy, double Viiiz)
 {
-  BeginValues();
+  const int opened = BeginValues();
   const double values[] = { Si, Sii, Siii, Vix, Viy, Viz, Viix, Viiy, Viiz, Viiix, Viiiy, Viiiz };
-  return WriteValuesOf(Vyx_MainMatrix, id, 12, values);
+  return ValueResult(opened, WriteValuesOf(Vyx_MainMatrix, id, 12, values));
 }
 
 int Vyx_WriteLocalAxes(int id, double euler_1, double euler_2, double euler_3)
 {
-  BeginValues();
+  const int opened = BeginValues();
   const double values[] = { euler_1, euler_2, euler_3 };
-  return WriteValuesOf(Vyx_LocalAxes, id, 3, values);
+  return ValueResult(opened, WriteValuesOf(Vyx_LocalAxes, id, 3, values));
 }

@@ -1,0 +1,30 @@
+#ifndef OXLUME_FARFIELD_4TH_H
+#define OXLUME_FARFIELD_4TH_H
+
+#include <complex>
+#include <vector>
+
+#include "elements/element.h"
+
+namespace Oxlume {
+
+// Far-field (first-order absorbing) boundary triangle, straight, 15 nodes: adds
+// -j omega sqrt(eps0/mu0) int N_i N_j dS to each of the three field components. Reads no
+// property set; the frequency comes from SetFrequency.
+class FarField_4th : public Element {
+public:
+    using Element::GetEquationIdVector;
+
+    FarField_4th(boost::shared_ptr<Properties> const& rProperties, NodesArrayType* pNodes);
+
+    void GetStiffMatrix(Matrix<std::complex<double> >& rLeftHandSide) override;
+    void GetEquationIdVector(Vector<int>& rEquationIds) override;
+    void SetFrequency(double frequency) override;
+
+private:
+    double mFrequency; // angular frequency, rad/s
+};
+
+} // namespace Oxlume
+
+#endif
