@@ -73,6 +73,8 @@ void Kernel::Execute(const String& case_name)
 
     std::cout << "Reading nodes..." << std::endl;
     input.Read(this);
+    // Completing the results file here lets a failure to write it fail the run.
+    OutputPtr->Close();
 }
 
 int Kernel::NodeCount() const

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
 
 namespace
@@ -142,7 +143,44 @@ TEST(Waveguide, SingleFrequencyRun)
 
     // No report files outside a sweep.
     EXPECT_FALSE(e2e::Exists(dir.Path("S11.dat")));
-    EXPECT_TRUE(e2e::Exists(dir.Path("guide.kempet.res")));
+
+    // The results file holds the field of every node; at the mesh's own nodes it is the mode
+    // E = nu sin(pi x / a) exp(+j beta z) along y.
+    const vyx_reader::ResultsFile results = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+    ASSERT_EQ(3u, results.results.size());
+    const vyx_reader::Result& re = results.results[0];
+    const vyx_reader::Result& im = results.results[1];
+    const vyx_reader::Result& mod = results.results[2];
+    EXPECT_EQ("rE", re.name);
+    EXPECT_EQ("iE", im.name);
+    EXPECT_EQ("mod(E)", mod.name);
+    EXPECT_EQ("Vector", re.type);
+    EXPECT_EQ("Scalar", mod.type);
+    EXPECT_EQ("TIRVO", mod.analysis);
+    EXPECT_EQ(0.0, mod.step);
+    const int corners = (c.nx + 1) * (c.ny + 1) * (c.nz + 1);
+    // Order 2 adds one node per mesh edge.
+    const int edges = c.nx * (c.ny + 1) * (c.nz + 1) + (c.nx + 1) * c.ny * (c.nz + 1) + (c.nx + 1) * (c.ny + 1) * c.nz
+                      + c.nx * c.ny * (c.nz + 1) + c.nx * (c.ny + 1) * c.nz + (c.nx + 1) * c.ny * c.nz
+                      + c.nx * c.ny * c.nz;
+    EXPECT_EQ(static_cast<std::size_t>(corners + edges), mod.ids.size());
+
+    const double w = 2 * kPi * c.frequency;
+    const double nu = -std::sqrt(2 * w * kMu0 / (c.a * c.b * beta));
+    double worst = 0;
+    for (int id = 1; id <= corners; ++id) {
+        const int n = id - 1;
+        const double x = c.a * (n % (c.nx + 1)) / c.nx;
+        const double z = c.L * (n / ((c.nx + 1) * (c.ny + 1))) / c.nz;
+        const std::complex<double> exact = nu * std::sin(kPi * x / c.a) * std::polar(1.0, beta * z);
+        const std::complex<double> ey(re.At(id).at(1), im.At(id).at(1));
+        worst = std::max(worst, std::abs(ey - exact));
+        worst = std::max(worst, std::abs(std::abs(exact) - mod.At(id).at(0)));
+        // The other components stay small.
+        worst = std::max(worst, std::hypot(re.At(id).at(0), im.At(id).at(0)));
+        worst = std::max(worst, std::hypot(re.At(id).at(2), im.At(id).at(2)));
+    }
+    EXPECT_LT(worst, 0.05 * std::abs(nu));
 }
 
 TEST(Waveguide, ErrorFallsWithMeshAndOrder)
