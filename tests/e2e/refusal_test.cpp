@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
 
 namespace
 {
@@ -82,7 +83,8 @@ TEST(Refusals, ExtraArgumentsChangeNothing)
     EXPECT_EQ(0, r.Status);
     EXPECT_EQ("TIRVO analysis started...\n\nReading nodes...\n\nTIRVO analysis finished.\n", r.Out);
     EXPECT_EQ("", r.Err);
-    EXPECT_TRUE(e2e::Exists(dir.Path("case.kempet.res")));
+    // The results file is complete, and empty: the script prints nothing.
+    EXPECT_TRUE(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")).results.empty());
 }
 
 } // namespace
