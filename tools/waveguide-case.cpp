@@ -4,7 +4,7 @@
 //                  [frequency=HZ | sweep=START:END:STEP] [tolerance=T]
 //
 // Lengths in metres, frequencies in Hz. Example, the bundled WR-90 section:
-//   waveguide-case examples/wr90/wr90 a=0.02286 b=0.01016 L=0.02 nx=4 ny=2 nz=5 order=2 sweep=8e9:12e9:0.5e9
+//   waveguide-case examples/wr90/wr90 a=0.02286 b=0.01016 L=0.02 nx=4 ny=2 nz=4 order=3 sweep=8e9:12e9:0.5e9
 #include <cstdlib>
 #include <iostream>
 #include <string>

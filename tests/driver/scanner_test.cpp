@@ -105,8 +105,9 @@ TEST(InputScanner, KeywordsIdentifiersAndNumbers)
         const Scan s = ScanText(c.Input);
         ASSERT_EQ(c.Codes, Codes(s));
         for (std::size_t i = 0; i < c.Texts.size(); ++i) {
-            if (!c.Texts[i].empty())
+            if (!c.Texts[i].empty()) {
                 EXPECT_EQ(c.Texts[i], s.Tokens[i].Text);
+            }
         }
         EXPECT_EQ("", s.Echo);
     }

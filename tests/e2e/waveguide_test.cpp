@@ -87,15 +87,15 @@ double SError(const std::complex<double>& s11, const std::complex<double>& s21, 
     return std::abs(s11) + std::abs(s21 - std::polar(1.0, beta * L));
 }
 
-struct Run {
+struct GuideRun {
     e2e::RunResult Result;
     SBlock S;
 };
 
-Run RunSingle(const e2e::Scratch& dir, const tirvo_tools::WaveguideCase& c)
+GuideRun RunSingle(const e2e::Scratch& dir, const tirvo_tools::WaveguideCase& c)
 {
     tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
-    Run run;
+    GuideRun run;
     run.Result = e2e::RunTirvo(dir, "guide");
     const std::vector<SBlock> blocks = ConsoleSParameters(run.Result.Out);
     EXPECT_EQ(1u, blocks.size()) << run.Result.Out;
@@ -121,8 +121,8 @@ tirvo_tools::WaveguideCase Guide(int nx, int ny, int nz, int order)
 TEST(Waveguide, SingleFrequencyRun)
 {
     e2e::Scratch dir;
-    const tirvo_tools::WaveguideCase c = Guide(2, 1, 4, 2);
-    const Run run = RunSingle(dir, c);
+    const tirvo_tools::WaveguideCase c = Guide(4, 2, 8, 2);
+    const GuideRun run = RunSingle(dir, c);
     ASSERT_EQ(0, run.Result.Status) << run.Result.Out << run.Result.Err;
     EXPECT_EQ("", run.Result.Err);
 
@@ -137,9 +137,9 @@ TEST(Waveguide, SingleFrequencyRun)
 
     const double beta = Beta(c.a, c.frequency);
     ASSERT_EQ(2u, run.S.S.size());
-    EXPECT_LT(std::abs(run.S.S.at(0)), 0.05);
-    EXPECT_NEAR(1.0, std::abs(run.S.S.at(1)), 0.05);
-    EXPECT_LT(SError(run.S.S.at(0), run.S.S.at(1), beta, c.L), 0.1);
+    EXPECT_LT(std::abs(run.S.S.at(0)), 0.002);
+    EXPECT_NEAR(1.0, std::abs(run.S.S.at(1)), 0.002);
+    EXPECT_LT(SError(run.S.S.at(0), run.S.S.at(1), beta, c.L), 0.01);
 
     // No report files outside a sweep.
     EXPECT_FALSE(e2e::Exists(dir.Path("S11.dat")));
@@ -167,20 +167,29 @@ TEST(Waveguide, SingleFrequencyRun)
 
     const double w = 2 * kPi * c.frequency;
     const double nu = -std::sqrt(2 * w * kMu0 / (c.a * c.b * beta));
-    double worst = 0;
+    // Inside the guide E_y follows the mode and the other components vanish; on the side walls
+    // (x = 0, x = a) the whole field vanishes. Errors are relative to the mode's amplitude.
+    double inside = 0, across = 0, walls = 0;
     for (int id = 1; id <= corners; ++id) {
         const int n = id - 1;
-        const double x = c.a * (n % (c.nx + 1)) / c.nx;
+        const int i = n % (c.nx + 1);
+        const double x = c.a * i / c.nx;
         const double z = c.L * (n / ((c.nx + 1) * (c.ny + 1))) / c.nz;
         const std::complex<double> exact = nu * std::sin(kPi * x / c.a) * std::polar(1.0, beta * z);
-        const std::complex<double> ey(re.At(id).at(1), im.At(id).at(1));
-        worst = std::max(worst, std::abs(ey - exact));
-        worst = std::max(worst, std::abs(std::abs(exact) - mod.At(id).at(0)));
-        // The other components stay small.
-        worst = std::max(worst, std::hypot(re.At(id).at(0), im.At(id).at(0)));
-        worst = std::max(worst, std::hypot(re.At(id).at(2), im.At(id).at(2)));
+        const std::vector<float>& r = re.At(id);
+        const std::vector<float>& m = im.At(id);
+        const std::complex<double> ey(r.at(1), m.at(1));
+        if (i > 0 && i < c.nx) {
+            inside = std::max(inside, std::abs(ey - exact) / std::abs(nu));
+            inside = std::max(inside, std::abs(std::abs(exact) - mod.At(id).at(0)) / std::abs(nu));
+            across = std::max(across, std::hypot(std::hypot(r.at(0), m.at(0)), std::hypot(r.at(2), m.at(2))) / std::abs(nu));
+        } else {
+            walls = std::max(walls, mod.At(id).at(0) / std::abs(nu));
+        }
     }
-    EXPECT_LT(worst, 0.05 * std::abs(nu));
+    EXPECT_LT(inside, 0.02);
+    EXPECT_LT(across, 0.01);
+    EXPECT_LT(walls, 0.05);
 }
 
 TEST(Waveguide, ErrorFallsWithMeshAndOrder)
@@ -189,7 +198,7 @@ TEST(Waveguide, ErrorFallsWithMeshAndOrder)
     const double beta = Beta(base.a, base.frequency);
     auto error = [&](int nx, int ny, int nz, int order) {
         e2e::Scratch dir;
-        const Run run = RunSingle(dir, Guide(nx, ny, nz, order));
+        const GuideRun run = RunSingle(dir, Guide(nx, ny, nz, order));
         EXPECT_EQ(0, run.Result.Status) << run.Result.Err;
         if (run.S.S.size() != 2)
             return 1e9;
@@ -202,6 +211,7 @@ TEST(Waveguide, ErrorFallsWithMeshAndOrder)
     const double p2 = error(2, 1, 4, 2), p3 = error(2, 1, 4, 3);
     EXPECT_LT(p2, 0.6 * h1) << "order 1 -> 2: " << h1 << " -> " << p2;
     EXPECT_LT(p3, 0.6 * p2) << "order 2 -> 3: " << p2 << " -> " << p3;
+    EXPECT_LT(p3, 0.005);
 }
 
 TEST(Waveguide, SweepWritesReportFiles)
@@ -231,7 +241,7 @@ TEST(Waveguide, SweepWritesReportFiles)
         const std::complex<double> S11 = std::polar(s11[i].Magnitude, s11[i].Phase);
         const std::complex<double> S21 = std::polar(s21[i].Magnitude, s21[i].Phase);
         EXPECT_NEAR(20 * std::log10(s21[i].Magnitude), s21[i].Db, 1e-5);
-        EXPECT_LT(SError(S11, S21, Beta(c.a, f), c.L), 0.1);
+        EXPECT_LT(SError(S11, S21, Beta(c.a, f), c.L), 0.06);
         // The console shows the same values as the files.
         EXPECT_NEAR(0.0, std::abs(console[i].S.at(1) - S21), 1e-4);
     }
