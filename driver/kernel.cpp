@@ -176,7 +176,13 @@ void Kernel::SetProblemType(const String& word)
         OutputPtr->PrintMeshNodes(1);
         PrintHOMeshStage = true;
         HOElementCounter = 0;
-        ReadCompanionScript("-1.dat", "PrintHOMesh");
+        try {
+            ReadCompanionScript("-1.dat", "PrintHOMesh");
+        } catch (...) {
+            // Ending the mesh keeps the results file readable up to the failure.
+            OutputPtr->CloseHOMeshFile();
+            throw;
+        }
         OutputPtr->CloseHOMeshFile();
     } else if (word == "CalculateH") {
         CalculateHStage = true;

@@ -72,6 +72,8 @@ TEST(Stages, OperationsNotAvailableYetAreRefused)
         EXPECT_EQ(1, r.Status);
         EXPECT_NE(std::string::npos, r.Err.find("not available yet")) << r.Err;
         EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
+        // What was written before the refusal stays readable.
+        EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")));
     }
 }
 
