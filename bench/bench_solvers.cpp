@@ -4,7 +4,8 @@
 // (first-insertion order, upper triangle only).
 //
 // Every product reports the bytes it must read (matrix entries, row headers and x once) per second
-// as bytes_per_second; MemCopy copies a buffer of the same size in the same run for comparison.
+// as bytes_per_second; MemCopy copies a buffer of the same size in the same run for comparison,
+// on one thread and on all cores.
 // SolverIteration reports the time of one quasi-minimal residual iteration (the difference of two
 // solves that differ only in their iteration count).
 
@@ -209,8 +210,17 @@ void BM_MemCopy(benchmark::State& state)
     std::unique_ptr<char[]> from(new char[bytes]), to(new char[bytes]);
     std::memset(from.get(), 1, bytes);
     std::memset(to.get(), 0, bytes);
+    int const threads = static_cast<int>(state.range(2));
     for (auto _ : state) {
-        std::memcpy(to.get(), from.get(), bytes);
+        // One contiguous chunk per thread, as the products split their rows.
+        omp_set_num_threads(threads);
+#pragma omp parallel
+        {
+            std::size_t const T = omp_get_num_threads(), t = omp_get_thread_num();
+            std::size_t const chunk = bytes / T + 1;
+            std::size_t const begin = std::min(bytes, t * chunk), end = std::min(bytes, begin + chunk);
+            std::memcpy(to.get() + begin, from.get() + begin, end - begin);
+        }
         benchmark::DoNotOptimize(to.get());
         benchmark::ClobberMemory();
     }
@@ -275,11 +285,13 @@ void RegisterAll()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5)
             ->UseRealTime();
-        benchmark::RegisterBenchmark("MemCopy", BM_MemCopy)
-            ->Args({size.order, size.cells, 1})
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
-            ->UseRealTime();
+        for (int threads : {1, cores}) {
+            benchmark::RegisterBenchmark("MemCopy", BM_MemCopy)
+                ->Args({size.order, size.cells, threads})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5)
+                ->UseRealTime();
+        }
         for (int threads : {1, cores}) {
             benchmark::RegisterBenchmark("SolverIteration", BM_SolverIteration)
                 ->Args({size.order, size.cells, threads})

@@ -99,8 +99,6 @@ void RWPortTE10_TIRVO::GetStiffMatrix9x9(std::complex<double> (*pMatrix)[9])
 
 void RWPortTE10_TIRVO::GetResidualVector(std::complex<double>* pRightHandSide)
 {
-    // Set up here rather than rely on an earlier matrix call on the same object.
-    SetUpVariables();
     LegacyPortData const d = ReadLegacyPortData(*properties);
     if (!std::isfinite(d.portNumber))
         Refuse("the port number (cIBC[0]) is not a finite number");
@@ -108,6 +106,8 @@ void RWPortTE10_TIRVO::GetResidualVector(std::complex<double>* pRightHandSide)
         pRightHandSide[i] = std::complex<double>(0.0, 0.0);
     if (d.portNumber != 0.0)
         return;
+    // Set up here rather than rely on an earlier matrix call on the same object.
+    SetUpVariables();
 
     double const omega = (*properties)(FREQUENCY);
     double const a = Distance(d.P3, d.r0);

@@ -36,6 +36,11 @@ void PortElementResidualVector(PortFamily family, Properties& properties, Elemen
                                const SurfaceClass& kind, Vector<std::complex<double>>& f)
 {
     const PortData data = ReadFamilyPortData(family, properties, kind.name);
+    if (data.portNumber != 0.0) {
+        // Only the port numbered 0 is excited; the others need no mode.
+        f.assign(3 * kind.nodes, std::complex<double>(0.0, 0.0));
+        return;
+    }
     const std::unique_ptr<PortMode> mode = MakeMode(family, data, kind.name);
     PortFace(nodes, kind).ResidualVector(*mode, data.portNumber, f);
 }

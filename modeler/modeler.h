@@ -14,11 +14,14 @@
 // - element vectors and matrices are component-major: all x entries, then all y, then all z.
 //
 // The code is split by concern: modeler_options.cpp (settings, build start, numbering),
-// modeler_nodes.cpp (high-order nodes and node lists), modeler_assembly.cpp (element generation and
-// direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
+// modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
+// modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
 // modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
-// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps) and
-// modeler_pending.cpp (operations whose set-up is not available in this build yet).
+// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps),
+// modeler_contact.cpp and modeler_periodic.cpp (material contact, periodic boundaries),
+// modeler_singularity.cpp (singularity layers, unused-node removal), modeler_geometry.cpp
+// (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
+// (volume and surface field integrals) and modeler_ho_mesh.cpp (result-mesh cutting).
 
 #include <complex>
 #include <ctime>
@@ -105,7 +108,7 @@ public:
     void HONodesOnVolum(int* ids, std::vector<int>& list);
     void ReorderHONodesOnFace_4th(int code, std::vector<unsigned> const& entry, std::vector<int>& list);
 
-    // ------------------------------------------------ element generation (modeler_assembly.cpp)
+    // ------------------------------------------------ element generation (modeler_generation.cpp)
     void GenerateVolumeElement(int* ids, unsigned propertyId);
     void GenerateSourceElement(int* ids, unsigned propertyId);
     void GenerateGenericRobinElement(int* ids, unsigned propertyId);
@@ -113,7 +116,7 @@ public:
     void GenerateRWPortTE10Element(int* ids, unsigned propertyId);
     void GenerateCoaxPortTEMElement(int* ids, unsigned propertyId);
 
-    // Direct assembly of a transformed element system into the global one.
+    // Direct assembly of a transformed element system into the global one (modeler_assembly.cpp).
     void AssembleMatrix(Vector<int> const& equationIds, Matrix<std::complex<double> > const& k);
     void AssembleRightHandSide(Vector<int> const& equationIds, Vector<std::complex<double> > const& f);
 
@@ -175,9 +178,9 @@ public:
     // ------------------------------------------------ nodal results (modeler_fields.cpp)
     void CalculateNodalE3D(int key);
 
-    // ------------------------------------------------ not available in this build yet
-    // (modeler_pending.cpp). Each raises std::runtime_error when it would have to act; the set-up
-    // steps of the build start do nothing while their data is empty.
+    // ------------------------------------------------ singularity layers, contact, periodic
+    // boundaries, field integrals and derived fields (modeler_singularity.cpp, modeler_contact.cpp,
+    // modeler_periodic.cpp, modeler_integrals.cpp, modeler_derived_fields.cpp)
     void FindSing2L(int* ids);
     void FindSing3L(int* ids);
     void FindSing4L(int* ids);
@@ -208,6 +211,130 @@ public:
     void CalculateJJEElement(int* ids, unsigned propertyId);
     void EndJCalculation();
     void CalculateJouleHElement(int* ids, unsigned propertyId);
+
+    // ------------------------------------------------ material contact (modeler_contact.cpp)
+    void GenerateCorrectCTCQNormals(std::vector<int>& ids);
+    void CalculateContactNormals(std::vector<int>& faceNodes);
+    void CalculateContactQNormals(std::vector<int>& faceNodes);
+    void SetAvgNormalsInContact();
+    void DelTempContactVectors();
+    // Complex permittivity of a material at the current frequency.
+    std::complex<double> ContactPermittivity(int propertyId, char const* operation);
+    // T = I + (kappa - 1) n n^T of a contact record, kappa = e(partner) / e(own).
+    void ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3]);
+
+    // ------------------------------------------------ periodic boundaries (modeler_periodic.cpp)
+    void Set_FrontBack_PBC();
+    void Set_RightLeft_PBC();
+    double PBC_RotateY(boost::shared_ptr<Node> node);
+    void PBC_InvRot(unsigned nodeId, double& s1, double& s2);
+    int PBC_FB_SearchNearestNode(boost::shared_ptr<Node> node, std::vector<std::vector<unsigned> >& faces);
+    int PBC_RL_SearchNearestNode(boost::shared_ptr<Node> node, std::vector<std::vector<unsigned> >& faces);
+    bool FrontNodeIsBackNode(boost::shared_ptr<Node> node, unsigned candidateId);
+    bool RightNodeIsLeftNode(boost::shared_ptr<Node> node, unsigned candidateId);
+    void FillElemSetNearNode(unsigned nodeId, std::vector<std::vector<unsigned> >& faces,
+                             std::vector<std::vector<unsigned> >& set);
+    void nCoordToXY(double xi, double eta, double& x, double& y, std::vector<boost::shared_ptr<Node> >& nodes);
+    void nCoordToZY(double xi, double eta, double& z, double& y, std::vector<boost::shared_ptr<Node> >& nodes);
+    double PBC_FB_MinDistPointInEle(boost::shared_ptr<Node> node, std::vector<unsigned>& face, double xiMin,
+                                    double xiMax, double etaMin, double etaMax, double step,
+                                    std::vector<double>& local);
+    double PBC_RL_MinDistPointInEle(boost::shared_ptr<Node> node, std::vector<unsigned>& face, double xiMin,
+                                    double xiMax, double etaMin, double etaMax, double step,
+                                    std::vector<double>& local);
+    void PBC_FB_NearestPointInElementSet(boost::shared_ptr<Node> node, std::vector<std::vector<unsigned> >& set,
+                                         std::vector<std::vector<double> >& perFace, std::vector<unsigned>& face,
+                                         std::vector<double>& local);
+    void PBC_RL_NearestPointInElementSet(boost::shared_ptr<Node> node, std::vector<std::vector<unsigned> >& set,
+                                         std::vector<std::vector<double> >& perFace, std::vector<unsigned>& face,
+                                         std::vector<double>& local);
+    bool NearPointIsInExtEdge(unsigned& centre, std::vector<unsigned>& face, std::vector<double>& local);
+    void PBC_FB_SearchMinPointInElementToTol(boost::shared_ptr<Node> node, double step, std::vector<unsigned>& face,
+                                             std::vector<double>& local);
+    void PBC_RL_SearchMinPointInElementToTol(boost::shared_ptr<Node> node, double step, std::vector<unsigned>& face,
+                                             std::vector<double>& local);
+    void PBC_FB_SearchMinPointInEdges(boost::shared_ptr<Node> node, double step,
+                                      std::vector<std::vector<unsigned> >& set,
+                                      std::vector<std::vector<double> >& perFace, std::vector<unsigned>& face,
+                                      std::vector<double>& local);
+    void PBC_RL_SearchMinPointInEdges(boost::shared_ptr<Node> node, double step,
+                                      std::vector<std::vector<unsigned> >& set,
+                                      std::vector<std::vector<double> >& perFace, std::vector<unsigned>& face,
+                                      std::vector<double>& local);
+    void PBC_FB_SetPointInElement(boost::shared_ptr<Node> node, std::vector<unsigned>& face,
+                                  std::vector<double>& local);
+    void PBC_RL_SetPointInElement(boost::shared_ptr<Node> node, std::vector<unsigned>& face,
+                                  std::vector<double>& local);
+    void PBC_FB_SetPointInEdge(boost::shared_ptr<Node> node, std::vector<unsigned>& face, double a, double b);
+    void PBC_RL_SetPointInEdge(boost::shared_ptr<Node> node, std::vector<unsigned>& face, double a, double b);
+    bool PBC_LeftNodeIsFrontNode(unsigned nodeId, std::vector<unsigned>& partners, std::vector<unsigned>& deferred);
+
+    void PBC_IdVectorReDef(int position, std::vector<boost::shared_ptr<Node> >& partners, std::vector<int>& nodeIds,
+                           Vector<int>& equationIds);
+    void PBC_ResVectorReDef(int position, int oldSize, int newSize, std::vector<double>& weights,
+                            Vector<std::complex<double> >& f);
+    void PBC_ResVectorReDef_Rot(int position, int oldSize, int newSize, std::vector<double>& weights, int nodeId,
+                                Vector<std::complex<double> >& f);
+    void PBC_StiffMatrixReDef(int position, int oldSize, int newSize, std::vector<double>& weights,
+                              Matrix<std::complex<double> >& k);
+    void PBC_StiffMatrixReDef_Rot(int position, int oldSize, int newSize, std::vector<double>& weights, int nodeId,
+                                  Matrix<std::complex<double> >& k);
+    void PBC_FB_NodeToNode_cID(int nodeId, int position, std::vector<int>& nodeIds, Vector<int>& equationIds);
+    void PBC_RL_NodeToNode_TR(int nodeId, int position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                              Vector<std::complex<double> >& f);
+    void PBC_RL_NodeToNode_TKT(int nodeId, int position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                               Matrix<std::complex<double> >& k);
+    void PBC_FB_NodeToEdge_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                              Vector<std::complex<double> >& f);
+    void PBC_FB_NodeToEdge_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                               Matrix<std::complex<double> >& k);
+    void PBC_FB_NodeToElement_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                 Vector<std::complex<double> >& f);
+    void PBC_FB_NodeToElement_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                  Matrix<std::complex<double> >& k);
+    void PBC_RL_NodeToEdge_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                              Vector<std::complex<double> >& f);
+    void PBC_RL_NodeToEdge_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                               Matrix<std::complex<double> >& k);
+    void PBC_RL_NodeToElement_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                 Vector<std::complex<double> >& f);
+    void PBC_RL_NodeToElement_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                  Matrix<std::complex<double> >& k);
+    void UpdateCoord_RL_PBC(std::vector<unsigned>& deferred);
+    void UpdateCoord_FB_PBC();
+    void UpdateCoord_LF_PBC(std::vector<unsigned>& deferred);
+    // Periodic and contact transforms of a port face, applied alike to its matrix and right-hand side,
+    // so that a port touching tied or dependent nodes keeps their share of the port condition.
+    void PortPeriodicContactTransforms(std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                       Matrix<std::complex<double> >& k, Vector<std::complex<double> >& f);
+
+    // ------------------------------------------------ singularity layers (modeler_singularity.cpp)
+    // Edge-length scratch over the tetrahedra given: the longest and the shortest edge seen so far.
+    void CalculateDistToSing(int* ids, std::vector<boost::shared_ptr<Node> > nodes);
+
+    // ------------------------------------------------ integration geometry (modeler_geometry.cpp)
+    // Absolute volume of the straight tetrahedron of the first four nodes.
+    double VolumeOfTetrahedra(std::vector<boost::shared_ptr<Node> >& nodes);
+    // Area of the straight triangle of the first three nodes.
+    double AreaOfTriangle(std::vector<boost::shared_ptr<Node> >& nodes);
+    // Surface Jacobian |T_xi x T_eta| of the six-node triangle at the points (xi, eta).
+    void Calculate_detJ(std::vector<double>& detJ, std::vector<double>& xi, std::vector<double>& eta,
+                        std::vector<boost::shared_ptr<Node> >& nodes);
+    // Signed Jacobian determinant of the ten-node tetrahedron at the points (xi, eta, zeta).
+    void Calculate_detJ(std::vector<double>& detJ, std::vector<double>& xi, std::vector<double>& eta,
+                        std::vector<double>& zeta, std::vector<boost::shared_ptr<Node> >& nodes);
+    // Natural derivatives of the ten-node tetrahedron's shape functions: 10 rows (nodes) by one
+    // column per point.
+    void NaturalDerivatives3D_2ndQ(Matrix<double>& dNdXi, Matrix<double>& dNdEta, Matrix<double>& dNdZeta,
+                                   std::vector<double>& xi, std::vector<double>& eta, std::vector<double>& zeta);
+
+    // ------------------------------------------------ result mesh (modeler_ho_mesh.cpp)
+    // Linear tetrahedra that cut a high-order tetrahedron for the result mesh, each row four node
+    // ids and the property id. The quadratic cut takes the ten ids in canonical order and gives 8
+    // rows; the element cut takes the four corners and gives 1, 8, 27 or 64 rows by the element
+    // order. Rows are appended in writing order.
+    static void CutQuadraticTetrahedron(int const* nodes, int propertyId, std::vector<std::vector<int> >& rows);
+    void CutIntoLinearTetrahedra(int* corners, int propertyId, std::vector<std::vector<int> >& rows);
 
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
@@ -269,6 +396,9 @@ public:
     std::map<unsigned, std::vector<double> > contactNormals;
     std::map<unsigned, unsigned> contactPartners;
     std::map<unsigned, ContactPairData> contactPairs;
+    // Nodes that contact statements tagged as partners (they keep their degrees of freedom); emptied
+    // with the other temporary contact data at the build start.
+    std::set<unsigned> contactPartnerNodes;
     std::map<unsigned, std::vector<double> > impressedCurrentReal;
     std::map<unsigned, std::vector<double> > impressedCurrentImag;
     EntryMap periodicFaces11;
@@ -307,12 +437,20 @@ public:
     // True while the solve has released the matrix rows and the right-hand side and no build start
     // or sweep step has re-created them.
     bool systemReleased;
+    // True once a solve has run.
+    bool solvedBefore;
     // Number of element contributions written into the matrix or right-hand side since the rows
     // were last created empty.
     unsigned long assembledContributions;
-    // Whether REAL_H / IMAG_H already hold the average of the current H computation.
+    // Number of degrees of freedom when the equations were last numbered; nodes added after that
+    // have no equation ids yet.
+    std::size_t numberedDofCount;
+    // Whether REAL_H / IMAG_H already hold the average of the current H computation; a new H
+    // computation (IniHDerivation) clears both.
     bool realHAveraged;
     bool imagHAveraged;
+    // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
+    std::vector<int> columnSlots;
 };
 
 template <class T>

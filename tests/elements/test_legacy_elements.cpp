@@ -194,6 +194,15 @@ TEST(LegacyRectangularPort, RefusesDegenerateAndShortPortData)
     EXPECT_THROW(element.GetResidualVector(f), std::invalid_argument);
     c.SetVector(Oxlume::COMPLEX_NEUMANN_FLOW, {0.0, 0.01, 0.0, 0.02});
     EXPECT_THROW(element.GetStiffMatrix9x9(K), std::invalid_argument);
+
+    // Port 1 is not excited: nine zeros whatever the geometry.
+    c.SetVector(Oxlume::COMPLEX_IBC, {1.0, 0.0});
+    c.SetVector(Oxlume::COMPLEX_NEUMANN_FLOW, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    for (Complex& v : f)
+        v = Complex(1.0, 1.0);
+    element.GetResidualVector(f);
+    for (Complex const& v : f)
+        EXPECT_EQ(v, Complex(0.0, 0.0));
 }
 
 TEST(LegacyVolumeElement, UnitTetrahedronClosedFormAndOrientation)

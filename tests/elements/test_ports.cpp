@@ -542,3 +542,41 @@ TEST(CoaxialPortTEM, CurvedFacesTilingTheAnnulus)
     ExpectRelative(Nn, nu * 2.0 * kPi * std::log(port.b / port.a), 1e-4);
     ExpectRelative(P / Nn, alpha, 1e-3);
 }
+
+// A port other than 0 is not excited: its right-hand side is zeros without forming the mode, while
+// its matrix still needs a finite mode.
+TEST(PortElements, NonExcitedPortNeedsNoModeForItsRightHandSide)
+{
+    Case c;
+    Build(c, RectangularPort(), 1.0, 2, kRectFace);
+    c.SetVector(Oxlume::COMPLEX_NEUMANN_FLOW, {0.0, 0.01, 0.0, 0.0, 0.0, 0.0}); // zero width
+    boost::shared_ptr<Oxlume::Element> e = MakePort(Rectangular, Second, c);
+    Oxlume::Vector<Complex> f;
+    e->GetResidualVector(f);
+    ASSERT_EQ(f.size(), 18u);
+    for (Complex const& v : f)
+        EXPECT_EQ(v, Complex(0.0, 0.0));
+    ComplexMatrix K;
+    EXPECT_THROW(e->GetStiffMatrix(K), std::invalid_argument);
+}
+
+// Collinear corners: no matrix and no excitation, but the projection and normalisation are still
+// formed with the plain weights.
+TEST(PortElements, CollinearFaceAddsOnlyToTheProjectionSums)
+{
+    Vec3 const line[3] = {{{0.004, 0.002, 0.0}}, {{0.008, 0.004, 0.0}}, {{0.012, 0.006, 0.0}}};
+    for (Family family : {Rectangular, Coaxial}) {
+        Case c;
+        auto field = [](Vec3 const&) { return Vec3{{1.0, 1.0, 0.0}}; };
+        if (family == Rectangular)
+            Build(c, RectangularPort(), 0.0, 1, line, field);
+        else
+            Build(c, CoaxialPort(), 0.0, 1, line, field);
+        PortResults const r = Evaluate(family, First, c);
+        EXPECT_EQ(MaxAbs(r.K), 0.0);
+        for (Complex const& v : r.f)
+            EXPECT_EQ(std::abs(v), 0.0);
+        EXPECT_GT(std::abs(r.normalization), 0.0);
+        EXPECT_GT(std::abs(r.projection), 0.0);
+    }
+}

@@ -241,3 +241,27 @@ TEST(SourceElement, RefusesShortCurrentDataAndMissingPropertySet)
     c.AddNodes(TetraNodes(1, kUnitTetra));
     EXPECT_THROW(MakeElementWithoutProperties<Oxlume::JSource_1st>(c), std::invalid_argument);
 }
+
+// The straight classes take their volume from the corners; the curved class follows its edge nodes.
+TEST(SourceElement, EdgeNodeOffTheEdgeMovesOnlyTheCurvedClass)
+{
+    for (Kind kind : {Second, SecondCurved, Third, Fourth}) {
+        SCOPED_TRACE(KindName(kind));
+        std::vector<Vec3> nodes = TetraNodes(ShapeOrder(kind), kSkewTetra);
+        Case a, b;
+        a.AddNodes(nodes);
+        nodes[4][1] += 0.1; // first edge node, moved off its edge
+        b.AddNodes(nodes);
+        for (Case* c : {&a, &b}) {
+            c->m.Set(Oxlume::FREQUENCY, kOmega);
+            c->SetVector(Oxlume::SINUSOIDAL_SURFACE_CURRENT, {1.0, 0.0, 2.0, 0.5, 0.0, 0.0});
+            c->SetVector(Oxlume::COMPLEX_IBC, {0.0});
+        }
+        double const change = MaxDifference(Residual(kind, a), Residual(kind, b));
+        if (kind == SecondCurved) {
+            EXPECT_GT(change, 0.0);
+        } else {
+            EXPECT_EQ(change, 0.0);
+        }
+    }
+}

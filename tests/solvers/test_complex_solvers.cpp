@@ -275,6 +275,58 @@ TEST(SolverIteration, BreakdownsEndWithoutConvergence)
     }
 }
 
+// The full report of a breakdown: p^T*A*p = 0 in the first step of the bi-conjugate gradient
+// iteration on diag(1, -1). The step length 2/0 is infinite, so the residual is first infinite
+// and then not a number, which stops the loop.
+TEST(SolverReport, ExactTextOfABreakdown)
+{
+    Matrix A = MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(-1.0, 0.0)}}});
+    CVector b = {cd(1.0, 0.0), cd(1.0, 0.0)}, x(2, cd(0.0, 0.0));
+    BiCGComplexSolver solver(1, 20, 1, 1e-8, String("None"));
+    CoutCapture capture;
+    solver.Solve(A, b, x);
+    // The sign of a printed not-a-number depends on how it arose.
+    std::string const text = std::regex_replace(WithoutTime(capture.Text()), std::regex("-nan"), "nan");
+    EXPECT_EQ(text, "Iterative solver: Bi-Conjugate Gradient\n"
+                    "Preconditioner  : None\n"
+                    "\n"
+                    "it = 1   res = inf\n"
+                    "it = 2   res = nan\n"
+                    "\n"
+                    "!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n"
+                    "\n"
+                    "||b||             = 1.41421\n"
+                    "||Ax-b||          = nan\n"
+                    "||Ax-b||/||b||    = nan\n"
+                    "Solver estimation = nan\n"
+                    "\n"
+                    "Max. iterations: 20\n"
+                    "Tolerance      : 1e-08\n"
+                    "Problem size   : 2\n"
+                    "\n"
+                    "Iterations     : 2\n"
+                    "Time spent     : T seconds\n"
+                    "\n");
+}
+
+// A not-a-number in b passes the zero test, fails the start test and is reported unconverged
+// without any iteration.
+TEST(SolverIteration, NotANumberRightHandSideIsNotConverged)
+{
+    for (Kind kind : {BiCG, QMR, CG}) {
+        Matrix A = MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(1.0, 0.0)}}});
+        CVector b = {cd(std::nan(""), 0.0), cd(1.0, 0.0)}, x(2, cd(0.0, 0.0));
+        boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 10, 1, 1e-8, "Diagonal");
+        CoutCapture capture;
+        solver->Solve(A, b, x);
+        std::string const text = capture.Text();
+        EXPECT_NE(text.find("\n!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n\n||b||             = nan\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Iterations     : 0\n"), std::string::npos);
+        EXPECT_EQ(x, CVector(2, cd(0.0, 0.0)));
+    }
+}
+
 // The bi-conjugate gradient breakdown case is solved by the normal-equation iteration at once.
 TEST(SolverIteration, ConjugateGradientSolvesIndefiniteDiagonal)
 {

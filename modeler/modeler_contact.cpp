@@ -1,0 +1,697 @@
+// Material contact.
+//
+// At an interface between two materials the mesh carries two coincident nodes, one per side. The
+// node on the side of the larger complex permittivity (the dependent node) is eliminated: its field
+// is E_dependent = T E_partner with T = I + (kappa - 1) n n^T, n the contact normal at the node and
+// kappa = e_partner / e_dependent. This keeps the tangential field continuous and makes e E.n
+// continuous across the interface.
+//
+// The contact statements ("CE") pair the nodes of two facing triangles and record the contact face
+// normals; the correction statements ("CCN") record faces whose normals replace them. The build start
+// turns this into one record per dependent node (contactPairs), which the element transforms, the
+// back-transform after the solve and the nodal results read.
+
+#include "modeler/modeler.h"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace Oxlume
+{
+
+namespace
+{
+
+double const vacuumPermittivity = 8.8541878176e-12;
+
+double Length(std::vector<double> const& v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// Flat normal (P2 - P0) x (P1 - P0) of the first three nodes, one sixth of it under "AWg", else unit.
+std::vector<double> FlatFaceNormal(Modeler const& modeler, std::vector<boost::shared_ptr<Node> > const& nodes,
+                                   char const* operation)
+{
+    Node const& p0 = *nodes[0];
+    Node const& p1 = *nodes[1];
+    Node const& p2 = *nodes[2];
+    double a[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    double b[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    std::vector<double> v(3);
+    v[0] = a[1] * b[2] - a[2] * b[1];
+    v[1] = a[2] * b[0] - a[0] * b[2];
+    v[2] = a[0] * b[1] - a[1] * b[0];
+    double length = Length(v);
+    if (!(length > 0.0))
+    {
+        std::ostringstream message;
+        message << operation << ": the face " << p0.Id << ", " << p1.Id << ", " << p2.Id
+                << " has collinear corners and no normal";
+        throw std::invalid_argument(message.str());
+    }
+    double scale = modeler.areaWeightedNormals ? 0.16666666666666666 : 1.0 / length;
+    for (int i = 0; i < 3; ++i)
+        v[i] *= scale;
+    return v;
+}
+
+// Normal T2 x T1 of a curved quadratic face at each of its six nodes, unit unless "AWg".
+void CurvedFaceNormals(Modeler& modeler, std::vector<boost::shared_ptr<Node> > const& nodes, char const* operation,
+                       std::vector<std::vector<double> >& normals)
+{
+    Matrix<double> dxi, deta;
+    modeler.SurfDerivativesInNodes_2ndQ(dxi, deta);
+    normals.assign(6, std::vector<double>(3, 0.0));
+    for (unsigned j = 0; j < 6; ++j)
+    {
+        double t1[3] = {0.0, 0.0, 0.0};
+        double t2[3] = {0.0, 0.0, 0.0};
+        for (unsigned k = 0; k < 6; ++k)
+            for (int d = 0; d < 3; ++d)
+            {
+                t1[d] += dxi(k, j) * (*nodes[k])[d];
+                t2[d] += deta(k, j) * (*nodes[k])[d];
+            }
+        std::vector<double>& r = normals[j];
+        r[0] = t2[1] * t1[2] - t2[2] * t1[1];
+        r[1] = t2[2] * t1[0] - t2[0] * t1[2];
+        r[2] = t2[0] * t1[1] - t2[1] * t1[0];
+        double length = Length(r);
+        if (!(length > 0.0))
+        {
+            std::ostringstream message;
+            message << operation << ": the curved face " << nodes[0]->Id << ", " << nodes[1]->Id << ", "
+                    << nodes[2]->Id << " is degenerate at node " << nodes[j]->Id;
+            throw std::invalid_argument(message.str());
+        }
+        if (!modeler.areaWeightedNormals)
+            for (int d = 0; d < 3; ++d)
+                r[d] /= length;
+    }
+}
+
+// The six nodes of the curved face whose corners are the first three ids.
+void CurvedFaceNodes(Modeler& modeler, std::vector<int> const& ids, char const* operation, std::vector<int>& nodeIds,
+                     std::vector<boost::shared_ptr<Node> >& nodes)
+{
+    if (modeler.elementOrder != 2)
+    {
+        std::ostringstream message;
+        message << operation << ": curved faces (\"QE\") are quadratic, but the element order is "
+                << modeler.elementOrder;
+        throw std::invalid_argument(message.str());
+    }
+    if (ids.size() < 3)
+    {
+        std::ostringstream message;
+        message << operation << ": a face needs three corner node ids, got " << ids.size();
+        throw std::invalid_argument(message.str());
+    }
+    int corners[3] = {ids[0], ids[1], ids[2]};
+    nodeIds.clear();
+    modeler.PushHONodesOnSurface(corners, nodeIds);
+    modeler.FetchNodes(nodeIds, 6, operation, nodes);
+}
+
+// Material (property id) recorded for a contact node.
+unsigned short MaterialOf(Modeler const& modeler, unsigned nodeId, char const* operation)
+{
+    std::map<unsigned, unsigned short>::const_iterator found = modeler.nodePropertyIds.find(nodeId);
+    if (found == modeler.nodePropertyIds.end())
+    {
+        std::ostringstream message;
+        message << operation << ": contact node " << nodeId
+                << " has no recorded material; the volume elements must be read in the \"CreateHONodes\" "
+                   "stage before the contact statements";
+        throw std::invalid_argument(message.str());
+    }
+    return found->second;
+}
+
+void TagDependent(Modeler& modeler, unsigned nodeId)
+{
+    modeler.model->GetNode(static_cast<int>(nodeId) - 1)->GetDof(0)->FixDof();
+}
+
+void TagPartner(Modeler& modeler, unsigned nodeId)
+{
+    modeler.contactPartnerNodes.insert(nodeId);
+    modeler.model->GetNode(static_cast<int>(nodeId) - 1)->GetDof(1)->FixDof();
+}
+
+void ClearPartnerTag(Modeler& modeler, unsigned nodeId)
+{
+    modeler.contactPartnerNodes.erase(nodeId);
+    modeler.model->GetNode(static_cast<int>(nodeId) - 1)->GetDof(1)->FreeDof();
+}
+
+// Every dependent node whose partner is `from` gets the partner `to`. A node that would become its
+// own partner keeps its degrees of freedom instead: it is no longer dependent.
+void MovePartner(Modeler& modeler, unsigned from, unsigned to)
+{
+    std::map<unsigned, unsigned>::iterator it = modeler.contactPartners.begin();
+    while (it != modeler.contactPartners.end())
+    {
+        if (it->second == from)
+            it->second = to;
+        if (it->first == it->second)
+        {
+            modeler.model->GetNode(static_cast<int>(it->first) - 1)->GetDof(0)->FreeDof();
+            it = modeler.contactPartners.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+// The node that keeps the degrees of freedom at the end of a chain of dependences.
+unsigned FinalPartner(Modeler const& modeler, unsigned dependent)
+{
+    std::set<unsigned> visited;
+    visited.insert(dependent);
+    unsigned current = modeler.contactPartners.find(dependent)->second;
+    for (;;)
+    {
+        std::map<unsigned, unsigned>::const_iterator next = modeler.contactPartners.find(current);
+        if (next == modeler.contactPartners.end())
+            return current;
+        if (!visited.insert(current).second)
+        {
+            std::ostringstream message;
+            message << "material contact: the contact pairs of node " << dependent
+                    << " form a closed chain of dependent nodes (through node " << current
+                    << "), so no node keeps the degrees of freedom";
+            throw std::invalid_argument(message.str());
+        }
+        current = next->second;
+    }
+}
+
+short RecordPropertyId(unsigned short id, unsigned nodeId)
+{
+    if (id > static_cast<unsigned short>(std::numeric_limits<short>::max()))
+    {
+        std::ostringstream message;
+        message << "material contact: node " << nodeId << " has the material property id " << id
+                << "; materials that meet at a contact interface need property ids from 0 to "
+                << std::numeric_limits<short>::max();
+        throw std::out_of_range(message.str());
+    }
+    return static_cast<short>(id);
+}
+
+// The contact normal of a node, or an empty vector.
+std::vector<double> const* ContactNormalOf(Modeler const& modeler, unsigned nodeId)
+{
+    std::map<unsigned, std::vector<double> >::const_iterator found = modeler.contactNormals.find(nodeId);
+    return found == modeler.contactNormals.end() ? 0 : &found->second;
+}
+
+// Unit sum of a node's face normals; normals that cancel out are refused.
+std::vector<double> AveragedContactNormal(unsigned nodeId, std::vector<std::vector<double> > const& normals)
+{
+    std::vector<double> s(3, 0.0);
+    double magnitudes = 0.0;
+    for (std::size_t i = 0; i < normals.size(); ++i)
+    {
+        for (int d = 0; d < 3; ++d)
+            s[d] += normals[i][d];
+        magnitudes += Length(normals[i]);
+    }
+    double length = Length(s);
+    if (!(length > 1e-12 * magnitudes))
+    {
+        std::ostringstream message;
+        message << "material contact: the contact face normals at node " << nodeId
+                << " cancel out, so the node has no contact normal";
+        throw std::invalid_argument(message.str());
+    }
+    double scale = 1.0 / length;
+    for (int d = 0; d < 3; ++d)
+        s[d] *= scale;
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- statements
+
+void Modeler::GenerateCorrectCTCNormals(std::vector<int>& ids)
+{
+    static char const* const operation = "CCN";
+    if (curvedElements)
+    {
+        GenerateCorrectCTCQNormals(ids);
+        return;
+    }
+    std::vector<int> nodeIds;
+    PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    std::vector<double> n = FlatFaceNormal(*this, nodes, operation);
+    for (std::size_t i = 0; i < nodeIds.size(); ++i)
+        correctedContactFaceNormals[static_cast<unsigned>(nodeIds[i])].push_back(n);
+}
+
+void Modeler::GenerateCorrectCTCQNormals(std::vector<int>& ids)
+{
+    static char const* const operation = "CCN";
+    std::vector<int> nodeIds;
+    std::vector<boost::shared_ptr<Node> > nodes;
+    CurvedFaceNodes(*this, ids, operation, nodeIds, nodes);
+    std::vector<std::vector<double> > normals;
+    CurvedFaceNormals(*this, nodes, operation, normals);
+    for (std::size_t j = 0; j < 6; ++j)
+        correctedContactFaceNormals[static_cast<unsigned>(nodeIds[j])].push_back(normals[j]);
+}
+
+void Modeler::CalculateContactNormals(std::vector<int>& faceNodes)
+{
+    static char const* const operation = "CE";
+    if (curvedElements)
+    {
+        CalculateContactQNormals(faceNodes);
+        return;
+    }
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(faceNodes, SurfaceNodeCount(), operation, nodes);
+    std::vector<double> n = FlatFaceNormal(*this, nodes, operation);
+    for (std::size_t i = 0; i < faceNodes.size(); ++i)
+    {
+        unsigned id = static_cast<unsigned>(faceNodes[i]);
+        if (!correctedContactFaceNormals.count(id))
+            contactFaceNormals[id].push_back(n);
+    }
+}
+
+void Modeler::CalculateContactQNormals(std::vector<int>& faceNodes)
+{
+    static char const* const operation = "CE";
+    std::vector<int> nodeIds;
+    std::vector<boost::shared_ptr<Node> > nodes;
+    CurvedFaceNodes(*this, faceNodes, operation, nodeIds, nodes);
+    std::vector<std::vector<double> > normals;
+    CurvedFaceNormals(*this, nodes, operation, normals);
+    for (std::size_t j = 0; j < 6; ++j)
+    {
+        unsigned id = static_cast<unsigned>(nodeIds[j]);
+        if (!correctedContactFaceNormals.count(id))
+            contactFaceNormals[id].push_back(normals[j]);
+    }
+}
+
+// Pairs the coincident nodes of two facing triangles, ids[0..2] on side A and ids[3..5] on side B.
+// Of every pair the node of the side with the larger |e| becomes dependent; a node already in a pair
+// is resolved so that every dependent node ends up tied to a node of the smallest |e| around it.
+// While the statements run, a dependent node is tagged by its fixed cEx and a partner by its fixed
+// cEy; the build start gives both their final state.
+void Modeler::GenerateContactPairs(std::vector<int>& ids)
+{
+    static char const* const operation = "CE";
+    if (ids.size() < 6)
+    {
+        std::ostringstream message;
+        message << operation << ": a contact statement needs the three corners of each of two faces (6 node ids), got "
+                << ids.size();
+        throw std::invalid_argument(message.str());
+    }
+    for (int i = 0; i < 6; ++i)
+        NodeOfId(ids[i], operation);
+
+    unsigned short propA = MaterialOf(*this, static_cast<unsigned>(ids[0]), operation);
+    unsigned short propB = MaterialOf(*this, static_cast<unsigned>(ids[3]), operation);
+    double eA = std::abs(ContactPermittivity(propA, operation));
+    double eB = std::abs(ContactPermittivity(propB, operation));
+
+    std::vector<int> cornersA(ids.begin(), ids.begin() + 3);
+    std::vector<int> cornersB(ids.begin() + 3, ids.begin() + 6);
+    std::vector<int> listA, listB;
+    PushHONodesOnSurface(cornersA, listA);
+    PushHONodesOnSurface(cornersB, listB);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(listA, SurfaceNodeCount(), operation, nodes);
+    FetchNodes(listB, SurfaceNodeCount(), operation, nodes);
+    if (listA.size() != listB.size())
+    {
+        std::ostringstream message;
+        message << operation << ": the faces " << ids[0] << ", " << ids[1] << ", " << ids[2] << " and " << ids[3]
+                << ", " << ids[4] << ", " << ids[5] << " have different node counts (" << listA.size() << " and "
+                << listB.size() << ")";
+        throw std::invalid_argument(message.str());
+    }
+    for (std::size_t i = 0; i < listA.size(); ++i)
+        if (listA[i] == listB[i])
+        {
+            std::ostringstream message;
+            message << operation << ": node " << listA[i]
+                    << " lies on both faces; a contact interface needs a separate node on each side";
+            throw std::invalid_argument(message.str());
+        }
+
+    CalculateContactNormals(listA);
+    CalculateContactNormals(listB);
+
+    bool aHigh = eA > eB;
+    std::vector<int> const& listH = aHigh ? listA : listB;
+    std::vector<int> const& listL = aHigh ? listB : listA;
+    unsigned short propH = aHigh ? propA : propB;
+    unsigned short propL = aHigh ? propB : propA;
+    double eL = aHigh ? eB : eA;
+
+    for (std::size_t i = 0; i < listH.size(); ++i)
+    {
+        unsigned h = static_cast<unsigned>(listH[i]);
+        unsigned l = static_cast<unsigned>(listL[i]);
+        std::map<unsigned, unsigned>::iterator hPair = contactPartners.find(h);
+        bool hDependent = hPair != contactPartners.end();
+        bool lDependent = contactPartners.count(l) != 0;
+        bool hPartner = contactPartnerNodes.count(h) != 0;
+        if (hDependent)
+        {
+            unsigned p = hPair->second;
+            if (p != l)
+            {
+                double eP = std::abs(ContactPermittivity(MaterialOf(*this, p, operation), operation));
+                if (eP > eL)
+                {
+                    // The former partner lies on a side of larger |e| than l: it depends on l too.
+                    TagDependent(*this, p);
+                    ClearPartnerTag(*this, p);
+                    TagPartner(*this, l);
+                    contactPartners[h] = l;
+                    contactPartners[p] = l;
+                    MovePartner(*this, p, l);
+                }
+                else
+                {
+                    TagDependent(*this, l);
+                    contactPartners[l] = p;
+                    MovePartner(*this, l, p);
+                }
+            }
+        }
+        else if (lDependent)
+        {
+            if (!hPartner)
+            {
+                TagDependent(*this, h);
+                contactPartners[h] = contactPartners[l];
+            }
+        }
+        else if (hPartner)
+        {
+            TagDependent(*this, h);
+            ClearPartnerTag(*this, h);
+            TagPartner(*this, l);
+            contactPartners[h] = l;
+            MovePartner(*this, h, l);
+        }
+        else
+        {
+            TagDependent(*this, h);
+            TagPartner(*this, l);
+            contactPartners[h] = l;
+        }
+        nodePropertyIds[h] = propH;
+        nodePropertyIds[l] = propL;
+    }
+}
+
+// ---------------------------------------------------------------------------- build start
+
+void Modeler::SetAvgNormalsInContact()
+{
+    for (FaceNormalMap::iterator it = contactFaceNormals.begin(); it != contactFaceNormals.end(); ++it)
+        contactNormals[it->first] = AveragedContactNormal(it->first, it->second);
+    contactFaceNormals.clear();
+    for (FaceNormalMap::iterator it = correctedContactFaceNormals.begin(); it != correctedContactFaceNormals.end();
+         ++it)
+        contactNormals[it->first] = AveragedContactNormal(it->first, it->second);
+    correctedContactFaceNormals.clear();
+}
+
+void Modeler::SetContactDiscontinuity()
+{
+    static char const* const operation = "material contact";
+    SetAvgNormalsInContact();
+
+    // Records are written only once every pair has been checked, so a refused set-up leaves the
+    // degrees of freedom and the records as they were.
+    std::map<unsigned, ContactPairData> records;
+    for (std::map<unsigned, unsigned>::const_iterator it = contactPartners.begin(); it != contactPartners.end();
+         ++it)
+    {
+        unsigned k = it->first;
+        unsigned p = FinalPartner(*this, k);
+        NodeOfId(static_cast<int>(k), operation);
+        NodeOfId(static_cast<int>(p), operation);
+        ContactPairData record;
+        record.ownPropertyId = RecordPropertyId(MaterialOf(*this, k, operation), k);
+        record.partnerPropertyId = RecordPropertyId(MaterialOf(*this, p, operation), p);
+        PropertiesOfId(static_cast<unsigned>(record.ownPropertyId), operation);
+        PropertiesOfId(static_cast<unsigned>(record.partnerPropertyId), operation);
+        record.partnerId = p;
+        std::vector<double> const* n = ContactNormalOf(*this, k);
+        if (!n)
+            n = ContactNormalOf(*this, p);
+        if (!n)
+        {
+            std::ostringstream message;
+            message << operation << ": contact node " << k << " and its partner " << p << " have no contact normal";
+            throw std::invalid_argument(message.str());
+        }
+        record.normal.resize(3);
+        for (int d = 0; d < 3; ++d)
+            record.normal[d] = -(*n)[d];
+        records[k] = record;
+    }
+
+    for (std::map<unsigned, ContactPairData>::iterator it = records.begin(); it != records.end(); ++it)
+    {
+        boost::shared_ptr<Node> dependent = model->GetNode(static_cast<int>(it->first) - 1);
+        for (int slot = 0; slot < 3; ++slot)
+            ZeroAndFix(*dependent, slot);
+        boost::shared_ptr<Node> partner = model->GetNode(static_cast<int>(it->second.partnerId) - 1);
+        for (unsigned slot = 0; slot < 3; ++slot)
+            partner->GetDof(slot)->FreeDof();
+        contactPairs[it->first] = it->second;
+    }
+    DelTempContactVectors();
+}
+
+void Modeler::DelTempContactVectors()
+{
+    std::map<unsigned, unsigned short>().swap(nodePropertyIds);
+    std::map<unsigned, std::vector<double> >().swap(contactNormals);
+    std::map<unsigned, unsigned>().swap(contactPartners);
+    std::set<unsigned>().swap(contactPartnerNodes);
+}
+
+void Modeler::AddContactPECNormals()
+{
+    for (std::map<unsigned, ContactPairData>::const_iterator it = contactPairs.begin(); it != contactPairs.end(); ++it)
+    {
+        FaceNormalMap* lists[2] = {&pecFaceNormals, &specFaceNormals};
+        for (int l = 0; l < 2; ++l)
+        {
+            FaceNormalMap::const_iterator own = lists[l]->find(it->first);
+            if (own == lists[l]->end())
+                continue;
+            std::vector<std::vector<double> > copy = own->second;
+            std::vector<std::vector<double> >& target = (*lists[l])[it->second.partnerId];
+            target.insert(target.end(), copy.begin(), copy.end());
+        }
+    }
+}
+
+void Modeler::ForcePECNormalsInContact()
+{
+    std::vector<double> t1, t2;
+    for (std::map<unsigned, ContactPairData>::iterator it = contactPairs.begin(); it != contactPairs.end(); ++it)
+    {
+        std::map<unsigned, std::vector<double> >::const_iterator partner = nodalNormals.find(it->second.partnerId);
+        if (partner == nodalNormals.end())
+            continue;
+        std::vector<double> n = partner->second;
+        nodalNormals[it->first] = n;
+        TangencialCoordinates(n, t1, t2);
+        it->second.normal.assign(t1.begin(), t1.end());
+    }
+}
+
+void Modeler::OrtogonalizeContactNormals()
+{
+    for (std::map<unsigned, ContactPairData>::iterator it = contactPairs.begin(); it != contactPairs.end(); ++it)
+    {
+        std::map<unsigned, std::vector<double> >::const_iterator frame = nodalNormals.find(it->first);
+        if (frame == nodalNormals.end())
+            continue;
+        Vector<double> a = it->second.normal;
+        Vector<double> b;
+        b.assign(frame->second.begin(), frame->second.end());
+        // A contact normal parallel to the boundary normal has no orthogonal part: it stays as it is.
+        double cross[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
+        double crossLength = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        double aLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        double bLength = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+        if (!(crossLength > 1e-10 * aLength * bLength))
+            continue;
+        Vector<double> c;
+        Ortogonalization(a, b, c);
+        it->second.normal = c;
+    }
+}
+
+// ---------------------------------------------------------------------------- transforms
+
+std::complex<double> Modeler::ContactPermittivity(int propertyId, char const* operation)
+{
+    if (propertyId < 0)
+    {
+        std::ostringstream message;
+        message << operation << ": material property id " << propertyId << " is negative";
+        throw std::out_of_range(message.str());
+    }
+    boost::shared_ptr<Properties> properties = PropertiesOfId(static_cast<unsigned>(propertyId), operation);
+    double sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
+    double real = (*properties)(REAL_ELECTRIC_PERMITTIVITY);
+    double imag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);
+    double conduction = 0.0;
+    if (sigma != 0.0)
+    {
+        if (frequency == 0.0)
+        {
+            std::ostringstream message;
+            message << operation << ": material " << propertyId
+                    << " is conductive, and its complex permittivity needs a non-zero frequency; give the "
+                       "frequency before the contact statements and the build";
+            throw std::invalid_argument(message.str());
+        }
+        conduction = sigma / frequency;
+    }
+    return std::complex<double>(vacuumPermittivity * real, conduction + vacuumPermittivity * imag);
+}
+
+void Modeler::ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3])
+{
+    static char const* const operation = "material contact";
+    std::complex<double> own = ContactPermittivity(record.ownPropertyId, operation);
+    std::complex<double> partner = ContactPermittivity(record.partnerPropertyId, operation);
+    if (own == complexZero)
+    {
+        std::ostringstream message;
+        message << operation << ": material " << record.ownPropertyId
+                << " has a zero complex permittivity, so the contact ratio is undefined";
+        throw std::invalid_argument(message.str());
+    }
+    std::complex<double> kappa = partner / own;
+    std::complex<double> factor = kappa - 1.0;
+    Vector<double> const& n = record.normal;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            t[r][c] = (r == c ? 1.0 : 0.0) + factor * n[r] * n[c];
+}
+
+namespace
+{
+
+void CheckElementSizes(std::vector<int> const& nodeIds, Vector<int> const& equationIds, char const* operation)
+{
+    if (equationIds.size() != 3 * nodeIds.size())
+    {
+        std::ostringstream message;
+        message << operation << ": an element with " << nodeIds.size() << " nodes has " << equationIds.size()
+                << " equation ids";
+        throw std::logic_error(message.str());
+    }
+}
+
+} // namespace
+
+void Modeler::ContactHO_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f)
+{
+    if (contactPairs.empty())
+        return;
+    CheckElementSizes(nodeIds, equationIds, "contact transform");
+    std::size_t m = nodeIds.size();
+    std::complex<double> t[3][3];
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        std::map<unsigned, ContactPairData>::const_iterator found = contactPairs.find(static_cast<unsigned>(nodeIds[i]));
+        if (found == contactPairs.end())
+            continue;
+        boost::shared_ptr<Node> partner = NodeOfId(static_cast<int>(found->second.partnerId), "contact transform");
+        nodeIds[i] = partner->Id;
+        for (unsigned c = 0; c < 3; ++c)
+            equationIds[i + c * m] = static_cast<int>(partner->GetDof(c)->EquationId());
+        ContactTransform(found->second, t);
+        std::complex<double> old[3] = {f[i], f[i + m], f[i + 2 * m]};
+        for (int r = 0; r < 3; ++r)
+            f[i + r * m] = t[r][0] * old[0] + t[r][1] * old[1] + t[r][2] * old[2];
+    }
+}
+
+void Modeler::ContactHO_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k)
+{
+    if (contactPairs.empty())
+        return;
+    CheckElementSizes(nodeIds, equationIds, "contact transform");
+    std::size_t m = nodeIds.size();
+    std::size_t size = 3 * m;
+    std::complex<double> t[3][3];
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        std::map<unsigned, ContactPairData>::const_iterator found = contactPairs.find(static_cast<unsigned>(nodeIds[i]));
+        if (found == contactPairs.end())
+            continue;
+        boost::shared_ptr<Node> partner = NodeOfId(static_cast<int>(found->second.partnerId), "contact transform");
+        nodeIds[i] = partner->Id;
+        for (unsigned c = 0; c < 3; ++c)
+            equationIds[i + c * m] = static_cast<int>(partner->GetDof(c)->EquationId());
+        ContactTransform(found->second, t);
+        // Columns of the node: each row triple times T.
+        for (std::size_t r = 0; r < size; ++r)
+        {
+            Vector<std::complex<double> >& row = k[static_cast<unsigned>(r)];
+            std::complex<double> g[3] = {row[i], row[i + m], row[i + 2 * m]};
+            for (int c = 0; c < 3; ++c)
+                row[i + c * m] = g[0] * t[0][c] + g[1] * t[1][c] + g[2] * t[2][c];
+        }
+        // Rows of the node: T times each column triple.
+        Vector<std::complex<double> >* rows[3] = {&k[static_cast<unsigned>(i)], &k[static_cast<unsigned>(i + m)],
+                                                  &k[static_cast<unsigned>(i + 2 * m)]};
+        for (std::size_t c = 0; c < size; ++c)
+        {
+            std::complex<double> h[3] = {(*rows[0])[c], (*rows[1])[c], (*rows[2])[c]};
+            for (int r = 0; r < 3; ++r)
+                (*rows[r])[c] = t[r][0] * h[0] + t[r][1] * h[1] + t[r][2] * h[2];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------- after the solve
+
+void Modeler::UpdateContactCoord()
+{
+    if (contactPairs.empty())
+        return;
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    std::complex<double> t[3][3];
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        Node& node = *nodes[i];
+        std::map<unsigned, ContactPairData>::const_iterator found = contactPairs.find(static_cast<unsigned>(node.Id));
+        if (found == contactPairs.end())
+            continue;
+        boost::shared_ptr<Node> partner = NodeOfId(static_cast<int>(found->second.partnerId), "contact back-transform");
+        std::complex<double> e[3] = {(*model)(cEx, *partner), (*model)(cEy, *partner), (*model)(cEz, *partner)};
+        ContactTransform(found->second, t);
+        (*model)(cEx, node) = t[0][0] * e[0] + t[0][1] * e[1] + t[0][2] * e[2];
+        (*model)(cEy, node) = t[1][0] * e[0] + t[1][1] * e[1] + t[1][2] * e[2];
+        (*model)(cEz, node) = t[2][0] * e[0] + t[2][1] * e[1] + t[2][2] * e[2];
+    }
+}
+
+} // namespace Oxlume

@@ -1,0 +1,166 @@
+// Nodal result values derived for output: real and imaginary parts, instantaneous values and moduli
+// of E, H and J, and the boundary and contact normals.
+//
+// A complex nodal value F stands for Re(F) cos(w t) + Im(F) sin(w t).
+
+#include "modeler/modeler.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace Oxlume
+{
+
+namespace
+{
+
+Vector<double> Triplet(double x, double y, double z)
+{
+    Vector<double> v(3);
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+    return v;
+}
+
+void RequireThree(Vector<double> const& v, Node const& node, char const* name)
+{
+    if (v.size() < 3)
+    {
+        std::ostringstream message;
+        message << "CalculateNodal: node " << node.Id << " has no " << name
+                << " value yet; derive it before the values computed from it";
+        throw std::runtime_error(message.str());
+    }
+}
+
+} // namespace
+
+void Modeler::CalculateNodalE3D(int key)
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    double omegaT = frequency * model->Time();
+    double c = std::cos(omegaT);
+    double s = std::sin(omegaT);
+
+    struct Instantaneous
+    {
+        Variable<Vector<double> > const* target;
+        Variable<Vector<double> > const* re;
+        Variable<Vector<double> > const* im;
+    };
+    Instantaneous const instantaneous[3] = {{&E, &REAL_E, &IMAG_E}, {&H, &REAL_H, &IMAG_H}, {&J, &REAL_J, &IMAG_J}};
+    for (int f = 0; f < 3; ++f)
+    {
+        if (key != instantaneous[f].target->Key())
+            continue;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            Node& node = *nodes[i];
+            Vector<double> re = (*model)(*instantaneous[f].re, node);
+            Vector<double> im = (*model)(*instantaneous[f].im, node);
+            RequireThree(re, node, instantaneous[f].re->Name().c_str());
+            RequireThree(im, node, instantaneous[f].im->Name().c_str());
+            (*model)(*instantaneous[f].target, node) =
+                Triplet(c * re[0] + s * im[0], c * re[1] + s * im[1], c * re[2] + s * im[2]);
+        }
+        return;
+    }
+
+    if (key == REAL_E.Key() || key == IMAG_E.Key())
+    {
+        bool real = key == REAL_E.Key();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            Node& node = *nodes[i];
+            std::complex<double> x = (*model)(cEx, node);
+            std::complex<double> y = (*model)(cEy, node);
+            std::complex<double> z = (*model)(cEz, node);
+            (*model)(real ? REAL_E : IMAG_E, node) =
+                real ? Triplet(x.real(), y.real(), z.real()) : Triplet(x.imag(), y.imag(), z.imag());
+        }
+        return;
+    }
+
+    if (key == MOD_E.Key() || key == LOG_MOD_E.Key() || key == MOD_H.Key() || key == LOG_MOD_H.Key())
+    {
+        bool electric = key == MOD_E.Key() || key == LOG_MOD_E.Key();
+        bool logarithm = key == LOG_MOD_E.Key() || key == LOG_MOD_H.Key();
+        Variable<Vector<double> > const& reVariable = electric ? REAL_E : REAL_H;
+        Variable<Vector<double> > const& imVariable = electric ? IMAG_E : IMAG_H;
+        Variable<double> const& target = key == MOD_E.Key() ? MOD_E
+                                         : key == LOG_MOD_E.Key() ? LOG_MOD_E
+                                         : key == MOD_H.Key() ? MOD_H
+                                                              : LOG_MOD_H;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            Node& node = *nodes[i];
+            Vector<double> re = (*model)(reVariable, node);
+            Vector<double> im = (*model)(imVariable, node);
+            RequireThree(re, node, reVariable.Name().c_str());
+            RequireThree(im, node, imVariable.Name().c_str());
+            double magnitude = std::sqrt(re[0] * re[0] + im[0] * im[0] + re[1] * re[1] + im[1] * im[1] +
+                                         re[2] * re[2] + im[2] * im[2]);
+            (*model)(target, node) = logarithm ? std::log10(magnitude) : magnitude;
+        }
+        return;
+    }
+
+    if (key == REAL_H.Key() || key == IMAG_H.Key())
+    {
+        // The sums of one H computation are averaged once: a repeated request keeps the average.
+        bool real = key == REAL_H.Key();
+        bool& averaged = real ? realHAveraged : imagHAveraged;
+        if (averaged)
+            return;
+        if (nodalElementCount.size() < nodes.size())
+            throw std::runtime_error("CalculateNodal: the magnetic field has not been computed for every node; "
+                                     "run the \"CalculateH\" stage first");
+        Variable<Vector<double> > const& variable = real ? REAL_H : IMAG_H;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            Node& node = *nodes[i];
+            Vector<double>& value = (*model)(variable, node);
+            RequireThree(value, node, variable.Name().c_str());
+            int count = nodalElementCount[i];
+            if (count == 0)
+                continue; // in no tetrahedron: the sum stays zero
+            for (int d = 0; d < 3; ++d)
+                value[d] /= static_cast<double>(count);
+        }
+        averaged = true;
+        return;
+    }
+
+    if (key == BOUNDARY_NORMALS.Key())
+    {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            Node& node = *nodes[i];
+            std::map<unsigned, std::vector<double> >::const_iterator found =
+                nodalNormals.find(static_cast<unsigned>(node.Id));
+            (*model)(BOUNDARY_NORMALS, node) = found == nodalNormals.end()
+                                                   ? Triplet(0.0, 0.0, 0.0)
+                                                   : Triplet(found->second[0], found->second[1], found->second[2]);
+        }
+        return;
+    }
+
+    if (key == CONTACT_NORMALS.Key())
+    {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+        {
+            Node& node = *nodes[i];
+            std::map<unsigned, ContactPairData>::const_iterator found =
+                contactPairs.find(static_cast<unsigned>(node.Id));
+            (*model)(CONTACT_NORMALS, node) =
+                found == contactPairs.end() || found->second.normal.size() < 3
+                    ? Triplet(0.0, 0.0, 0.0)
+                    : Triplet(found->second.normal[0], found->second.normal[1], found->second.normal[2]);
+        }
+        return;
+    }
+    // Any other key is not a derived nodal value: nothing to do.
+}
+
+} // namespace Oxlume

@@ -1,0 +1,505 @@
+// Boundary-condition faces, nodal frames and the reduced-component modes.
+//
+// A node with a boundary frame holds in its slots cEx, cEy, cEz the components along its unit
+// normal n and the tangents t1, t2; in the axisymmetric mode an off-axis node without a boundary
+// frame holds its components along phi, rho and the y axis. Frames are never stored: they are
+// rebuilt from the normal or the node position with the same arithmetic at every use.
+
+#include "modeler/modeler.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace Oxlume
+{
+
+namespace
+{
+
+// Rotates the triplet (i, i+m, i+2m) of a vector into the frame of rows a, b, c.
+void RotateTriplet(Vector<std::complex<double> >& f, std::size_t i, std::size_t m, std::vector<double> const& a,
+                   std::vector<double> const& b, std::vector<double> const& c)
+{
+    std::complex<double> F[3] = {f[i], f[i + m], f[i + 2 * m]};
+    f[i] = a[0] * F[0] + a[1] * F[1] + a[2] * F[2];
+    f[i + m] = b[0] * F[0] + b[1] * F[1] + b[2] * F[2];
+    f[i + 2 * m] = c[0] * F[0] + c[1] * F[1] + c[2] * F[2];
+}
+
+// K' = R K R^T on the rows and columns (i, i+m, i+2m) of a matrix.
+void RotateRowsAndColumns(Matrix<std::complex<double> >& k, std::size_t i, std::size_t m,
+                          std::vector<double> const& a, std::vector<double> const& b, std::vector<double> const& c)
+{
+    std::size_t size = 3 * m;
+    for (std::size_t r = 0; r < size; ++r)
+    {
+        Vector<std::complex<double> >& row = k[static_cast<unsigned>(r)];
+        std::complex<double> G[3] = {row[i], row[i + m], row[i + 2 * m]};
+        row[i] = a[0] * G[0] + a[1] * G[1] + a[2] * G[2];
+        row[i + m] = b[0] * G[0] + b[1] * G[1] + b[2] * G[2];
+        row[i + 2 * m] = c[0] * G[0] + c[1] * G[1] + c[2] * G[2];
+    }
+    Vector<std::complex<double> >& r0 = k[static_cast<unsigned>(i)];
+    Vector<std::complex<double> >& r1 = k[static_cast<unsigned>(i + m)];
+    Vector<std::complex<double> >& r2 = k[static_cast<unsigned>(i + 2 * m)];
+    for (std::size_t col = 0; col < size; ++col)
+    {
+        std::complex<double> H[3] = {r0[col], r1[col], r2[col]};
+        r0[col] = a[0] * H[0] + a[1] * H[1] + a[2] * H[2];
+        r1[col] = b[0] * H[0] + b[1] * H[1] + b[2] * H[2];
+        r2[col] = c[0] * H[0] + c[1] * H[1] + c[2] * H[2];
+    }
+}
+
+double Norm(std::vector<double> const& v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+} // namespace
+
+void Modeler::ZeroAndFix(Node& node, int slot)
+{
+    Variable<std::complex<double> > const& variable = slot == 0 ? cEx : (slot == 1 ? cEy : cEz);
+    (*model)(variable, node) = complexZero;
+    node.GetDof(static_cast<unsigned>(slot))->FixDof();
+}
+
+void Modeler::TangencialCoordinates(std::vector<double>& n, std::vector<double>& t1, std::vector<double>& t2)
+{
+    t1.resize(3);
+    t2.resize(3);
+    double c = std::sqrt(n[0] * n[0] + n[1] * n[1]);
+    if (c > 0.0)
+    {
+        t1[0] = n[1] / c;
+        t1[1] = -n[0] / c;
+        t1[2] = 0.0;
+    }
+    else
+    {
+        t1[0] = n[2];
+        t1[1] = 0.0;
+        t1[2] = 0.0;
+    }
+    t2[0] = n[1] * t1[2] - n[2] * t1[1];
+    t2[1] = n[2] * t1[0] - n[0] * t1[2];
+    t2[2] = n[0] * t1[1] - n[1] * t1[0];
+}
+
+void Modeler::Ortogonalization(Vector<double>& a, Vector<double>& b, Vector<double>& c)
+{
+    double p[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
+    c.resize(3);
+    c[0] = p[1] * b[2] - p[2] * b[1];
+    c[1] = p[2] * b[0] - p[0] * b[2];
+    c[2] = p[0] * b[1] - p[1] * b[0];
+    double s = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    for (int i = 0; i < 3; ++i)
+        c[i] *= 1.0 / s;
+}
+
+void Modeler::HO_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f)
+{
+    if (nodalNormals.empty() || modeEz3D)
+        return;
+    std::size_t m = nodeIds.size();
+    std::vector<double> t1, t2;
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        std::map<unsigned, std::vector<double> >::iterator found =
+            nodalNormals.find(static_cast<unsigned>(nodeIds[i]));
+        if (found == nodalNormals.end())
+            continue;
+        TangencialCoordinates(found->second, t1, t2);
+        RotateTriplet(f, i, m, found->second, t1, t2);
+    }
+}
+
+void Modeler::HO_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k)
+{
+    if (nodalNormals.empty() || modeEz3D)
+        return;
+    std::size_t m = nodeIds.size();
+    std::vector<double> t1, t2;
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        std::map<unsigned, std::vector<double> >::iterator found =
+            nodalNormals.find(static_cast<unsigned>(nodeIds[i]));
+        if (found == nodalNormals.end())
+            continue;
+        TangencialCoordinates(found->second, t1, t2);
+        RotateRowsAndColumns(k, i, m, found->second, t1, t2);
+    }
+}
+
+double Modeler::DistanceToAxis(unsigned nodeId)
+{
+    boost::shared_ptr<Node> node = NodeOfId(static_cast<int>(nodeId), "axisymmetric frame");
+    double x = (*node)[0];
+    double z = (*node)[2];
+    return std::sqrt(x * x + z * z);
+}
+
+void Modeler::AxisymmetricCoordinates(unsigned nodeId, std::vector<double>& ePhi, std::vector<double>& eRho,
+                                      std::vector<double>& eY)
+{
+    boost::shared_ptr<Node> node = NodeOfId(static_cast<int>(nodeId), "axisymmetric frame");
+    double x = (*node)[0];
+    double z = (*node)[2];
+    double rho = std::sqrt(x * x + z * z);
+    eRho.assign(3, 0.0);
+    eRho[0] = x;
+    eRho[2] = z;
+    if (rho > 0.0)
+    {
+        eRho[0] /= rho;
+        eRho[2] /= rho;
+    }
+    ePhi.assign(3, 0.0);
+    ePhi[0] = -eRho[2];
+    ePhi[2] = eRho[0];
+    eY.assign(3, 0.0);
+    eY[1] = 1.0;
+}
+
+void Modeler::Axisym_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f)
+{
+    if (!modeEa3D)
+        return;
+    std::size_t m = nodeIds.size();
+    std::vector<double> ePhi, eRho, eY;
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        unsigned id = static_cast<unsigned>(nodeIds[i]);
+        if (nodalNormals.count(id) || !(DistanceToAxis(id) > 1e-12))
+            continue;
+        AxisymmetricCoordinates(id, ePhi, eRho, eY);
+        RotateTriplet(f, i, m, ePhi, eRho, eY);
+    }
+}
+
+void Modeler::Axisym_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k)
+{
+    if (!modeEa3D)
+        return;
+    std::size_t m = nodeIds.size();
+    std::vector<double> ePhi, eRho, eY;
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        unsigned id = static_cast<unsigned>(nodeIds[i]);
+        if (nodalNormals.count(id) || !(DistanceToAxis(id) > 1e-12))
+            continue;
+        AxisymmetricCoordinates(id, ePhi, eRho, eY);
+        RotateRowsAndColumns(k, i, m, ePhi, eRho, eY);
+    }
+}
+
+// Flat face normal (P2 - P0) x (P1 - P0), one sixth of it under "AWg", else made unit; appended to
+// the list of every node of the face's node list.
+static void AddFlatFaceNormal(Modeler& modeler, std::vector<int>& ids, Modeler::FaceNormalMap& list,
+                              char const* operation)
+{
+    std::vector<int> nodeIds;
+    modeler.PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
+    Node const& p0 = *nodes[0];
+    Node const& p1 = *nodes[1];
+    Node const& p2 = *nodes[2];
+    double a[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    double b[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    std::vector<double> v(3);
+    v[0] = a[1] * b[2] - a[2] * b[1];
+    v[1] = a[2] * b[0] - a[0] * b[2];
+    v[2] = a[0] * b[1] - a[1] * b[0];
+    double length = Norm(v);
+    if (!(length > 0.0))
+    {
+        std::ostringstream message;
+        message << operation << ": the face " << ids[0] << ", " << ids[1] << ", " << ids[2]
+                << " has collinear corners and no normal";
+        throw std::invalid_argument(message.str());
+    }
+    double scale = modeler.areaWeightedNormals ? 0.16666666666666666 : 1.0 / length;
+    for (int i = 0; i < 3; ++i)
+        v[i] *= scale;
+    for (std::size_t i = 0; i < nodeIds.size(); ++i)
+        list[static_cast<unsigned>(nodeIds[i])].push_back(v);
+}
+
+void Modeler::GeneratePECElement(std::vector<int>& ids)
+{
+    if (curvedElements)
+    {
+        GenerateQPECElement(ids);
+        return;
+    }
+    AddFlatFaceNormal(*this, ids, pecFaceNormals, "PEC");
+}
+
+void Modeler::GenerateSPECElement(std::vector<int>& ids)
+{
+    AddFlatFaceNormal(*this, ids, specFaceNormals, "SPEC");
+}
+
+void Modeler::GeneratePMCElement(std::vector<int>& ids)
+{
+    AddFlatFaceNormal(*this, ids, pmcFaceNormals, "PMC");
+}
+
+void Modeler::GenerateTEPMCElement(std::vector<int>& ids)
+{
+    AddFlatFaceNormal(*this, ids, tepmcFaceNormals, "TEPMC");
+}
+
+void Modeler::SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta)
+{
+    static double const xi[6] = {0.0, 1.0, 0.0, 0.5, 0.5, 0.0};
+    static double const eta[6] = {0.0, 0.0, 1.0, 0.0, 0.5, 0.5};
+    dxi.Resize(6, 6);
+    deta.Resize(6, 6);
+    for (unsigned j = 0; j < 6; ++j)
+    {
+        double x = xi[j];
+        double y = eta[j];
+        dxi(0, j) = 4.0 * x + 4.0 * y - 3.0;
+        dxi(1, j) = 4.0 * x - 1.0;
+        dxi(2, j) = 0.0;
+        dxi(3, j) = -8.0 * x - 4.0 * y + 4.0;
+        dxi(4, j) = 4.0 * y;
+        dxi(5, j) = -4.0 * y;
+        deta(0, j) = 4.0 * x + 4.0 * y - 3.0;
+        deta(1, j) = 0.0;
+        deta(2, j) = 4.0 * y - 1.0;
+        deta(3, j) = -4.0 * x;
+        deta(4, j) = 4.0 * x;
+        deta(5, j) = -8.0 * y - 4.0 * x + 4.0;
+    }
+}
+
+void Modeler::GenerateQPECElement(std::vector<int>& ids)
+{
+    if (elementOrder != 2)
+    {
+        std::ostringstream message;
+        message << "PEC: curved faces (\"QE\") are quadratic, but the element order is " << elementOrder;
+        throw std::invalid_argument(message.str());
+    }
+    std::vector<int> nodeIds;
+    PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, 6, "PEC", nodes);
+    Matrix<double> dxi, deta;
+    SurfDerivativesInNodes_2ndQ(dxi, deta);
+    for (unsigned j = 0; j < 6; ++j)
+    {
+        double t1[3] = {0.0, 0.0, 0.0};
+        double t2[3] = {0.0, 0.0, 0.0};
+        for (unsigned k = 0; k < 6; ++k)
+            for (int d = 0; d < 3; ++d)
+            {
+                t1[d] += dxi(k, j) * (*nodes[k])[d];
+                t2[d] += deta(k, j) * (*nodes[k])[d];
+            }
+        std::vector<double> r(3);
+        r[0] = t2[1] * t1[2] - t2[2] * t1[1];
+        r[1] = t2[2] * t1[0] - t2[0] * t1[2];
+        r[2] = t2[0] * t1[1] - t2[1] * t1[0];
+        if (!areaWeightedNormals)
+        {
+            double length = Norm(r);
+            if (!(length > 0.0))
+            {
+                std::ostringstream message;
+                message << "PEC: the curved face " << ids[0] << ", " << ids[1] << ", " << ids[2]
+                        << " is degenerate at node " << nodeIds[j];
+                throw std::invalid_argument(message.str());
+            }
+            for (int d = 0; d < 3; ++d)
+                r[d] /= length;
+        }
+        pecFaceNormals[static_cast<unsigned>(nodeIds[j])].push_back(r);
+    }
+}
+
+void Modeler::SetNormals()
+{
+    AddContactPECNormals();
+    SettingPECNormals();
+    SettingSPECNormals();
+    ForcePECNormalsInContact();
+    SettingPMCNormals();
+    SettingTEPMCNormals();
+    OrtogonalizeContactNormals();
+}
+
+namespace
+{
+
+// The unit sum of a node's face normals; a sum without direction is refused.
+std::vector<double> AveragedNormal(unsigned nodeId, std::vector<std::vector<double> > const& normals,
+                                   char const* kind)
+{
+    std::vector<double> s(3, 0.0);
+    double magnitudes = 0.0;
+    for (std::size_t i = 0; i < normals.size(); ++i)
+    {
+        for (int d = 0; d < 3; ++d)
+            s[d] += normals[i][d];
+        magnitudes += Norm(normals[i]);
+    }
+    double length = Norm(s);
+    if (!(length > 1e-12 * magnitudes))
+    {
+        std::ostringstream message;
+        message << kind << " faces: the face normals at node " << nodeId
+                << " cancel out, so the node has no boundary normal";
+        throw std::invalid_argument(message.str());
+    }
+    for (int d = 0; d < 3; ++d)
+        s[d] /= length;
+    return s;
+}
+
+} // namespace
+
+// One kind of face: a node without a frame gets the averaged normal and the listed components fixed
+// at zero; PEC also replaces an existing frame. For the other kinds an existing normal is replaced by
+// its part orthogonal to the new one, unless the two are parallel: then it stays as it is.
+static void SettingFaceNormals(Modeler& modeler, Modeler::FaceNormalMap& list, bool replaces,
+                               std::vector<int> const& slots, char const* kind)
+{
+    for (Modeler::FaceNormalMap::iterator it = list.begin(); it != list.end(); ++it)
+    {
+        unsigned id = it->first;
+        std::vector<double> n = AveragedNormal(id, it->second, kind);
+        std::map<unsigned, std::vector<double> >::iterator existing = modeler.nodalNormals.find(id);
+        if (replaces || existing == modeler.nodalNormals.end())
+        {
+            modeler.nodalNormals[id] = n;
+            boost::shared_ptr<Node> node = modeler.NodeOfId(static_cast<int>(id), kind);
+            for (std::size_t s = 0; s < slots.size(); ++s)
+                modeler.ZeroAndFix(*node, slots[s]);
+            continue;
+        }
+        Vector<double> a;
+        a.assign(existing->second.begin(), existing->second.end());
+        Vector<double> b;
+        b.assign(n.begin(), n.end());
+        // Parallel normals leave no orthogonal part: keep the existing frame.
+        double cross[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
+        double crossLength = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        double aLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (!(crossLength > 1e-10 * aLength))
+            continue;
+        Vector<double> c;
+        modeler.Ortogonalization(a, b, c);
+        existing->second.assign(c.begin(), c.end());
+    }
+    list.clear();
+}
+
+void Modeler::SettingPECNormals()
+{
+    SettingFaceNormals(*this, pecFaceNormals, true, {1, 2}, "PEC");
+}
+
+void Modeler::SettingSPECNormals()
+{
+    SettingFaceNormals(*this, specFaceNormals, false, {1, 2}, "SPEC");
+}
+
+void Modeler::SettingPMCNormals()
+{
+    SettingFaceNormals(*this, pmcFaceNormals, false, {0}, "PMC");
+}
+
+void Modeler::SettingTEPMCNormals()
+{
+    SettingFaceNormals(*this, tepmcFaceNormals, false, {0}, "TEPMC");
+}
+
+void Modeler::SetAllcEzToCero()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        ZeroAndFix(*nodes[i], 2);
+}
+
+void Modeler::SetAllcExyToCero()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        ZeroAndFix(*nodes[i], 0);
+        ZeroAndFix(*nodes[i], 1);
+    }
+}
+
+void Modeler::SetAllcEyzToCero()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        Node& node = *nodes[i];
+        ZeroAndFix(node, 1);
+        ZeroAndFix(node, 2);
+        double x = node[0];
+        double z = node[2];
+        if (nodalNormals.count(static_cast<unsigned>(node.Id)) || !(std::sqrt(x * x + z * z) > 1e-12))
+            ZeroAndFix(node, 0);
+    }
+}
+
+void Modeler::UpdateAxisToCartesian()
+{
+    if (!modeEa3D)
+        return;
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    std::vector<double> ePhi, eRho, eY;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        Node& node = *nodes[i];
+        unsigned id = static_cast<unsigned>(node.Id);
+        double x = node[0];
+        double z = node[2];
+        if (nodalNormals.count(id) || !(std::sqrt(x * x + z * z) > 1e-12))
+            continue;
+        AxisymmetricCoordinates(id, ePhi, eRho, eY);
+        std::complex<double>& vx = (*model)(cEx, node);
+        std::complex<double>& vy = (*model)(cEy, node);
+        std::complex<double>& vz = (*model)(cEz, node);
+        std::complex<double> a = vx, b = vy, c = vz;
+        vx = a * ePhi[0] + b * eRho[0] + c * eY[0];
+        vy = a * ePhi[1] + b * eRho[1] + c * eY[1];
+        vz = a * ePhi[2] + b * eRho[2] + c * eY[2];
+    }
+}
+
+void Modeler::UpdateCoordEPEC()
+{
+    if (nodalNormals.empty() || modeEz3D)
+        return;
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    std::vector<double> t1, t2;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        Node& node = *nodes[i];
+        std::map<unsigned, std::vector<double> >::iterator found =
+            nodalNormals.find(static_cast<unsigned>(node.Id));
+        if (found == nodalNormals.end())
+            continue;
+        std::vector<double>& n = found->second;
+        TangencialCoordinates(n, t1, t2);
+        std::complex<double>& vx = (*model)(cEx, node);
+        std::complex<double>& vy = (*model)(cEy, node);
+        std::complex<double>& vz = (*model)(cEz, node);
+        std::complex<double> a = vx, b = vy, c = vz;
+        vx = a * n[0] + b * t1[0] + c * t2[0];
+        vy = a * n[1] + b * t1[1] + c * t2[1];
+        vz = a * n[2] + b * t1[2] + c * t2[2];
+    }
+}
+
+} // namespace Oxlume

@@ -1,0 +1,330 @@
+// Element generation.
+//
+// Every generator builds one transient element on the canonical node list of the statement, takes
+// its equation ids and its matrix or right-hand side, passes them through the transforms of the
+// element kind and adds the result straight into the global system. No element is stored.
+
+#include "modeler/modeler.h"
+
+#include <sstream>
+
+#include "elements/element.h"
+#include "elements/CoaxialPortTEM_1st.h"
+#include "elements/CoaxialPortTEM_2nd.h"
+#include "elements/CoaxialPortTEM_2ndQ.h"
+#include "elements/CoaxialPortTEM_3th.h"
+#include "elements/CoaxialPortTEM_4th.h"
+#include "elements/FarField_1st.h"
+#include "elements/FarField_2nd.h"
+#include "elements/FarField_2ndQ.h"
+#include "elements/FarField_3th.h"
+#include "elements/FarField_4th.h"
+#include "elements/GenericRobin_1st.h"
+#include "elements/GenericRobin_2nd.h"
+#include "elements/GenericRobin_2ndQ.h"
+#include "elements/GenericRobin_3th.h"
+#include "elements/GenericRobin_4th.h"
+#include "elements/JSource_1st.h"
+#include "elements/JSource_2nd.h"
+#include "elements/JSource_2ndQ.h"
+#include "elements/JSource_3th.h"
+#include "elements/JSource_4th.h"
+#include "elements/RWPortTE10_1st.h"
+#include "elements/RWPortTE10_2nd.h"
+#include "elements/RWPortTE10_3th.h"
+#include "elements/RWPortTE10_4th.h"
+#include "elements/VolumeElement_1st.h"
+#include "elements/VolumeElement_2nd.h"
+#include "elements/VolumeElement_2ndQ.h"
+#include "elements/VolumeElement_3th.h"
+#include "elements/VolumeElement_4th.h"
+#include "modeler/modeler_elements.h"
+
+namespace Oxlume
+{
+
+namespace
+{
+
+void CheckCurvedOrder(Modeler const& modeler, char const* operation)
+{
+    if (modeler.curvedElements && modeler.elementOrder != 2)
+    {
+        std::ostringstream message;
+        message << operation << ": curved elements (\"QE\") are quadratic, but the element order is "
+                << modeler.elementOrder << "; give \"LE\" or order \"2nd\"";
+        throw std::invalid_argument(message.str());
+    }
+}
+
+} // namespace
+
+boost::shared_ptr<Element> CreateVolumeElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
+                                               Element::NodesArrayType* nodes)
+{
+    if (modeler.curvedElements)
+        return MakeElement<VolumeElement_2ndQ>(p, nodes);
+    switch (modeler.elementOrder)
+    {
+    case 1: return MakeElement<VolumeElement_1st>(p, nodes);
+    case 2: return MakeElement<VolumeElement_2nd>(p, nodes);
+    case 3: return MakeElement<VolumeElement_3th>(p, nodes);
+    default: return MakeElement<VolumeElement_4th>(p, nodes);
+    }
+}
+
+boost::shared_ptr<Element> CreateStraightVolumeElement(Modeler const& modeler,
+                                                       boost::shared_ptr<Properties> const& p,
+                                                       Element::NodesArrayType* nodes)
+{
+    switch (modeler.elementOrder)
+    {
+    case 1: return MakeElement<VolumeElement_1st>(p, nodes);
+    case 2: return MakeElement<VolumeElement_2nd>(p, nodes);
+    case 3: return MakeElement<VolumeElement_3th>(p, nodes);
+    default: return MakeElement<VolumeElement_4th>(p, nodes);
+    }
+}
+
+boost::shared_ptr<Element> CreateRWPortElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
+                                               Element::NodesArrayType* nodes)
+{
+    switch (modeler.elementOrder)
+    {
+    case 1: return MakeElement<RWPortTE10_1st>(p, nodes);
+    case 2: return MakeElement<RWPortTE10_2nd>(p, nodes);
+    case 3: return MakeElement<RWPortTE10_3th>(p, nodes);
+    default: return MakeElement<RWPortTE10_4th>(p, nodes);
+    }
+}
+
+boost::shared_ptr<Element> CreateCoaxPortElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
+                                                 Element::NodesArrayType* nodes)
+{
+    if (modeler.curvedElements)
+        return MakeElement<CoaxialPortTEM_2ndQ>(p, nodes);
+    switch (modeler.elementOrder)
+    {
+    case 1: return MakeElement<CoaxialPortTEM_1st>(p, nodes);
+    case 2: return MakeElement<CoaxialPortTEM_2nd>(p, nodes);
+    case 3: return MakeElement<CoaxialPortTEM_3th>(p, nodes);
+    default: return MakeElement<CoaxialPortTEM_4th>(p, nodes);
+    }
+}
+
+namespace
+{
+
+boost::shared_ptr<Element> CreateSourceElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
+                                               Element::NodesArrayType* nodes)
+{
+    if (modeler.curvedElements)
+        return MakeElement<JSource_2ndQ>(p, nodes);
+    switch (modeler.elementOrder)
+    {
+    case 1: return MakeElement<JSource_1st>(p, nodes);
+    case 2: return MakeElement<JSource_2nd>(p, nodes);
+    case 3: return MakeElement<JSource_3th>(p, nodes);
+    default: return MakeElement<JSource_4th>(p, nodes);
+    }
+}
+
+boost::shared_ptr<Element> CreateRobinElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
+                                              Element::NodesArrayType* nodes)
+{
+    if (modeler.curvedElements)
+        return MakeElement<GenericRobin_2ndQ>(p, nodes);
+    switch (modeler.elementOrder)
+    {
+    case 1: return MakeElement<GenericRobin_1st>(p, nodes);
+    case 2: return MakeElement<GenericRobin_2nd>(p, nodes);
+    case 3: return MakeElement<GenericRobin_3th>(p, nodes);
+    default: return MakeElement<GenericRobin_4th>(p, nodes);
+    }
+}
+
+boost::shared_ptr<Element> CreateFarFieldElement(Modeler const& modeler, Element::NodesArrayType* nodes)
+{
+    boost::shared_ptr<Properties> none;
+    if (modeler.curvedElements)
+        return MakeElement<FarField_2ndQ>(none, nodes);
+    switch (modeler.elementOrder)
+    {
+    case 1: return MakeElement<FarField_1st>(none, nodes);
+    case 2: return MakeElement<FarField_2nd>(none, nodes);
+    case 3: return MakeElement<FarField_3th>(none, nodes);
+    default: return MakeElement<FarField_4th>(none, nodes);
+    }
+}
+
+bool CornerIsSingular(Modeler const& modeler, int const* ids)
+{
+    for (int c = 0; c < 4; ++c)
+        for (int layer = 0; layer < 6; ++layer)
+            if (modeler.singularityLayers[layer].count(static_cast<unsigned>(ids[c])))
+                return true;
+    return false;
+}
+
+} // namespace
+
+void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "VE";
+    CheckSystemOpen(operation);
+    CheckCurvedOrder(*this, operation);
+    std::vector<int> nodeIds;
+    PushHONodesOnVolume(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, VolumeNodeCount(), operation, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    SetProperties<double>(propertyId, FREQUENCY, frequency);
+
+    boost::shared_ptr<Element> element = CreateVolumeElement(*this, properties, &nodes);
+    element->SetPeso(CornerIsSingular(*this, ids) ? 0.0 : 1.0);
+    Vector<int> equationIds;
+    element->GetEquationIdVector(equationIds);
+    Matrix<std::complex<double> > k;
+    element->GetStiffMatrix(k);
+
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    PBC_RightLeft_TKT(nodeIds, equationIds, k);
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    ContactHO_TKT(nodeIds, equationIds, k);
+    HO_TKT(nodeIds, k);
+    Axisym_TKT(nodeIds, k);
+    AssembleMatrix(equationIds, k);
+}
+
+void Modeler::GenerateSourceElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "JE";
+    CheckSystemOpen(operation);
+    CheckCurvedOrder(*this, operation);
+    std::vector<int> nodeIds;
+    PushHONodesOnVolume(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, VolumeNodeCount(), operation, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    SetProperties<double>(propertyId, FREQUENCY, frequency);
+
+    boost::shared_ptr<Element> element = CreateSourceElement(*this, properties, &nodes);
+    Vector<int> equationIds;
+    element->GetEquationIdVector(equationIds);
+    Vector<std::complex<double> > f;
+    element->GetResidualVector(f);
+
+    PBC_FrontBack_TR(nodeIds, equationIds, f);
+    PBC_RightLeft_TR(nodeIds, equationIds, f);
+    PBC_FrontBack_TR(nodeIds, equationIds, f);
+    ContactHO_TR(nodeIds, equationIds, f);
+    HO_TR(nodeIds, f);
+    Axisym_TR(nodeIds, f);
+    AssembleRightHandSide(equationIds, f);
+}
+
+void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "GRC";
+    CheckSystemOpen(operation);
+    CheckCurvedOrder(*this, operation);
+    std::vector<int> nodeIds;
+    PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+
+    boost::shared_ptr<Element> element = CreateRobinElement(*this, properties, &nodes);
+    Vector<int> equationIds;
+    element->GetEquationIdVector(equationIds);
+    Matrix<std::complex<double> > k;
+    element->GetStiffMatrix(k);
+
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    PBC_RightLeft_TKT(nodeIds, equationIds, k);
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    HO_TKT(nodeIds, k);
+    Axisym_TKT(nodeIds, k);
+    AssembleMatrix(equationIds, k);
+}
+
+void Modeler::GenerateFarFieldElement(int* ids)
+{
+    static char const* const operation = "FF";
+    CheckSystemOpen(operation);
+    CheckCurvedOrder(*this, operation);
+    std::vector<int> nodeIds;
+    PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+
+    boost::shared_ptr<Element> element = CreateFarFieldElement(*this, &nodes);
+    element->SetFrequency(frequency);
+    Vector<int> equationIds;
+    element->GetEquationIdVector(equationIds);
+    Matrix<std::complex<double> > k;
+    element->GetStiffMatrix(k);
+
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    PBC_RightLeft_TKT(nodeIds, equationIds, k);
+    PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    HO_TKT(nodeIds, k);
+    Axisym_TKT(nodeIds, k);
+    AssembleMatrix(equationIds, k);
+}
+
+void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "RWP";
+    CheckSystemOpen(operation);
+    CheckCurvedOrder(*this, operation);
+    std::vector<int> nodeIds;
+    PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    SetProperties<double>(propertyId, FREQUENCY, frequency);
+
+    boost::shared_ptr<Element> element = CreateRWPortElement(*this, properties, &nodes);
+    Vector<int> equationIds;
+    element->GetEquationIdVector(equationIds);
+    Matrix<std::complex<double> > k;
+    element->GetStiffMatrix(k);
+    Vector<std::complex<double> > f;
+    element->GetResidualVector(f);
+
+    PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
+    HO_TKT(nodeIds, k);
+    HO_TR(nodeIds, f);
+    AssembleMatrix(equationIds, k);
+    AssembleRightHandSide(equationIds, f);
+}
+
+void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "COP";
+    CheckSystemOpen(operation);
+    CheckCurvedOrder(*this, operation);
+    std::vector<int> nodeIds;
+    PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    SetProperties<double>(propertyId, FREQUENCY, frequency);
+
+    boost::shared_ptr<Element> element = CreateCoaxPortElement(*this, properties, &nodes);
+    Vector<int> equationIds;
+    element->GetEquationIdVector(equationIds);
+    Matrix<std::complex<double> > k;
+    element->GetStiffMatrix(k);
+    Vector<std::complex<double> > f;
+    element->GetResidualVector(f);
+
+    PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
+    HO_TKT(nodeIds, k);
+    HO_TR(nodeIds, f);
+    AssembleMatrix(equationIds, k);
+    AssembleRightHandSide(equationIds, f);
+}
+
+} // namespace Oxlume

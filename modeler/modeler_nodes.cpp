@@ -1,0 +1,424 @@
+// High-order nodes and the canonical node lists of elements.
+//
+// Edge, face and volume entries are kept under the product of their corner ids (wrapping modulo
+// 2^32); a key is shared by unrelated edges or faces, so every lookup compares the stored corners.
+
+#include "modeler/modeler.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace Oxlume
+{
+
+namespace
+{
+
+unsigned KeyOf(unsigned a, unsigned b)
+{
+    return a * b;
+}
+
+unsigned KeyOf(unsigned a, unsigned b, unsigned c)
+{
+    return a * b * c;
+}
+
+bool BeginsWith(std::vector<unsigned> const& entry, unsigned const* corners, std::size_t count)
+{
+    if (entry.size() < count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (entry[i] != corners[i])
+            return false;
+    return true;
+}
+
+std::vector<unsigned> const* FindEntry(Modeler::EntryMap const& entries, unsigned key, unsigned const* corners,
+                                       std::size_t count)
+{
+    Modeler::EntryMap::const_iterator found = entries.find(key);
+    if (found == entries.end())
+        return 0;
+    for (std::size_t i = 0; i < found->second.size(); ++i)
+        if (BeginsWith(found->second[i], corners, count))
+            return &found->second[i];
+    return 0;
+}
+
+void SortThree(int a, int b, int c, unsigned& lo, unsigned& mid, unsigned& hi)
+{
+    unsigned v[3] = {static_cast<unsigned>(a), static_cast<unsigned>(b), static_cast<unsigned>(c)};
+    std::sort(v, v + 3);
+    lo = v[0];
+    mid = v[1];
+    hi = v[2];
+}
+
+} // namespace
+
+boost::shared_ptr<Node> Modeler::NodeOfId(int id, char const* operation)
+{
+    std::size_t count = model->GetNodesArray().size();
+    if (id < 1 || static_cast<std::size_t>(id) > count)
+    {
+        std::ostringstream message;
+        message << operation << ": node id " << id << " is not a node of the model (ids 1 to " << count << ")";
+        throw std::out_of_range(message.str());
+    }
+    return model->GetNode(id - 1);
+}
+
+// Adds a new node at the given position with its three free degrees of freedom.
+static void AddHighOrderNode(Modeler& modeler, double x, double y, double z)
+{
+    int id = static_cast<int>(modeler.model->GetNodesArray().size()) + 1;
+    boost::shared_ptr<Node> node(new Node(id, x, y, z));
+    modeler.model->AddNode(node);
+    node->AddDofs(modeler.dofSet);
+}
+
+// Creates the nodes of an entry whose corner ids are its first `corners` values; each node is the
+// first corner plus the weighted differences to the other corners, in the order given.
+static void CreateEntryNodes(Modeler& modeler, std::vector<unsigned> const& entry, std::size_t corners,
+                             std::vector<std::vector<double> > const& weights)
+{
+    std::vector<boost::shared_ptr<Node> > c;
+    for (std::size_t i = 0; i < corners; ++i)
+        c.push_back(modeler.NodeOfId(static_cast<int>(entry[i]), "CreateHONodes"));
+    for (std::size_t n = 0; n < weights.size(); ++n)
+    {
+        double p[3];
+        for (int d = 0; d < 3; ++d)
+        {
+            double x0 = (*c[0])[d];
+            double sum = 0.0;
+            // weights[n] holds pairs (corner index, fraction), summed in this order
+            std::size_t pairs = weights[n].size() / 2;
+            for (std::size_t k = 0; k < pairs; ++k)
+            {
+                std::size_t corner = static_cast<std::size_t>(weights[n][2 * k]);
+                double fraction = weights[n][2 * k + 1];
+                double term = ((*c[corner])[d] - x0) * fraction;
+                sum = (k == 0) ? term : sum + term;
+            }
+            p[d] = sum + x0;
+        }
+        AddHighOrderNode(modeler, p[0], p[1], p[2]);
+    }
+}
+
+void Modeler::CreateHONodes(int* ids)
+{
+    if (elementOrder < 2)
+        return;
+    CreateHONodes_OnEdges(ids);
+    if (elementOrder == 2)
+        return;
+    CreateHONodes_OnFaces(ids);
+    if (elementOrder == 3)
+        return;
+    CreateHONodes_OnVolum(ids);
+}
+
+void Modeler::CreateHONodes_OnEdges(int* ids)
+{
+    static int const pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    for (int e = 0; e < 6; ++e)
+    {
+        int a = ids[pairs[e][0]];
+        int b = ids[pairs[e][1]];
+        NodeOfId(a, "CreateHONodes");
+        NodeOfId(b, "CreateHONodes");
+        unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
+        if (FindEntry(hoEdgeNodes, KeyOf(corners[0], corners[1]), corners, 2))
+            continue;
+        int lo = static_cast<int>(corners[0]);
+        int hi = static_cast<int>(corners[1]);
+        if (elementOrder == 2)
+            CreateHONodes_OnEdge_2nd(lo, hi);
+        else if (elementOrder == 3)
+            CreateHONodes_OnEdge_3th(lo, hi);
+        else if (elementOrder == 4)
+            CreateHONodes_OnEdge_4th(lo, hi);
+    }
+}
+
+void Modeler::CreateHONodes_OnFaces(int* ids)
+{
+    static int const triples[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    for (int f = 0; f < 4; ++f)
+    {
+        unsigned corners[3];
+        SortThree(ids[triples[f][0]], ids[triples[f][1]], ids[triples[f][2]], corners[0], corners[1], corners[2]);
+        if (FindEntry(hoFaceNodes, KeyOf(corners[0], corners[1], corners[2]), corners, 3))
+            continue;
+        if (elementOrder == 3)
+            CreateHONodes_OnFace_3th(corners[0], corners[1], corners[2]);
+        else if (elementOrder == 4)
+            CreateHONodes_OnFace_4th(corners[0], corners[1], corners[2]);
+    }
+}
+
+void Modeler::CreateHONodes_OnVolum(int* ids)
+{
+    if (elementOrder == 4)
+        CreateHONodes_OnVolum_4th(ids);
+}
+
+void Modeler::CreateHONodes_OnEdge_2nd(int lo, int hi)
+{
+    unsigned n = static_cast<unsigned>(model->GetNodesArray().size());
+    std::vector<unsigned> entry = {static_cast<unsigned>(lo), static_cast<unsigned>(hi), n + 1};
+    hoEdgeNodes[KeyOf(lo, hi)].push_back(entry);
+    CreateEntryNodes(*this, entry, 2, {{1, 0.5}});
+}
+
+void Modeler::CreateHONodes_OnEdge_3th(int lo, int hi)
+{
+    unsigned n = static_cast<unsigned>(model->GetNodesArray().size());
+    std::vector<unsigned> entry = {static_cast<unsigned>(lo), static_cast<unsigned>(hi), n + 1, n + 2};
+    hoEdgeNodes[KeyOf(lo, hi)].push_back(entry);
+    CreateEntryNodes(*this, entry, 2, {{1, 1.0 / 3.0}, {1, 2.0 / 3.0}});
+}
+
+void Modeler::CreateHONodes_OnEdge_4th(int lo, int hi)
+{
+    unsigned n = static_cast<unsigned>(model->GetNodesArray().size());
+    std::vector<unsigned> entry = {static_cast<unsigned>(lo), static_cast<unsigned>(hi), n + 1, n + 2, n + 3};
+    hoEdgeNodes[KeyOf(lo, hi)].push_back(entry);
+    CreateEntryNodes(*this, entry, 2, {{1, 0.25}, {1, 0.5}, {1, 0.75}});
+}
+
+void Modeler::CreateHONodes_OnFace_3th(int lo, int mid, int hi)
+{
+    unsigned n = static_cast<unsigned>(model->GetNodesArray().size());
+    std::vector<unsigned> entry = {static_cast<unsigned>(lo), static_cast<unsigned>(mid), static_cast<unsigned>(hi),
+                                   n + 1};
+    hoFaceNodes[KeyOf(lo, mid, hi)].push_back(entry);
+    CreateEntryNodes(*this, entry, 3, {{1, 1.0 / 3.0, 2, 1.0 / 3.0}});
+}
+
+void Modeler::CreateHONodes_OnFace_4th(int lo, int mid, int hi)
+{
+    unsigned n = static_cast<unsigned>(model->GetNodesArray().size());
+    std::vector<unsigned> entry = {static_cast<unsigned>(lo), static_cast<unsigned>(mid), static_cast<unsigned>(hi),
+                                   n + 1, n + 2, n + 3};
+    hoFaceNodes[KeyOf(lo, mid, hi)].push_back(entry);
+    // nearest lo, nearest mid, nearest hi
+    CreateEntryNodes(*this, entry, 3, {{1, 0.25, 2, 0.25}, {1, 0.5, 2, 0.25}, {2, 0.5, 1, 0.25}});
+}
+
+void Modeler::CreateHONodes_OnVolum_4th(int* ids)
+{
+    for (int i = 0; i < 4; ++i)
+        NodeOfId(ids[i], "CreateHONodes");
+    unsigned n = static_cast<unsigned>(model->GetNodesArray().size());
+    std::vector<unsigned> entry = {static_cast<unsigned>(ids[0]), static_cast<unsigned>(ids[1]),
+                                   static_cast<unsigned>(ids[2]), static_cast<unsigned>(ids[3]), n + 1};
+    hoVolumeNodes[static_cast<unsigned>(ids[0]) * static_cast<unsigned>(ids[1]) * static_cast<unsigned>(ids[2]) *
+                  static_cast<unsigned>(ids[3])]
+        .push_back(entry);
+    CreateEntryNodes(*this, entry, 4, {{1, 0.25, 2, 0.25, 3, 0.25}});
+}
+
+void Modeler::GenerateVEQElement(std::vector<int>& v)
+{
+    if (v.size() < 11)
+    {
+        std::ostringstream message;
+        message << "VEQ: a quadratic tetrahedron needs 11 values (4 corners, 6 mid-edge nodes, property id), got "
+                << v.size();
+        throw std::invalid_argument(message.str());
+    }
+    for (int i = 0; i < 10; ++i)
+        NodeOfId(v[i], "VEQ");
+    unsigned short propertyId = static_cast<unsigned short>(v[10]);
+    for (int i = 0; i < 4; ++i)
+        nodePropertyIds[static_cast<unsigned>(v[i])] = propertyId;
+    static int const pairs[6][3] = {{0, 1, 4}, {0, 2, 6}, {0, 3, 7}, {1, 2, 5}, {1, 3, 8}, {2, 3, 9}};
+    for (int e = 0; e < 6; ++e)
+    {
+        int a = v[pairs[e][0]];
+        int b = v[pairs[e][1]];
+        unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
+        unsigned key = KeyOf(corners[0], corners[1]);
+        if (FindEntry(hoEdgeNodes, key, corners, 2))
+            continue;
+        hoEdgeNodes[key].push_back({corners[0], corners[1], static_cast<unsigned>(v[pairs[e][2]])});
+    }
+}
+
+void Modeler::ContactProperties(int* ids, unsigned propertyId)
+{
+    for (int i = 0; i < 4; ++i)
+        nodePropertyIds[static_cast<unsigned>(ids[i])] = static_cast<unsigned short>(propertyId);
+}
+
+void Modeler::PushHONodesOnVolume(int* p, std::vector<int>& list)
+{
+    for (int i = 0; i < 4; ++i)
+        list.push_back(p[i]);
+    if (elementOrder == 1)
+        return;
+    HONodesOnEdge(p[0], p[1], list);
+    HONodesOnEdge(p[1], p[2], list);
+    HONodesOnEdge(p[2], p[0], list);
+    HONodesOnEdge(p[0], p[3], list);
+    HONodesOnEdge(p[1], p[3], list);
+    HONodesOnEdge(p[2], p[3], list);
+    if (elementOrder == 2)
+        return;
+    HONodesOnFace(p[0], p[1], p[2], list);
+    HONodesOnFace(p[0], p[1], p[3], list);
+    HONodesOnFace(p[1], p[2], p[3], list);
+    HONodesOnFace(p[0], p[2], p[3], list);
+    if (elementOrder != 3)
+        HONodesOnVolum(p, list);
+}
+
+void Modeler::PushHONodesOnSurface(int* p, std::vector<int>& list)
+{
+    for (int i = 0; i < 3; ++i)
+        list.push_back(p[i]);
+    if (elementOrder == 1)
+        return;
+    HONodesOnEdge(p[0], p[1], list);
+    HONodesOnEdge(p[1], p[2], list);
+    HONodesOnEdge(p[2], p[0], list);
+    if (elementOrder == 2)
+        return;
+    HONodesOnFace(p[0], p[1], p[2], list);
+}
+
+void Modeler::PushHONodesOnSurface(std::vector<int>& ids, std::vector<int>& list)
+{
+    if (ids.size() < 3)
+    {
+        std::ostringstream message;
+        message << "face statement: a face needs three corner node ids, got " << ids.size();
+        throw std::invalid_argument(message.str());
+    }
+    int corners[3] = {ids[0], ids[1], ids[2]};
+    PushHONodesOnSurface(corners, list);
+}
+
+void Modeler::HONodesOnEdge(int a, int b, std::vector<int>& list)
+{
+    unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
+    EntryMap::const_iterator found = hoEdgeNodes.find(KeyOf(corners[0], corners[1]));
+    if (found == hoEdgeNodes.end())
+        return;
+    for (std::size_t i = 0; i < found->second.size(); ++i)
+    {
+        std::vector<unsigned> const& entry = found->second[i];
+        if (!BeginsWith(entry, corners, 2))
+            continue;
+        if (a < b)
+            for (std::size_t k = 2; k < entry.size(); ++k)
+                list.push_back(static_cast<int>(entry[k]));
+        else
+            for (std::size_t k = entry.size(); k > 2; --k)
+                list.push_back(static_cast<int>(entry[k - 1]));
+    }
+}
+
+void Modeler::HONodesOnFace(int a, int b, int c, std::vector<int>& list)
+{
+    unsigned corners[3];
+    SortThree(a, b, c, corners[0], corners[1], corners[2]);
+    int code;
+    if (a < b && b < c)
+        code = 1;
+    else if (a < c && c < b)
+        code = 2;
+    else if (c < a && a < b)
+        code = 3;
+    else if (b < a && a < c)
+        code = 4;
+    else if (b < c && c < a)
+        code = 5;
+    else
+        code = 6;
+    EntryMap::const_iterator found = hoFaceNodes.find(KeyOf(corners[0], corners[1], corners[2]));
+    if (found == hoFaceNodes.end())
+        return;
+    for (std::size_t i = 0; i < found->second.size(); ++i)
+    {
+        std::vector<unsigned> const& entry = found->second[i];
+        if (!BeginsWith(entry, corners, 3))
+            continue;
+        if (elementOrder == 3 && entry.size() >= 4)
+            list.push_back(static_cast<int>(entry[3]));
+        else if (elementOrder == 4)
+            ReorderHONodesOnFace_4th(code, entry, list);
+    }
+}
+
+void Modeler::HONodesOnVolum(int* p, std::vector<int>& list)
+{
+    unsigned corners[4] = {static_cast<unsigned>(p[0]), static_cast<unsigned>(p[1]), static_cast<unsigned>(p[2]),
+                           static_cast<unsigned>(p[3])};
+    EntryMap::const_iterator found = hoVolumeNodes.find(corners[0] * corners[1] * corners[2] * corners[3]);
+    if (found == hoVolumeNodes.end())
+        return;
+    for (std::size_t i = 0; i < found->second.size(); ++i)
+    {
+        std::vector<unsigned> const& entry = found->second[i];
+        if (BeginsWith(entry, corners, 4) && elementOrder == 4 && entry.size() >= 5)
+            list.push_back(static_cast<int>(entry[4]));
+    }
+}
+
+void Modeler::ReorderHONodesOnFace_4th(int code, std::vector<unsigned> const& entry, std::vector<int>& list)
+{
+    if (entry.size() < 6)
+        return;
+    int x = static_cast<int>(entry[3]);
+    int y = static_cast<int>(entry[4]);
+    int z = static_cast<int>(entry[5]);
+    int order[3];
+    switch (code)
+    {
+    case 1: order[0] = x; order[1] = y; order[2] = z; break;
+    case 2: order[0] = x; order[1] = z; order[2] = y; break;
+    case 3: order[0] = y; order[1] = z; order[2] = x; break;
+    case 4: order[0] = y; order[1] = x; order[2] = z; break;
+    case 5: order[0] = z; order[1] = x; order[2] = y; break;
+    default: order[0] = z; order[1] = y; order[2] = x; break;
+    }
+    list.insert(list.end(), order, order + 3);
+}
+
+std::size_t Modeler::VolumeNodeCount() const
+{
+    static std::size_t const counts[5] = {0, 4, 10, 20, 35};
+    return elementOrder >= 1 && elementOrder <= 4 ? counts[elementOrder] : 0;
+}
+
+std::size_t Modeler::SurfaceNodeCount() const
+{
+    static std::size_t const counts[5] = {0, 3, 6, 10, 15};
+    return elementOrder >= 1 && elementOrder <= 4 ? counts[elementOrder] : 0;
+}
+
+void Modeler::FetchNodes(std::vector<int> const& ids, std::size_t needed, char const* operation,
+                         std::vector<boost::shared_ptr<Node> >& nodes)
+{
+    if (ids.size() < needed)
+    {
+        std::ostringstream message;
+        message << operation << ": the element with corners";
+        for (std::size_t i = 0; i < ids.size() && i < 4; ++i)
+            message << ' ' << ids[i];
+        message << " has " << ids.size() << " nodes but order " << elementOrder << " needs " << needed
+                << " (were its high-order nodes created?)";
+        throw std::invalid_argument(message.str());
+    }
+    nodes.clear();
+    nodes.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        nodes.push_back(NodeOfId(ids[i], operation));
+}
+
+} // namespace Oxlume

@@ -1,0 +1,225 @@
+// Modeler construction, analysis options, the build start and the equation numbering.
+
+#include "modeler/modeler.h"
+
+#include <iostream>
+#include <sstream>
+
+
+namespace Oxlume
+{
+
+Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
+    : complexZero(0.0, 0.0),
+      model(sharedModel),
+      buildStartTime(0),
+      buildEndTime(0),
+      frequency(0.0),
+      useExternalSolver(false),
+      areaWeightedNormals(false),
+      freeEquationCount(0),
+      elementOrder(1),
+      periodicTolerance(0.0),
+      rotationalPeriodicity(false),
+      longestEdgeLength(0.0),
+      shortestEdgeLength(0.0),
+      curvedElements(false),
+      modeExy3D(false),
+      modeEz3D(false),
+      modeEa3D(false),
+      readInitialGuess(false),
+      writeStepResult(false),
+      writeFinalResult(false),
+      threadCount(1),
+      solverSelected(false),
+      systemReleased(false),
+      solvedBefore(false),
+      assembledContributions(0),
+      numberedDofCount(0),
+      realHAveraged(false),
+      imagHAveraged(false)
+{
+    longestEdgeNodes[0] = longestEdgeNodes[1] = 0;
+    shortestEdgeNodes[0] = shortestEdgeNodes[1] = 0;
+}
+
+Modeler::~Modeler()
+{
+}
+
+void Modeler::SetProblemType(String const& word)
+{
+    std::string const& w = word;
+    if (w == "E3D")
+    {
+        modeExy3D = modeEz3D = modeEa3D = false;
+    }
+    else if (w == "Ez3D")
+    {
+        modeEz3D = true;
+        modeExy3D = modeEa3D = false;
+    }
+    else if (w == "Exy3D")
+    {
+        modeExy3D = true;
+        modeEz3D = modeEa3D = false;
+    }
+    else if (w == "Ea3D")
+    {
+        modeEa3D = true;
+        modeExy3D = modeEz3D = false;
+    }
+    else if (w == "Project")
+        PrintProjection();
+    else if (w == "GAv")
+        areaWeightedNormals = false;
+    else if (w == "AWg")
+        areaWeightedNormals = true;
+    else if (w == "RFIG")
+        readInitialGuess = true;
+    else if (w == "NRFIG")
+        readInitialGuess = false;
+    else if (w == "NWRIF")
+        writeStepResult = writeFinalResult = false;
+    else if (w == "ESWRIF")
+        writeStepResult = writeFinalResult = true;
+    else if (w == "FSWRIF")
+    {
+        writeStepResult = false;
+        writeFinalResult = true;
+    }
+    else if (w == "QE")
+    {
+        curvedElements = true;
+        elementOrder = 2;
+    }
+    else if (w == "LE")
+        curvedElements = false;
+    else if (w == "1st")
+        elementOrder = 1;
+    else if (w == "2nd")
+        elementOrder = 2;
+    else if (w == "3rd")
+        elementOrder = 3;
+    else if (w == "4th")
+        elementOrder = 4;
+    else
+    {
+        static char const* const threads[] = {"1pr", "2pr", "3pr", "4pr", "5pr",
+                                              "6pr", "7pr", "8pr", "9pr", "10pr"};
+        for (int i = 0; i < 10; ++i)
+            if (w == threads[i])
+            {
+                threadCount = i + 1;
+                return;
+            }
+        // Any other word is not an option: nothing changes.
+    }
+}
+
+void Modeler::SetFrequency(double w)
+{
+    frequency = w;
+}
+
+int Modeler::ElementOrder()
+{
+    return static_cast<int>(elementOrder);
+}
+
+void Modeler::FreeCDof(unsigned nodeId, Variable<double> const& variable)
+{
+    boost::shared_ptr<Node> node = NodeOfId(static_cast<int>(nodeId), "FreeC");
+    int slot = -1;
+    if (variable.Key() == Ex.Key())
+        slot = 0;
+    else if (variable.Key() == Ey.Key())
+        slot = 1;
+    else if (variable.Key() == Ez.Key())
+        slot = 2;
+    if (slot >= 0)
+        node->GetDof(slot)->FreeDof();
+}
+
+void Modeler::FixCDof(unsigned, Variable<double> const&, std::vector<double> const&)
+{
+    // Components are fixed only by boundary frames, contact, periodic pairing, the component modes
+    // and the curved-mesh node elimination, always to zero; this statement has no effect.
+}
+
+void Modeler::FixDof(unsigned nodeId, Variable<double> const& variable, double const& value)
+{
+    if (variable.Key() == Sg.Key())
+        singularityLayers[0][nodeId] = value;
+}
+
+void Modeler::IniBuilding()
+{
+    std::cout << "Nodes read." << std::endl << std::endl;
+    std::cout << "Setting normals and DOFs..." << std::endl;
+    SetContactDiscontinuity();
+    SetNormals();
+    SetPBC();
+    if (modeExy3D)
+        SetAllcEzToCero();
+    if (modeEz3D)
+        SetAllcExyToCero();
+    if (modeEa3D)
+        SetAllcEyzToCero();
+    SetDofSet();
+    std::cout << "Done." << std::endl << std::endl;
+    std::cout << "Building linear system..." << std::endl;
+    buildStartTime = time(0);
+}
+
+void Modeler::SetDofSet()
+{
+    std::size_t total = dofSet.size();
+    std::vector<unsigned> ids;
+    ids.reserve(total);
+    unsigned freeCounter = 0;
+    unsigned fixedCounter = static_cast<unsigned>(total);
+    for (std::set<boost::shared_ptr<Dof>, ComparePDof>::const_iterator it = dofSet.begin();
+         it != dofSet.end(); ++it)
+    {
+        if ((*it)->IsFixed())
+            ids.push_back(--fixedCounter);
+        else
+            ids.push_back(freeCounter++);
+    }
+
+    // The assembled entries are addressed by equation ids: a new numbering would scatter them over
+    // the wrong unknowns, so it is refused while the system holds contributions.
+    if (assembledContributions > 0 && !systemReleased)
+    {
+        bool changed = static_cast<int>(freeCounter) != freeEquationCount;
+        std::size_t i = 0;
+        for (std::set<boost::shared_ptr<Dof>, ComparePDof>::const_iterator it = dofSet.begin();
+             !changed && it != dofSet.end(); ++it, ++i)
+            changed = (*it)->EquationId() != ids[i];
+        if (changed)
+        {
+            std::ostringstream message;
+            message << "Modeler::SetDofSet: a new build start would renumber the equations while the "
+                       "system already holds assembled contributions (free equations "
+                    << freeEquationCount << " before, " << freeCounter << " now)";
+            throw std::runtime_error(message.str());
+        }
+    }
+
+    std::size_t i = 0;
+    for (std::set<boost::shared_ptr<Dof>, ComparePDof>::const_iterator it = dofSet.begin();
+         it != dofSet.end(); ++it, ++i)
+        (*it)->SetEquationId(ids[i]);
+
+    freeEquationCount = static_cast<int>(freeCounter);
+    numberedDofCount = total;
+    solution.resize(freeCounter, complexZero);
+    rightHandSide.resize(freeCounter, complexZero);
+    systemMatrix.Rows().resize(freeCounter);
+    if (systemReleased)
+        assembledContributions = 0;
+    systemReleased = false;
+}
+
+} // namespace Oxlume

@@ -1,0 +1,191 @@
+// Solver choice, the solve with its back-transforms, and the end of a frequency step.
+
+#include "modeler/modeler.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "solvers/MatrixFileWritting.h"
+#include "solvers/bicg_complex_solver.h"
+#include "solvers/cg_complex_solver.h"
+#include "solvers/complex_solver.h"
+#include "solvers/qmr_complex_solver.h"
+
+namespace Oxlume
+{
+
+void Modeler::GenerateLinearSolver(String preconditioner, String method, int maxIterations, int printInterval,
+                                   double tolerance)
+{
+    buildEndTime = time(0);
+    std::cout << "Building finished in " << difftime(buildEndTime, buildStartTime) << " seconds." << std::endl
+              << std::endl;
+
+    useExternalSolver = false;
+    externalSolverCommand = String();
+    std::string const& name = method;
+    unsigned threads = static_cast<unsigned>(threadCount);
+    unsigned iterations = static_cast<unsigned>(maxIterations);
+    unsigned interval = static_cast<unsigned>(printInterval);
+    if (name == "External_solver")
+    {
+        useExternalSolver = true;
+        solverSelected = true;
+        ReadExternalPathFromFile(caseName, externalSolverCommand);
+        if (externalSolverCommand.empty())
+        {
+            std::ostringstream message;
+            message << "LinearSolver: the external solver needs its command line in \"" << std::string(caseName)
+                    << "-4.dat\", which is missing or empty";
+            throw std::runtime_error(message.str());
+        }
+        return;
+    }
+    if (name == "Bi_Conjugate_Gradient")
+        solver = boost::shared_ptr<ComplexSolver>(
+            new BiCGComplexSolver(threads, iterations, interval, tolerance, preconditioner));
+    else if (name == "Conjugate_Gradient")
+        solver = boost::shared_ptr<ComplexSolver>(
+            new CGComplexSolver(threads, iterations, interval, tolerance, preconditioner));
+    else
+        solver = boost::shared_ptr<ComplexSolver>(
+            new QMRComplexSolver(threads, iterations, interval, tolerance, preconditioner));
+    solverSelected = true;
+}
+
+void Modeler::SolveLinearSystem()
+{
+    if (!solverSelected || (!useExternalSolver && !solver))
+        throw std::runtime_error("Solve: no linear solver has been chosen; a \"LinearSolver\" statement must come "
+                                 "before \"Solve\"");
+    // A solve releases the system; solving again needs a build (or a sweep step and new elements) in
+    // between, or the previous frequency's solution would be reported once more.
+    bool released = systemReleased || systemMatrix.Rows().size() != static_cast<std::size_t>(freeEquationCount) ||
+                    rightHandSide.size() != static_cast<std::size_t>(freeEquationCount);
+    if (released || (solvedBefore && assembledContributions == 0 && freeEquationCount > 0))
+        throw std::runtime_error("Solve: nothing has been assembled since the last solve; a build must come "
+                                 "between two solves");
+
+    if (useExternalSolver)
+    {
+        if (externalSolverCommand.empty())
+            throw std::runtime_error("Solve: the external solver command is empty");
+        WriteMatrixInFile(systemMatrix);
+        WriteVectorInFile(rightHandSide);
+        WriteInSolvedFile(0);
+        systemMatrix.FreeData();
+        Vector<std::complex<double> >().swap(rightHandSide);
+        systemReleased = true;
+        solvedBefore = true;
+        assembledContributions = 0;
+        std::cout << "TIRVO finish, solving with an external solver..." << std::endl << std::endl;
+        int exitStatus = std::system(externalSolverCommand.c_str());
+        (void)exitStatus; // success is reported through the status file only
+        ReadInfoSolverFromFile();
+        int status = ReadInSolvedFile();
+        if (status == 1)
+            ReadVectorFromFile(solution);
+        WriteInSolvedFile(0);
+        if (status != 1)
+        {
+            // A stale solution must never pass for this frequency's result.
+            std::ostringstream message;
+            message << "Solve: the external solver did not report a solution (\"IsSolved.dat\" held " << status
+                    << " instead of 1)";
+            throw std::runtime_error(message.str());
+        }
+        return;
+    }
+
+    std::cout << "Solving linear system..." << std::endl << std::endl;
+    if (readInitialGuess)
+        ReadInitialGuess(solution);
+    solver->SetWriteStepResult(writeStepResult);
+    solver->Solve(systemMatrix, rightHandSide, solution);
+    if (writeFinalResult)
+        WriteResultsInFile(solution);
+    std::cout << "Solver finished." << std::endl << std::endl;
+    systemMatrix.FreeData();
+    Vector<std::complex<double> >().swap(rightHandSide);
+    systemReleased = true;
+    solvedBefore = true;
+    assembledContributions = 0;
+}
+
+void Modeler::SolveProblem()
+{
+    SolveLinearSystem();
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        Node& node = *nodes[i];
+        (*model)(cEx, node) = complexZero;
+        (*model)(cEy, node) = complexZero;
+        (*model)(cEz, node) = complexZero;
+    }
+    SaveSystemSolution(cEx);
+    SaveSystemSolution(cEy);
+    SaveSystemSolution(cEz);
+    UpdateAxisToCartesian();
+    UpdateCoordEPEC();
+    UpdateContactCoord();
+    UpdateCoordEPBC();
+}
+
+// End of one frequency of a sweep: reports of ports and integrals, then an empty system for the next.
+static void FinishFrequencyStep(Modeler& m, bool first)
+{
+    if (!m.portProjections.empty())
+    {
+        m.CalculateSijParameters();
+        PrintSijParameters(m.scatteringParameters, m.frequency);
+        if (first)
+            WriteSijHeaderFiles(m.scatteringParameters);
+        WriteSijInFiles(m.scatteringParameters, m.frequency);
+        m.scatteringParameters.clear();
+    }
+    if (!m.volumeIntegralsE.empty())
+    {
+        PrintViParameters(m.volumeIntegralsE, m.volumeIntegralsH, m.volumeIntegralsJ, m.regionVolumes, m.frequency);
+        if (first)
+            WriteViHeaderFiles(m.volumeIntegralsE);
+        WriteViInFiles(m.volumeIntegralsE, m.volumeIntegralsH, m.volumeIntegralsJ, m.frequency);
+        m.volumeIntegralsE.clear();
+        m.volumeIntegralsH.clear();
+        m.volumeIntegralsJ.clear();
+        m.regionVolumes.clear();
+    }
+    if (!m.surfaceIntegralsE.empty())
+    {
+        PrintSurfiParameters(m.surfaceIntegralsE, m.surfaceIntegralsH, m.surfaceIntegralsJ, m.regionAreas,
+                             m.frequency);
+        if (first)
+            WriteSurfiHeaderFiles(m.surfaceIntegralsE);
+        WriteSurfiInFiles(m.surfaceIntegralsE, m.surfaceIntegralsH, m.surfaceIntegralsJ, m.frequency);
+        m.surfaceIntegralsE.clear();
+        m.surfaceIntegralsH.clear();
+        m.surfaceIntegralsJ.clear();
+        m.regionAreas.clear();
+    }
+    std::size_t count = static_cast<std::size_t>(m.freeEquationCount);
+    m.rightHandSide.resize(count, m.complexZero);
+    m.systemMatrix.Rows().resize(count);
+    if (m.systemReleased)
+        m.assembledContributions = 0;
+    m.systemReleased = false;
+    std::cout << "Building linear system..." << std::endl;
+    m.buildStartTime = time(0);
+}
+
+void Modeler::FinishFirstStep()
+{
+    FinishFrequencyStep(*this, true);
+}
+
+void Modeler::FinishStep()
+{
+    FinishFrequencyStep(*this, false);
+}
+
+} // namespace Oxlume

@@ -1,0 +1,75 @@
+#ifndef TIRVO_TESTS_MODELER_SUPPORT_H
+#define TIRVO_TESTS_MODELER_SUPPORT_H
+
+#include <complex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <gtest/gtest.h>
+
+#include "core/oxlume.h"
+#include "modeler/modeler.h"
+
+// A model with a Modeler, filled the way the node statements of an input script fill it.
+struct ModelerFixture : public ::testing::Test
+{
+    boost::shared_ptr<Oxlume::Model> model;
+    boost::shared_ptr<Oxlume::Modeler> modeler;
+
+    ModelerFixture() : model(new Oxlume::Model()), modeler(new Oxlume::Modeler(model)) {}
+
+    // Appends an input node with the next id, as the node statement does.
+    int AddNode(double x, double y, double z)
+    {
+        int id = static_cast<int>(model->GetNodesArray().size()) + 1;
+        boost::shared_ptr<Oxlume::Node> node(new Oxlume::Node(id, x, y, z));
+        model->AddNode(node);
+        node->AddDofs(modeler->dofSet);
+        return id;
+    }
+
+    Oxlume::Node& NodeAt(int id) { return *model->GetNode(id - 1); }
+
+    std::complex<double>& Value(Oxlume::Variable<std::complex<double> > const& v, int id)
+    {
+        return (*model)(v, NodeAt(id));
+    }
+
+    bool Fixed(int id, unsigned slot) { return NodeAt(id).GetDof(slot)->IsFixed(); }
+
+    unsigned Equation(int id, unsigned slot) { return NodeAt(id).GetDof(slot)->EquationId(); }
+
+    void Option(char const* word) { modeler->SetProblemType(Oxlume::String(word)); }
+
+    // Runs a build start with its console lines swallowed.
+    void StartBuild()
+    {
+        std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+        try
+        {
+            modeler->IniBuilding();
+        }
+        catch (...)
+        {
+            std::cout.rdbuf(old);
+            throw;
+        }
+        std::cout.rdbuf(old);
+    }
+
+    std::ostringstream sink;
+};
+
+// Captures standard output while alive.
+struct CoutCapture
+{
+    std::ostringstream text;
+    std::streambuf* old;
+    CoutCapture() : old(std::cout.rdbuf(text.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old); }
+    std::string str() const { return text.str(); }
+};
+
+#endif

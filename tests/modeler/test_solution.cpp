@@ -1,0 +1,153 @@
+// Solver choice and the two solve routes, with the solution stored into the nodes.
+
+#include "modeler_test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+using Oxlume::Matrix;
+using Oxlume::Vector;
+typedef std::complex<double> cd;
+
+namespace
+{
+
+// A fresh working directory for the exchange files.
+struct SolveRoutes : public ModelerFixture
+{
+    std::string previous, path;
+
+    void SetUp() override
+    {
+        char buffer[4096];
+        previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        char pattern[] = "/tmp/tirvo_solve_XXXXXX";
+        path = mkdtemp(pattern);
+        ASSERT_EQ(0, chdir(path.c_str()));
+        modeler->caseName = Oxlume::String("case");
+    }
+
+    void TearDown() override
+    {
+        if (chdir(previous.c_str()) == 0)
+        {
+            std::string command = "rm -rf '" + path + "'";
+            int status = std::system(command.c_str());
+            (void)status;
+        }
+    }
+
+    static void Write(char const* name, std::string const& text)
+    {
+        std::ofstream out(name);
+        out << text;
+    }
+
+    static std::string Read(char const* name)
+    {
+        std::ifstream in(name);
+        std::string text, word;
+        while (in >> word)
+            text += word + " ";
+        return text;
+    }
+
+    // One node, all three components free (ids: cEz 0, cEx 1, cEy 2); a diagonal system
+    // diag(1, 2, 4) x = (1, 4, 12) with solution (1, 2, 3).
+    void AssembleDiagonal()
+    {
+        if (model->GetNodesArray().empty())
+            AddNode(0.5, 0.5, 0.5);
+        StartBuild();
+        Vector<int> e(3);
+        Matrix<cd> k(3, 3);
+        Vector<cd> f(3);
+        double const d[3] = {1, 2, 4}, b[3] = {1, 4, 12};
+        for (int i = 0; i < 3; ++i)
+        {
+            e[i] = i;
+            k(i, i) = cd(d[i], 0);
+            f[i] = cd(b[i], 0);
+        }
+        modeler->AssembleMatrix(e, k);
+        modeler->AssembleRightHandSide(e, f);
+    }
+};
+
+} // namespace
+
+TEST_F(SolveRoutes, IterativeSolveStoresCartesianValuesAndReleasesTheSystem)
+{
+    AssembleDiagonal();
+    CoutCapture out;
+    modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("bi_conjugate_gradient"), 100, 10, 1e-12);
+    modeler->SolveProblem();
+    EXPECT_NE(std::string::npos, out.str().find("Building finished in 0 seconds.\n\n"));
+    EXPECT_NE(std::string::npos, out.str().find("Quasi-Minimal Residual")); // unknown spelling
+    EXPECT_NE(std::string::npos, out.str().find("Solver finished.\n\n"));
+    EXPECT_NEAR(1.0, Value(Oxlume::cEz, 1).real(), 1e-10);
+    EXPECT_NEAR(2.0, Value(Oxlume::cEx, 1).real(), 1e-10);
+    EXPECT_NEAR(3.0, Value(Oxlume::cEy, 1).real(), 1e-10);
+    EXPECT_TRUE(modeler->systemMatrix.Rows().empty());
+    EXPECT_TRUE(modeler->rightHandSide.empty());
+    EXPECT_EQ(3u, modeler->solution.size());
+}
+
+TEST_F(SolveRoutes, ExternalSolverResultIsReadOnlyWhenItReportsSuccess)
+{
+    Write("case-4.dat", "sh   solve.sh\n");
+    Write("solve.sh", "printf '1 0\\n2 0 3 0\\n' > Vector_x.dat\necho 1 > IsSolved.dat\n"
+                      "echo external ENDL done > info_solver.dat\n");
+    AssembleDiagonal();
+    CoutCapture out;
+    modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("External_solver"), 0, 0, 0.0);
+    EXPECT_EQ("sh solve.sh ", std::string(modeler->externalSolverCommand));
+    modeler->SolveProblem();
+    EXPECT_NE(std::string::npos, out.str().find("TIRVO finish, solving with an external solver...\n\n"));
+    EXPECT_EQ(cd(2, 0), Value(Oxlume::cEx, 1));
+    EXPECT_EQ(cd(3, 0), Value(Oxlume::cEy, 1));
+    EXPECT_EQ("0 ", Read("IsSolved.dat"));
+    EXPECT_TRUE(std::ifstream("Matrix_A_int.bin").good());
+    EXPECT_TRUE(modeler->systemMatrix.Rows().empty());
+}
+
+TEST_F(SolveRoutes, ExternalSolverFailureIsAnErrorAndKeepsNoStaleResult)
+{
+    Write("case-4.dat", "sh fail.sh\n");
+    Write("fail.sh", "printf '9 9 9 9 9 9' > Vector_x.dat\necho 0 > IsSolved.dat\n");
+    AssembleDiagonal();
+    CoutCapture out;
+    modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("External_solver"), 0, 0, 0.0);
+    EXPECT_THROW(modeler->SolveProblem(), std::runtime_error);
+    for (std::size_t i = 0; i < modeler->solution.size(); ++i)
+        EXPECT_EQ(cd(0, 0), modeler->solution[i]);
+    EXPECT_EQ("0 ", Read("IsSolved.dat"));
+}
+
+TEST_F(SolveRoutes, ExternalRouteWithoutACommandIsRefused)
+{
+    AssembleDiagonal();
+    CoutCapture out;
+    EXPECT_THROW(modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("External_solver"), 0, 0, 0.0),
+                 std::runtime_error);
+    Write("case-4.dat", "\n  \n");
+    EXPECT_THROW(modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("External_solver"), 0, 0, 0.0),
+                 std::runtime_error);
+}
+
+TEST_F(SolveRoutes, SecondSolveNeedsANewBuild)
+{
+    AssembleDiagonal();
+    CoutCapture out;
+    modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("Conjugate_Gradient"), 100, 10, 1e-12);
+    modeler->SolveProblem();
+    EXPECT_THROW(modeler->SolveProblem(), std::runtime_error);
+    // a sweep step re-creates an empty system: solving it without new elements is refused too
+    modeler->FinishStep();
+    EXPECT_THROW(modeler->SolveProblem(), std::runtime_error);
+    AssembleDiagonal();
+    modeler->SolveProblem();
+    EXPECT_NEAR(3.0, Value(Oxlume::cEy, 1).real(), 1e-10);
+}

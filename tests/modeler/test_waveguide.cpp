@@ -1,0 +1,294 @@
+// A short empty rectangular waveguide with PEC walls and TE10 ports at both ends, assembled, solved
+// and measured by the Modeler alone: the matched guide reflects nothing and transmits the mode with
+// the phase of its propagation constant. Also the per-frequency sequence of a sweep.
+
+#include "modeler_test_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "box_mesh.h"
+
+using Oxlume::Vector;
+typedef std::complex<double> cd;
+
+namespace
+{
+
+double const kA = 0.02286; // broad side: the TE10 field varies along x
+double const kB = 0.01016; // narrow side: the field points along y
+double const kL = 0.012;   // length along z
+double const kInvC = 3.33564095197768e-9;
+double const kPi = 3.141592653589793;
+
+struct Waveguide : public ModelerFixture
+{
+    BoxMesh mesh;
+
+    Waveguide() : mesh(4, 2, 4, kA, kB, kL) {}
+
+    void Prepare(char const* order)
+    {
+        for (auto const& p : mesh.points)
+            AddNode(p[0], p[1], p[2]);
+        Option(order);
+        for (auto t : mesh.tetrahedra)
+        {
+            modeler->CreateHONodes(t.data());
+            modeler->ContactProperties(t.data(), 1);
+        }
+        modeler->SetProperties<double>(1, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 1.0);
+        modeler->SetProperties<double>(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
+        SetPort(2, 0.0, 0.0);
+        SetPort(3, 1.0, kL);
+    }
+
+    void SetPort(unsigned id, double number, double z)
+    {
+        Vector<double> ibc(2), ibc2(2), geometry(6);
+        ibc[0] = number;
+        ibc[1] = 0.0;
+        ibc2[0] = 0.0;
+        ibc2[1] = z;
+        double const p2[3] = {0.0, kB, z}; // field direction
+        double const p3[3] = {kA, 0.0, z}; // width direction
+        for (int d = 0; d < 3; ++d)
+        {
+            geometry[d] = p2[d];
+            geometry[3 + d] = p3[d];
+        }
+        modeler->SetProperties<Vector<double> >(id, Oxlume::COMPLEX_IBC, ibc);
+        modeler->SetProperties<Vector<double> >(id, Oxlume::COMPLEX_IBC_2o, ibc2);
+        modeler->SetProperties<Vector<double> >(id, Oxlume::COMPLEX_NEUMANN_FLOW, geometry);
+    }
+
+    // One frequency as the build stage runs it: walls, build start, elements.
+    void Build(double frequencyHz)
+    {
+        modeler->SetFrequency(2.0 * kPi * frequencyHz);
+        for (int side = BoxMesh::XMin; side <= BoxMesh::YMax; ++side)
+            for (auto const& f : mesh.faces[side])
+            {
+                std::vector<int> ids(f.begin(), f.end());
+                modeler->GeneratePECElement(ids);
+            }
+        modeler->IniBuilding();
+        AssembleElements();
+    }
+
+    void AssembleElements()
+    {
+        for (auto t : mesh.tetrahedra)
+            modeler->GenerateVolumeElement(t.data(), 1);
+        for (auto f : mesh.faces[BoxMesh::ZMin])
+            modeler->GenerateRWPortTE10Element(f.data(), 2);
+        for (auto f : mesh.faces[BoxMesh::ZMax])
+            modeler->GenerateRWPortTE10Element(f.data(), 3);
+    }
+
+    void Project()
+    {
+        for (auto f : mesh.faces[BoxMesh::ZMin])
+            modeler->GenerateProjectionRWPortTE10(f.data(), 2);
+        for (auto f : mesh.faces[BoxMesh::ZMax])
+            modeler->GenerateProjectionRWPortTE10(f.data(), 3);
+    }
+
+    void ChooseSolver()
+    {
+        modeler->GenerateLinearSolver(Oxlume::String("Diagonal"), Oxlume::String("Quasi_Minimal_Residual"), 20000,
+                                      100000, 1e-11);
+    }
+
+    static double Beta(double frequencyHz)
+    {
+        double k0 = 2.0 * kPi * frequencyHz * kInvC;
+        double kc = kPi / kA;
+        return std::sqrt(k0 * k0 - kc * kc);
+    }
+};
+
+// Runs the test body in a fresh temporary directory, since sweeps write report files.
+struct InTemporaryDirectory
+{
+    std::string previous;
+    std::string path;
+    InTemporaryDirectory()
+    {
+        char buffer[4096];
+        previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        char pattern[] = "/tmp/tirvo_modeler_XXXXXX";
+        path = mkdtemp(pattern);
+        if (chdir(path.c_str()) != 0)
+            throw std::runtime_error("cannot enter " + path);
+    }
+    ~InTemporaryDirectory()
+    {
+        if (chdir(previous.c_str()) != 0)
+            return;
+        std::string command = "rm -rf '" + path + "'";
+        int status = std::system(command.c_str());
+        (void)status;
+    }
+};
+
+} // namespace
+
+TEST_F(Waveguide, MatchedEmptyGuideReflectsNothingAndDelaysTheMode)
+{
+    Prepare("2nd");
+    double const f = 10e9;
+    CoutCapture out;
+    Build(f);
+    ChooseSolver();
+    modeler->SolveProblem();
+    Project();
+    modeler->CalculateSijParameters();
+
+    ASSERT_EQ(2u, modeler->scatteringParameters.size());
+    cd s11 = modeler->scatteringParameters[0.0];
+    cd s21 = modeler->scatteringParameters[1.0];
+    double beta = Beta(f);
+    // with losses on the positive imaginary side, the wave travelling along +z is exp(+j beta z)
+    cd expected = std::polar(1.0, beta * kL);
+    EXPECT_LT(std::abs(s11), 0.01) << "S11 = " << s11;
+    EXPECT_NEAR(1.0, std::abs(s21), 0.01) << "S21 = " << s21;
+    EXPECT_LT(std::abs(std::arg(s21 / expected)), 0.01) << "S21 = " << s21 << ", beta L = " << beta * kL;
+    EXPECT_GT(std::abs(std::sin(beta * kL)), 0.5); // the phase test is meaningful at this length
+
+    // after the solve the system is released and the fields are Cartesian: the TE10 field has no
+    // x or z component and its y component vanishes on the side walls x = 0 and x = a
+    EXPECT_TRUE(modeler->systemMatrix.Rows().empty());
+    EXPECT_TRUE(modeler->rightHandSide.empty());
+    double peak = 0.0, stray = 0.0;
+    for (std::size_t i = 0; i < model->GetNodesArray().size(); ++i)
+    {
+        Oxlume::Node& node = *model->GetNodesArray()[i];
+        peak = std::max(peak, std::abs((*model)(Oxlume::cEy, node)));
+        stray = std::max(stray, std::abs((*model)(Oxlume::cEx, node)));
+        stray = std::max(stray, std::abs((*model)(Oxlume::cEz, node)));
+        if (node[0] == 0.0 || node[0] == kA)
+            stray = std::max(stray, std::abs((*model)(Oxlume::cEy, node)));
+    }
+    EXPECT_GT(peak, 0.0);
+    EXPECT_LT(stray, 0.05 * peak);
+}
+
+TEST_F(Waveguide, ElementsAfterTheSolveAndSecondSolvesAreRefused)
+{
+    Prepare("1st");
+    CoutCapture out;
+    Build(10e9);
+    EXPECT_THROW(modeler->SolveProblem(), std::runtime_error); // no "LinearSolver" yet
+    ChooseSolver();
+    modeler->SolveProblem();
+    std::vector<double> before;
+    for (std::size_t i = 0; i < modeler->solution.size(); ++i)
+        before.push_back(modeler->solution[i].real());
+    EXPECT_THROW(modeler->SolveProblem(), std::runtime_error); // nothing assembled since
+    EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1), std::runtime_error);
+    EXPECT_THROW(modeler->GenerateRWPortTE10Element(mesh.faces[BoxMesh::ZMin][0].data(), 2), std::runtime_error);
+    ASSERT_EQ(before.size(), modeler->solution.size());
+    EXPECT_EQ(before[0], modeler->solution[0].real());
+    // an undefined property id and a node id outside the model are refused before anything is read
+    modeler->IniBuilding();
+    EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 9), std::invalid_argument);
+    int bad[4] = {1, 2, 3, 100000};
+    EXPECT_THROW(modeler->GenerateVolumeElement(bad, 1), std::out_of_range);
+}
+
+TEST_F(Waveguide, HighOrderElementsNeedTheirNodes)
+{
+    for (auto const& p : mesh.points)
+        AddNode(p[0], p[1], p[2]);
+    modeler->SetProperties<double>(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
+    Option("3rd"); // no "CreateHONodes" stage ran
+    CoutCapture out;
+    modeler->IniBuilding();
+    EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1), std::invalid_argument);
+}
+
+TEST_F(Waveguide, ElementsNeedNumberedNodes)
+{
+    Prepare("1st");
+    modeler->SetFrequency(1e10);
+    CoutCapture out;
+    EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1), std::runtime_error);
+    modeler->IniBuilding();
+    modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1);
+    AddNode(1.0, 1.0, 1.0); // a node after the numbering has no equation ids yet
+    EXPECT_THROW(modeler->GenerateVolumeElement(mesh.tetrahedra[0].data(), 1), std::runtime_error);
+    EXPECT_THROW(modeler->GenerateFarFieldElement(mesh.faces[BoxMesh::XMin][0].data()), std::runtime_error);
+}
+
+TEST_F(Waveguide, SweepReportsEveryFrequencyAndRebuildsAnEmptySystem)
+{
+    InTemporaryDirectory directory;
+    Prepare("1st");
+    double const frequencies[3] = {9e9, 10e9, 11e9};
+    CoutCapture out;
+    for (int step = 0; step < 3; ++step)
+    {
+        if (step == 0)
+            Build(frequencies[0]);
+        else
+        {
+            // the sweep step re-created the rows; the next frequency re-reads the build scripts
+            ASSERT_EQ(static_cast<std::size_t>(modeler->freeEquationCount), modeler->systemMatrix.Rows().size());
+            Build(frequencies[step]);
+        }
+        ChooseSolver();
+        modeler->SolveProblem();
+        Project();
+        if (step == 0)
+            modeler->FinishFirstStep();
+        else
+            modeler->FinishStep();
+        EXPECT_TRUE(modeler->portProjections.empty());
+        EXPECT_TRUE(modeler->scatteringParameters.empty());
+        EXPECT_EQ(static_cast<std::size_t>(modeler->freeEquationCount), modeler->rightHandSide.size());
+        for (std::size_t i = 0; i < modeler->rightHandSide.size(); ++i)
+            ASSERT_EQ(cd(0, 0), modeler->rightHandSide[i]);
+    }
+
+    // console: each frequency builds, solves, reports and opens the next build, in this order
+    std::string text = out.str();
+    std::vector<std::string> const sequence = {"Building linear system...", "Building finished in ",
+                                               "Solving linear system...", "Solver finished.",
+                                               "Frequency : ",           "Reflection  (",
+                                               "Transmision (",          "Writing Sij in files...",
+                                               "Building linear system..."};
+    std::size_t at = 0;
+    for (int step = 0; step < 3; ++step)
+        for (auto const& marker : sequence)
+        {
+            std::size_t found = text.find(marker, at);
+            ASSERT_NE(std::string::npos, found) << "step " << step << ": " << marker;
+            at = found + marker.size();
+        }
+
+    // one report file per port, its header once and one row per frequency
+    char const* const files[2] = {"S11.dat", "S12.dat"};
+    for (auto name : files)
+    {
+        std::ifstream in(name);
+        ASSERT_TRUE(in.good()) << name;
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                lines.push_back(line);
+        int headers = 0, rows = 0;
+        for (auto const& line : lines)
+        {
+            if (line.compare(0, 7, "# Graf:") == 0)
+                ++headers;
+            if (line[0] != '#')
+                ++rows;
+        }
+        EXPECT_EQ(1, headers) << name;
+        EXPECT_EQ(3, rows) << name;
+    }
+}
