@@ -13,18 +13,6 @@
 namespace Oxlume
 {
 
-namespace
-{
-
-String NotAvailable(const char* operation)
-{
-    String message;
-    message << operation << " is not available yet";
-    return message;
-}
-
-} // namespace
-
 Kernel::Kernel()
     : CurrentTime(0.0),
       BuildStage(false),
@@ -266,24 +254,39 @@ void Kernel::Execute(const String&, const String&) {}
 
 void Kernel::GenerateSolvingStrategy(const String&, const String&, const String&) {}
 
-void Kernel::Print_2ndToLinear(int*, int)
+void Kernel::PrintLinearTetrahedra(const std::vector<std::vector<int> >& rows)
 {
-    throw std::runtime_error(NotAvailable("writing second-order elements into the result mesh"));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        int connectivity[5] = {rows[r][0], rows[r][1], rows[r][2], rows[r][3], rows[r][4]};
+        ++HOElementCounter;
+        OutputPtr->PrintHOElement(HOElementCounter, connectivity);
+    }
 }
 
-void Kernel::PrintHOElementInMesh_2ndToLinear(int*, int)
+void Kernel::Print_2ndToLinear(int* nodes, unsigned property)
 {
-    throw std::runtime_error(NotAvailable("writing second-order elements into the result mesh"));
+    std::vector<std::vector<int> > rows;
+    Modeler::CutQuadraticTetrahedron(nodes, static_cast<int>(property), rows);
+    PrintLinearTetrahedra(rows);
 }
 
-void Kernel::PrintHOElementInMesh_3thToLinear(int*, int)
+// The modeler cuts an element of its current order; the volume statement calls the operation that
+// matches that order.
+void Kernel::PrintHOElementInMesh_2ndToLinear(int* corners, unsigned property)
 {
-    throw std::runtime_error(NotAvailable("writing third-order elements into the result mesh"));
+    std::vector<std::vector<int> > rows;
+    ModelerPtr->CutIntoLinearTetrahedra(corners, static_cast<int>(property), rows);
+    PrintLinearTetrahedra(rows);
 }
 
-void Kernel::PrintHOElementInMesh_4thToLinear(int*, int)
+void Kernel::PrintHOElementInMesh_3thToLinear(int* corners, unsigned property)
 {
-    throw std::runtime_error(NotAvailable("writing fourth-order elements into the result mesh"));
+    PrintHOElementInMesh_2ndToLinear(corners, property);
+}
+
+void Kernel::PrintHOElementInMesh_4thToLinear(int* corners, unsigned property)
+{
+    PrintHOElementInMesh_2ndToLinear(corners, property);
 }
 
 } // namespace Oxlume

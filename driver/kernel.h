@@ -43,11 +43,13 @@ public:
     void Execute(const String& process_name, const String& argument);
     void GenerateSolvingStrategy(const String&, const String&, const String&);
 
-    // Linearisation of high-order tetrahedra into the result mesh of the "PrintHOMesh" stage.
-    void Print_2ndToLinear(int* nodes, int property);
-    void PrintHOElementInMesh_2ndToLinear(int* corners, int property);
-    void PrintHOElementInMesh_3thToLinear(int* corners, int property);
-    void PrintHOElementInMesh_4thToLinear(int* corners, int property);
+    // Linearisation of high-order tetrahedra into the result mesh of the "PrintHOMesh" stage: each
+    // element is written as 8, 27 or 64 linear tetrahedra that use all of its nodes, numbered on
+    // from HOElementCounter, with the property id as material.
+    void Print_2ndToLinear(int* nodes, unsigned property);
+    void PrintHOElementInMesh_2ndToLinear(int* corners, unsigned property);
+    void PrintHOElementInMesh_3thToLinear(int* corners, unsigned property);
+    void PrintHOElementInMesh_4thToLinear(int* corners, unsigned property);
 
     // Number of nodes the model holds.
     int NodeCount() const;
@@ -80,6 +82,8 @@ private:
     // read further up (a stage re-entered from its own script) is refused.
     void ReadCompanionScript(const char* suffix, const char* stage);
     void ReadBuildScripts();
+    // Writes linear tetrahedra (four node ids and the material each) into the result mesh.
+    void PrintLinearTetrahedra(const std::vector<std::vector<int> >& rows);
 
     // Companion scripts being read, outermost first.
     std::vector<String> ScriptsBeingRead;

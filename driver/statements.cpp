@@ -124,13 +124,13 @@ void GenerateVolumeElementStatement::Execute(Kernel* kernel)
             break;
         }
         case 2:
-            kernel->PrintHOElementInMesh_2ndToLinear(mNodes, static_cast<int>(mProperty));
+            kernel->PrintHOElementInMesh_2ndToLinear(mNodes, mProperty);
             break;
         case 3:
-            kernel->PrintHOElementInMesh_3thToLinear(mNodes, static_cast<int>(mProperty));
+            kernel->PrintHOElementInMesh_3thToLinear(mNodes, mProperty);
             break;
         case 4:
-            kernel->PrintHOElementInMesh_4thToLinear(mNodes, static_cast<int>(mProperty));
+            kernel->PrintHOElementInMesh_4thToLinear(mNodes, mProperty);
             break;
         default:
             break;

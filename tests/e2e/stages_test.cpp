@@ -1,5 +1,6 @@
-// Stages and statements run through the real binary: the result mesh of "PrintHOMesh", operations
-// that are not available yet, and statements that keep their own operands inside blocks and loops.
+// Stages and statements run through the real binary: the result mesh of "PrintHOMesh", and
+// statements that keep their own operands inside blocks and loops.
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,37 +44,38 @@ TEST(Stages, PrintHOMeshWritesTheLinearMesh)
     }
 }
 
-TEST(Stages, OperationsNotAvailableYetAreRefused)
+TEST(Stages, PrintHOMeshCutsHighOrderElements)
 {
+    // A quadratic element becomes 8 linear tetrahedra, a cubic one 27, numbered on through the
+    // stage, all with the element's property as material and all its nodes used.
     struct Case {
-        const char* Main;
-        const char* First; // case-1.dat
+        const char* Order;
+        std::size_t Nodes;
+        std::size_t Pieces;
     };
-    const Case cases[] = {
-        {"ProblemType = FindSing3L;", "VE(1, 2, 3, 4, 1);"},
-        {"ProblemType = FindSing2L;", "VE(1, 2, 3, 4, 1);"},
-        {"ProblemType = CalculateH;", "VE(1, 2, 3, 4, 1);"},
-        {"ProblemType = CalculateJ;", "VE(1, 2, 3, 4, 1);"},
-        {"ProblemType = CalculateJouleHeating;", "VE(1, 2, 3, 4, 1);"},
-        {"ProblemType = 2nd; ProblemType = CreateHONodes; ProblemType = PrintHOMesh;", "VE(1, 2, 3, 4, 1);"},
-        {"CE = C([1, 2]);", ""},
-        {"CCN = C([1, 2, 3]);", ""},
-        {"PBC(1, 2, 3, 1, 1);", ""},
-        {"PVIE(1, 2, 3, 4, 1);", ""},
-        {"PSIE(1, 2, 3, 1);", ""},
-    };
+    const Case cases[] = {{"2nd", 10, 8}, {"3rd", 20, 27}, {"4th", 35, 64}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Main);
+        SCOPED_TRACE(c.Order);
         e2e::Scratch dir;
-        dir.Write("case.dat", kTwoTets + "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1;\nProblemType = 1st;\n" + c.Main + "\n");
-        dir.Write("case-1.dat", c.First);
-        dir.Write("case-2.dat", "");
+        dir.Write("case.dat", kTwoTets + "ProblemType = " + c.Order + ";\nProblemType = CreateHONodes;\nProblemType = PrintHOMesh;\n");
+        dir.Write("case-1.dat", "VE(1, 2, 3, 4, 7);\n");
         const e2e::RunResult r = e2e::RunTirvo(dir, "case");
-        EXPECT_EQ(1, r.Status);
-        EXPECT_NE(std::string::npos, r.Err.find("not available yet")) << r.Err;
-        EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
-        // What was written before the refusal stays readable.
-        EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")));
+        ASSERT_EQ(0, r.Status) << r.Out << r.Err;
+        const vyx_reader::ResultsFile results = vyx_reader::ReadResultsFile(dir.Path("case.kempet.res"));
+        ASSERT_EQ(1u, results.meshes.size());
+        const vyx_reader::Mesh& mesh = results.meshes[0];
+        EXPECT_EQ(5 + c.Nodes - 4, mesh.node_ids.size());
+        ASSERT_EQ(c.Pieces, mesh.elements.size());
+        std::set<int> used;
+        for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+            EXPECT_EQ(static_cast<int>(e + 1), mesh.elements[e].id);
+            EXPECT_EQ(7, mesh.elements[e].material);
+            used.insert(mesh.elements[e].nodes.begin(), mesh.elements[e].nodes.end());
+        }
+        EXPECT_EQ(c.Nodes, used.size());
+        EXPECT_EQ(0u, used.count(5));
+        // The first piece sits at corner 0.
+        EXPECT_EQ(1, mesh.elements[0].nodes[0]);
     }
 }
 
