@@ -17,8 +17,11 @@
 // modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
 // modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
 // modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
-// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps) and
-// modeler_pending.cpp (operations whose set-up is not available in this build yet).
+// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps),
+// modeler_contact.cpp and modeler_periodic.cpp (material contact, periodic boundaries),
+// modeler_singularity.cpp (singularity layers, unused-node removal), modeler_geometry.cpp
+// (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
+// (volume and surface field integrals) and modeler_ho_mesh.cpp (result-mesh cutting).
 
 #include <complex>
 #include <ctime>
@@ -175,9 +178,9 @@ public:
     // ------------------------------------------------ nodal results (modeler_fields.cpp)
     void CalculateNodalE3D(int key);
 
-    // ------------------------------------------------ not available in this build yet
-    // (modeler_pending.cpp). Each raises std::runtime_error when it would have to act; the set-up
-    // steps of the build start do nothing while their data is empty.
+    // ------------------------------------------------ singularity layers, contact, periodic
+    // boundaries, field integrals and derived fields (modeler_singularity.cpp, modeler_contact.cpp,
+    // modeler_periodic.cpp, modeler_integrals.cpp, modeler_derived_fields.cpp)
     void FindSing2L(int* ids);
     void FindSing3L(int* ids);
     void FindSing4L(int* ids);
@@ -304,6 +307,34 @@ public:
     // so that a port touching tied or dependent nodes keeps their share of the port condition.
     void PortPeriodicContactTransforms(std::vector<int>& nodeIds, Vector<int>& equationIds,
                                        Matrix<std::complex<double> >& k, Vector<std::complex<double> >& f);
+
+    // ------------------------------------------------ singularity layers (modeler_singularity.cpp)
+    // Edge-length scratch over the tetrahedra given: the longest and the shortest edge seen so far.
+    void CalculateDistToSing(int* ids, std::vector<boost::shared_ptr<Node> > nodes);
+
+    // ------------------------------------------------ integration geometry (modeler_geometry.cpp)
+    // Absolute volume of the straight tetrahedron of the first four nodes.
+    double VolumeOfTetrahedra(std::vector<boost::shared_ptr<Node> >& nodes);
+    // Area of the straight triangle of the first three nodes.
+    double AreaOfTriangle(std::vector<boost::shared_ptr<Node> >& nodes);
+    // Surface Jacobian |T_xi x T_eta| of the six-node triangle at the points (xi, eta).
+    void Calculate_detJ(std::vector<double>& detJ, std::vector<double>& xi, std::vector<double>& eta,
+                        std::vector<boost::shared_ptr<Node> >& nodes);
+    // Signed Jacobian determinant of the ten-node tetrahedron at the points (xi, eta, zeta).
+    void Calculate_detJ(std::vector<double>& detJ, std::vector<double>& xi, std::vector<double>& eta,
+                        std::vector<double>& zeta, std::vector<boost::shared_ptr<Node> >& nodes);
+    // Natural derivatives of the ten-node tetrahedron's shape functions: 10 rows (nodes) by one
+    // column per point.
+    void NaturalDerivatives3D_2ndQ(Matrix<double>& dNdXi, Matrix<double>& dNdEta, Matrix<double>& dNdZeta,
+                                   std::vector<double>& xi, std::vector<double>& eta, std::vector<double>& zeta);
+
+    // ------------------------------------------------ result mesh (modeler_ho_mesh.cpp)
+    // Linear tetrahedra that cut a high-order tetrahedron for the result mesh, each row four node
+    // ids and the property id. The quadratic cut takes the ten ids in canonical order and gives 8
+    // rows; the element cut takes the four corners and gives 1, 8, 27 or 64 rows by the element
+    // order. Rows are appended in writing order.
+    static void CutQuadraticTetrahedron(int const* nodes, int propertyId, std::vector<std::vector<int> >& rows);
+    void CutIntoLinearTetrahedra(int* corners, int propertyId, std::vector<std::vector<int> >& rows);
 
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.

@@ -64,8 +64,8 @@ struct PeriodicGuide : public GuideOnBox
     void ExpectMatchedGuide(std::pair<cd, cd> const& s)
     {
         cd expected = std::polar(1.0, Beta(kFrequency, 1.0, kA) * kL);
-        EXPECT_LT(std::abs(s.first), 0.02) << "S11 = " << s.first;
-        EXPECT_LT(std::abs(s.second - expected), 0.02) << "S21 = " << s.second << ", expected " << expected;
+        EXPECT_LT(std::abs(s.first), 0.005) << "S11 = " << s.first;
+        EXPECT_LT(std::abs(s.second - expected), 0.01) << "S21 = " << s.second << ", expected " << expected;
     }
 };
 

@@ -1,0 +1,271 @@
+// Nodal fields derived from the solved electric field: the magnetic field H = curl E / (j w mu),
+// the current density J (conduction current sigma E plus the impressed source current) and the
+// Joule heating 0.5 (sigma + w eps0 eps'') |E|^2.
+//
+// H is summed over the tetrahedra of the "CalculateH" stage and counted per node; the nodal
+// result values average it. J and the Joule heating take the value of the last tetrahedron that
+// writes a node.
+
+#include "modeler/modeler.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "elements/element.h"
+#include "modeler/modeler_elements.h"
+
+namespace Oxlume
+{
+
+namespace
+{
+
+double const VacuumPermittivity = 8.8541878176e-12;
+
+Vector<double> Zeros()
+{
+    return Vector<double>(3, 0.0);
+}
+
+void CheckOrder(Modeler const& modeler, char const* operation)
+{
+    if (modeler.elementOrder < 1 || modeler.elementOrder > 4)
+    {
+        std::ostringstream message;
+        message << operation << ": element order " << modeler.elementOrder << " is not one of 1 to 4";
+        throw std::invalid_argument(message.str());
+    }
+}
+
+// The tetrahedron's canonical node ids and nodes, refused when an id is not a node or the list is
+// shorter than the element order needs.
+void TetrahedronNodes(Modeler& modeler, int* corners, char const* operation, std::vector<int>& ids,
+                      std::vector<boost::shared_ptr<Node> >& nodes)
+{
+    CheckOrder(modeler, operation);
+    for (int c = 0; c < 4; ++c)
+        modeler.NodeOfId(corners[c], operation);
+    ids.clear();
+    modeler.PushHONodesOnVolume(corners, ids);
+    modeler.FetchNodes(ids, modeler.VolumeNodeCount(), operation, nodes);
+}
+
+// A three-component nodal vector, or an error naming what must be derived first.
+Vector<double> const& Three(Vector<double> const& value, Node const& node, char const* name, char const* operation,
+                            char const* remedy)
+{
+    if (value.size() < 3)
+    {
+        std::ostringstream message;
+        message << operation << ": node " << node.Id << " has no " << name << " value; " << remedy;
+        throw std::runtime_error(message.str());
+    }
+    return value;
+}
+
+double Entry(Vector<double> const& values, std::size_t i)
+{
+    return i < values.size() ? values[i] : 0.0;
+}
+
+} // namespace
+
+void Modeler::IniHDerivation()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    nodalElementCount.assign(nodes.size(), 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        (*model)(REAL_H, *nodes[i]) = Zeros();
+        (*model)(IMAG_H, *nodes[i]) = Zeros();
+    }
+    // A new computation: its sums have not been averaged yet.
+    realHAveraged = false;
+    imagHAveraged = false;
+}
+
+void Modeler::CalculateHElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "CalculateH";
+    std::vector<int> nodeIds;
+    std::vector<boost::shared_ptr<Node> > nodes;
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    for (std::size_t i = 0; i < nodeIds.size(); ++i)
+    {
+        if (static_cast<std::size_t>(nodeIds[i] - 1) >= nodalElementCount.size())
+        {
+            std::ostringstream message;
+            message << operation << ": node " << nodeIds[i]
+                    << " is not counted by the magnetic-field computation; it must start (IniHDerivation) "
+                       "after every node exists";
+            throw std::runtime_error(message.str());
+        }
+    }
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    SetProperties<double>(propertyId, FREQUENCY, frequency);
+
+    // Always the straight class of the order: the nodal field of the curved class is not used.
+    boost::shared_ptr<Element> element = CreateStraightVolumeElement(*this, properties, &nodes);
+    Vector<std::complex<double> > hx, hy, hz;
+    element->CalculateDerivatives(hx, hy, hz);
+
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+    {
+        Node& node = *nodes[k];
+        ++nodalElementCount[static_cast<std::size_t>(nodeIds[k] - 1)];
+        std::complex<double> const h[3] = {hx[k], hy[k], hz[k]};
+        Vector<double>& re = (*model)(REAL_H, node);
+        Vector<double>& im = (*model)(IMAG_H, node);
+        for (std::size_t c = 0; c < 3 && c < re.size(); ++c)
+            re[c] += h[c].real();
+        for (std::size_t c = 0; c < 3 && c < im.size(); ++c)
+            im[c] += h[c].imag();
+    }
+}
+
+void Modeler::IniJCalculation()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        (*model)(REAL_J, *nodes[i]) = Zeros();
+        (*model)(IMAG_J, *nodes[i]) = Zeros();
+    }
+}
+
+void Modeler::CalculateJVEElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "CalculateJ";
+    std::vector<int> nodeIds;
+    std::vector<boost::shared_ptr<Node> > nodes;
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
+    if (sigma == 0.0)
+        return;
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+    {
+        Node& node = *nodes[k];
+        std::complex<double> const ex = (*model)(cEx, node);
+        std::complex<double> const ey = (*model)(cEy, node);
+        std::complex<double> const ez = (*model)(cEz, node);
+        Vector<double> re(3), im(3);
+        re[0] = sigma * ex.real();
+        re[1] = sigma * ey.real();
+        re[2] = sigma * ez.real();
+        im[0] = sigma * ex.imag();
+        im[1] = sigma * ey.imag();
+        im[2] = sigma * ez.imag();
+        (*model)(REAL_J, node) = re;
+        (*model)(IMAG_J, node) = im;
+    }
+}
+
+void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "CalculateJ";
+    std::vector<int> nodeIds;
+    std::vector<boost::shared_ptr<Node> > nodes;
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+
+    // Missing values of the uniform current [Jx, phx, Jy, phy, Jz, phz] or of the loop current
+    // [I0, ph0] count as zero.
+    Vector<double> const uniform = (*properties)(SINUSOIDAL_SURFACE_CURRENT);
+    Vector<double> const loop = (*properties)(COMPLEX_IBC);
+    double uniformRe[3], uniformIm[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        double amplitude = Entry(uniform, 2 * a);
+        double phase = Entry(uniform, 2 * a + 1);
+        uniformRe[a] = amplitude * std::cos(phase);
+        uniformIm[a] = amplitude * std::sin(phase);
+    }
+    double const loopRe = Entry(loop, 0) * std::cos(Entry(loop, 1));
+    double const loopIm = Entry(loop, 0) * std::sin(Entry(loop, 1));
+
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+    {
+        Node const& node = *nodes[k];
+        double const x = node[0];
+        double const z = node[2];
+        double const rho = std::sqrt(x * x + z * z);
+        // Direction of the loop current about the y axis; none on the axis itself.
+        double const u = rho > 0.0 ? -z / rho : 0.0;
+        double const w = rho > 0.0 ? x / rho : 0.0;
+        std::vector<double> re(3), im(3);
+        re[0] = uniformRe[0] + u * loopRe;
+        re[1] = uniformRe[1];
+        re[2] = uniformRe[2] + w * loopRe;
+        im[0] = uniformIm[0] + u * loopIm;
+        im[1] = uniformIm[1];
+        im[2] = uniformIm[2] + w * loopIm;
+        unsigned const id = static_cast<unsigned>(nodeIds[k]);
+        impressedCurrentReal[id] = re;
+        impressedCurrentImag[id] = im;
+    }
+}
+
+void Modeler::EndJCalculation()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        Node& node = *nodes[i];
+        unsigned const id = static_cast<unsigned>(node.Id);
+        // A node never given a current density (no IniJCalculation) starts from zero.
+        Vector<double> re = (*model)(REAL_J, node);
+        Vector<double> im = (*model)(IMAG_J, node);
+        if (re.size() < 3)
+            re.resize(3, 0.0);
+        if (im.size() < 3)
+            im.resize(3, 0.0);
+        std::map<unsigned, std::vector<double> >::const_iterator found = impressedCurrentReal.find(id);
+        if (found != impressedCurrentReal.end())
+            for (int c = 0; c < 3; ++c)
+                re[c] += found->second[c];
+        found = impressedCurrentImag.find(id);
+        if (found != impressedCurrentImag.end())
+            for (int c = 0; c < 3; ++c)
+                im[c] += found->second[c];
+        (*model)(REAL_J, node) = re;
+        (*model)(IMAG_J, node) = im;
+        (*model)(MOD_J, node) =
+            std::sqrt(re[0] * re[0] + im[0] * im[0] + re[1] * re[1] + im[1] * im[1] + re[2] * re[2] + im[2] * im[2]);
+    }
+    impressedCurrentReal.clear();
+    impressedCurrentImag.clear();
+}
+
+void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
+{
+    static char const* const operation = "CalculateJouleHeating";
+    std::vector<int> nodeIds;
+    std::vector<boost::shared_ptr<Node> > nodes;
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
+    double const epsImag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);
+    double const effective = sigma + frequency * (VacuumPermittivity * epsImag);
+    if (!(effective > 0.0))
+        return;
+
+    static char const* const remedy = "derive it first (\"CalculateNodal\" of rE and iE)";
+    // Every node is checked before any is written, so a refused element changes nothing.
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+    {
+        Three((*model)(REAL_E, *nodes[k]), *nodes[k], REAL_E.Name().c_str(), operation, remedy);
+        Three((*model)(IMAG_E, *nodes[k]), *nodes[k], IMAG_E.Name().c_str(), operation, remedy);
+    }
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+    {
+        Node& node = *nodes[k];
+        Vector<double> const& re = (*model)(REAL_E, node);
+        Vector<double> const& im = (*model)(IMAG_E, node);
+        (*model)(JOULE_HEATING, node) = 0.5 * effective *
+                                        (re[0] * re[0] + im[0] * im[0] + re[1] * re[1] + im[1] * im[1] +
+                                         re[2] * re[2] + im[2] * im[2]);
+    }
+}
+
+} // namespace Oxlume

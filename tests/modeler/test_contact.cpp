@@ -1,0 +1,390 @@
+// Material contact: pairing of the coincident nodes of two facing triangles, the contact records of
+// the build start, the element transforms and the back-transform after the solve.
+
+#include "modeler_test_support.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using Oxlume::Vector;
+typedef std::complex<double> cd;
+
+namespace
+{
+
+double const kEps0 = 8.8541878176e-12;
+double const kOmega = 2.0 * 3.141592653589793 * 1e9;
+
+// Coincident corners of a tilted interface triangle.
+double const kCorner[3][3] = {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.2}, {0.0, 1.0, 0.4}};
+
+struct ContactFixture : public ModelerFixture
+{
+    // One side of the interface: its three interface nodes and a tetrahedron apex.
+    struct Side
+    {
+        std::array<int, 3> face;
+        int apex;
+        unsigned material;
+    };
+
+    ContactFixture() { modeler->SetFrequency(kOmega); }
+
+    void Material(unsigned id, double epsilon, double sigma = 0.0)
+    {
+        modeler->SetProperties<double>(id, Oxlume::REAL_ELECTRIC_PERMITTIVITY, epsilon);
+        modeler->SetProperties<double>(id, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, sigma);
+    }
+
+    Side AddSide(unsigned material, double apexZ)
+    {
+        Side s;
+        for (int i = 0; i < 3; ++i)
+            s.face[i] = AddNode(kCorner[i][0], kCorner[i][1], kCorner[i][2]);
+        s.apex = AddNode(0.2, 0.2, apexZ);
+        s.material = material;
+        int tet[4] = {s.face[0], s.face[1], s.face[2], s.apex};
+        modeler->ContactProperties(tet, material);
+        return s;
+    }
+
+    void Contact(Side const& a, Side const& b)
+    {
+        std::vector<int> ids = {a.face[0], a.face[1], a.face[2], b.face[0], b.face[1], b.face[2]};
+        modeler->GenerateContactPairs(ids);
+    }
+
+    // Unit normal (P2 - P0) x (P1 - P0) of three points.
+    static std::array<double, 3> UnitNormal(double const* p0, double const* p1, double const* p2)
+    {
+        double a[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        double b[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        std::array<double, 3> n = {{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
+        double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double& v : n)
+            v /= l;
+        return n;
+    }
+
+    static std::array<double, 3> InterfaceNormal() { return UnitNormal(kCorner[0], kCorner[1], kCorner[2]); }
+
+    static cd Permittivity(double epsilon, double sigma) { return cd(kEps0 * epsilon, sigma / kOmega); }
+
+    // Expects every node of `dependent` to be tied to the coincident node of `partner`.
+    void ExpectTied(Side const& dependent, Side const& partner)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            unsigned d = static_cast<unsigned>(dependent.face[i]);
+            ASSERT_EQ(1u, modeler->contactPairs.count(d)) << "node " << d;
+            Oxlume::Modeler::ContactPairData const& r = modeler->contactPairs[d];
+            EXPECT_EQ(static_cast<unsigned>(partner.face[i]), r.partnerId);
+            EXPECT_EQ(static_cast<short>(dependent.material), r.ownPropertyId);
+            EXPECT_EQ(static_cast<short>(partner.material), r.partnerPropertyId);
+            for (unsigned slot = 0; slot < 3; ++slot)
+            {
+                EXPECT_TRUE(Fixed(dependent.face[i], slot));
+                EXPECT_FALSE(Fixed(partner.face[i], slot));
+            }
+            EXPECT_EQ(0u, modeler->contactPairs.count(static_cast<unsigned>(partner.face[i])));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ContactFixture, TheSideOfLargerPermittivityDependsOnTheOther)
+{
+    struct Case
+    {
+        double epsA, sigmaA, epsB, sigmaB;
+        bool aDepends;
+    } const cases[] = {
+        {4.0, 0.0, 1.0, 0.0, true},  // denser dielectric on side A
+        {1.0, 0.0, 4.0, 0.0, false}, // denser dielectric on side B
+        {2.0, 0.0, 2.0, 0.0, false}, // equal magnitudes: side B depends
+        {1.0, 0.5, 1.0, 0.0, true},  // conductive side A against air
+        {1.0, 0.0, 1.0, 0.5, false},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "epsA " << c.epsA << " sigmaA " << c.sigmaA << " epsB " << c.epsB
+                                        << " sigmaB " << c.sigmaB);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        modeler->SetFrequency(kOmega);
+        Material(1, c.epsA, c.sigmaA);
+        Material(2, c.epsB, c.sigmaB);
+        Side a = AddSide(1, -1.0);
+        Side b = AddSide(2, 1.0);
+        Contact(a, b);
+        Side const& dependent = c.aDepends ? a : b;
+        Side const& partner = c.aDepends ? b : a;
+        // while the statements run, the dependent node is tagged by its fixed cEx, the partner by cEy
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(static_cast<unsigned>(partner.face[i]),
+                      modeler->contactPartners[static_cast<unsigned>(dependent.face[i])]);
+            EXPECT_TRUE(Fixed(dependent.face[i], 0));
+            EXPECT_TRUE(Fixed(partner.face[i], 1));
+        }
+
+        StartBuild();
+        ExpectTied(dependent, partner);
+        std::array<double, 3> n = InterfaceNormal();
+        for (int i = 0; i < 3; ++i)
+        {
+            Vector<double> const& normal = modeler->contactPairs[static_cast<unsigned>(dependent.face[i])].normal;
+            ASSERT_EQ(3u, normal.size());
+            for (int d = 0; d < 3; ++d)
+                EXPECT_NEAR(-n[d], normal[d], 1e-15);
+        }
+        EXPECT_EQ(24 - 9, modeler->freeEquationCount);
+        EXPECT_TRUE(modeler->nodePropertyIds.empty());
+        EXPECT_TRUE(modeler->contactNormals.empty());
+        EXPECT_TRUE(modeler->contactPartners.empty());
+        EXPECT_TRUE(modeler->contactFaceNormals.empty());
+
+        // a second build start finds nothing new and keeps the records
+        StartBuild();
+        EXPECT_EQ(3u, modeler->contactPairs.size());
+        EXPECT_EQ(24 - 9, modeler->freeEquationCount);
+    }
+}
+
+// Materials of |e| 1, 5 and 10 meeting along an edge, one contact statement per two of them, in any
+// order and with either side first: the nodes of 5 and 10 both depend on the node of 1.
+TEST_F(ContactFixture, ThreeMaterialsTieToTheSmallestPermittivityInAnyOrder)
+{
+    std::array<int, 3> order = {{0, 1, 2}};
+    int const pairs[3][2] = {{0, 1}, {1, 2}, {0, 2}}; // material indices: 0 -> |e| 1, 1 -> 5, 2 -> 10
+    int combinations = 0;
+    do
+    {
+        for (int flips = 0; flips < 8; ++flips)
+        {
+            SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2] << " flips " << flips);
+            model.reset(new Oxlume::Model());
+            modeler.reset(new Oxlume::Modeler(model));
+            modeler->SetFrequency(kOmega);
+            Material(1, 1.0);
+            Material(5, 5.0);
+            Material(10, 10.0);
+            Side sides[3] = {AddSide(1, -1.0), AddSide(5, 1.0), AddSide(10, 2.0)};
+            for (int k = 0; k < 3; ++k)
+            {
+                int const* pair = pairs[order[k]];
+                if (flips & (1 << k))
+                    Contact(sides[pair[1]], sides[pair[0]]);
+                else
+                    Contact(sides[pair[0]], sides[pair[1]]);
+            }
+            StartBuild();
+            ExpectTied(sides[1], sides[0]);
+            ExpectTied(sides[2], sides[0]);
+            EXPECT_EQ(6u, modeler->contactPairs.size());
+            ++combinations;
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(48, combinations);
+}
+
+TEST_F(ContactFixture, CorrectionFacesReplaceTheContactNormal)
+{
+    for (int correctionFirst = 0; correctionFirst < 2; ++correctionFirst)
+    {
+        SCOPED_TRACE(correctionFirst ? "\"CCN\" before \"CE\"" : "\"CCN\" after \"CE\"");
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        modeler->SetFrequency(kOmega);
+        Material(1, 4.0);
+        Material(2, 1.0);
+        Side a = AddSide(1, -1.0);
+        Side b = AddSide(2, 1.0);
+        std::vector<int> correction = {a.face[0], a.face[1], a.apex};
+        if (correctionFirst)
+            modeler->GenerateCorrectCTCNormals(correction);
+        Contact(a, b);
+        if (!correctionFirst)
+            modeler->GenerateCorrectCTCNormals(correction);
+        StartBuild();
+
+        double apex[3] = {0.2, 0.2, -1.0};
+        std::array<double, 3> corrected = UnitNormal(kCorner[0], kCorner[1], apex);
+        std::array<double, 3> plain = InterfaceNormal();
+        for (int i = 0; i < 3; ++i)
+        {
+            std::array<double, 3> const& expected = i < 2 ? corrected : plain;
+            Vector<double> const& normal = modeler->contactPairs[static_cast<unsigned>(a.face[i])].normal;
+            for (int d = 0; d < 3; ++d)
+                EXPECT_NEAR(-expected[d], normal[d], 1e-15) << "node " << i;
+        }
+    }
+}
+
+// The transforms and the back-transform realise E_dependent = T E_partner, T = I + (kappa - 1) n n^T:
+// the tangential field is continuous and so is e E.n.
+TEST_F(ContactFixture, TransformsTieTheFieldsAcrossTheInterface)
+{
+    double const sigmaA = 0.02;
+    Material(1, 4.0, sigmaA); // lossy: kappa is complex
+    Material(2, 1.5);
+    Side a = AddSide(1, -1.0);
+    Side b = AddSide(2, 1.0);
+    Contact(a, b);
+    StartBuild();
+
+    cd const eA = Permittivity(4.0, sigmaA), eB = Permittivity(1.5, 0.0);
+    cd const kappa = eB / eA;
+    Vector<double> const n = modeler->contactPairs[static_cast<unsigned>(a.face[0])].normal;
+    cd t[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            t[r][c] = (r == c ? 1.0 : 0.0) + (kappa - 1.0) * n[r] * n[c];
+
+    // An element of two nodes: the dependent a0 and the free apex of side A.
+    std::vector<int> nodeIds = {a.face[0], a.apex};
+    Vector<int> equations(6);
+    for (unsigned c = 0; c < 3; ++c)
+    {
+        equations[2 * c] = static_cast<int>(Equation(a.face[0], c));
+        equations[2 * c + 1] = static_cast<int>(Equation(a.apex, c));
+    }
+    Oxlume::Matrix<cd> k(6, 6);
+    Vector<cd> f(6);
+    for (unsigned r = 0; r < 6; ++r)
+    {
+        f[r] = cd(1.0 + r, 0.5 * r - 1.0);
+        for (unsigned c = r; c < 6; ++c)
+            k(r, c) = k(c, r) = cd(1.0 + r + 2.0 * c, 0.25 * (r + 1) * (c + 2) - 3.0);
+    }
+    // the element's own transformation matrix: T on the dependent's rows, identity elsewhere
+    cd big[6][6] = {};
+    for (int i = 0; i < 6; ++i)
+        big[i][i] = 1.0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            big[2 * r][2 * c] = t[r][c];
+
+    std::vector<int> matrixIds = nodeIds;
+    Vector<int> matrixEquations = equations;
+    Oxlume::Matrix<cd> transformed = k;
+    modeler->ContactHO_TKT(matrixIds, matrixEquations, transformed);
+    modeler->ContactHO_TR(nodeIds, equations, f);
+    EXPECT_EQ(b.face[0], nodeIds[0]);
+    EXPECT_EQ(a.apex, nodeIds[1]);
+    EXPECT_EQ(nodeIds, matrixIds);
+    for (unsigned c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(static_cast<int>(Equation(b.face[0], c)), equations[2 * c]);
+        EXPECT_EQ(static_cast<int>(Equation(a.apex, c)), equations[2 * c + 1]);
+    }
+    for (int r = 0; r < 6; ++r)
+    {
+        cd expectedF = 0.0;
+        for (int s = 0; s < 6; ++s)
+            expectedF += big[s][r] * cd(1.0 + s, 0.5 * s - 1.0);
+        EXPECT_LT(std::abs(f[static_cast<unsigned>(r)] - expectedF), 1e-12 * std::abs(expectedF) + 1e-14);
+        for (int c = 0; c < 6; ++c)
+        {
+            cd expected = 0.0;
+            for (int p = 0; p < 6; ++p)
+                for (int q = 0; q < 6; ++q)
+                    expected += big[p][r] * k(static_cast<unsigned>(p), static_cast<unsigned>(q)) * big[q][c];
+            EXPECT_LT(std::abs(transformed(static_cast<unsigned>(r), static_cast<unsigned>(c)) - expected),
+                      1e-12 * std::abs(expected) + 1e-14)
+                << r << ", " << c;
+        }
+    }
+
+    // an element without dependent nodes is left as it is
+    std::vector<int> freeIds = {a.apex, b.apex};
+    Vector<int> freeEquations(6, 7);
+    Oxlume::Matrix<cd> freeK = k;
+    modeler->ContactHO_TKT(freeIds, freeEquations, freeK);
+    EXPECT_EQ(a.apex, freeIds[0]);
+    EXPECT_EQ(7, freeEquations[0]);
+    EXPECT_EQ(k(1, 4), freeK(1, 4));
+
+    // after the solve: tangential E continuous, e E.n continuous
+    cd const partnerField[3] = {cd(1.0, -2.0), cd(0.5, 0.25), cd(-3.0, 1.0)};
+    Value(Oxlume::cEx, b.face[0]) = partnerField[0];
+    Value(Oxlume::cEy, b.face[0]) = partnerField[1];
+    Value(Oxlume::cEz, b.face[0]) = partnerField[2];
+    modeler->UpdateContactCoord();
+    cd ea[3] = {Value(Oxlume::cEx, a.face[0]), Value(Oxlume::cEy, a.face[0]), Value(Oxlume::cEz, a.face[0])};
+    cd normalA = ea[0] * n[0] + ea[1] * n[1] + ea[2] * n[2];
+    cd normalB = partnerField[0] * n[0] + partnerField[1] * n[1] + partnerField[2] * n[2];
+    EXPECT_LT(std::abs(eA * normalA - eB * normalB), 1e-12 * std::abs(eB * normalB));
+    for (int d = 0; d < 3; ++d)
+        EXPECT_LT(std::abs((ea[d] - normalA * n[d]) - (partnerField[d] - normalB * n[d])), 1e-12);
+}
+
+// A dependent node on a conducting face: its partner gets the same conductor normals and frame, and the
+// dependent node's contact normal becomes the first tangent of that frame.
+TEST_F(ContactFixture, ConductorFacesReachThePartner)
+{
+    Material(1, 4.0);
+    Material(2, 1.0);
+    Side a = AddSide(1, -1.0);
+    Side b = AddSide(2, 1.0);
+    Contact(a, b);
+    std::vector<int> wall = {a.face[0], a.face[1], a.apex};
+    modeler->GeneratePECElement(wall);
+    StartBuild();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        unsigned dependent = static_cast<unsigned>(a.face[i]);
+        unsigned partner = static_cast<unsigned>(b.face[i]);
+        ASSERT_EQ(1u, modeler->nodalNormals.count(partner));
+        EXPECT_EQ(modeler->nodalNormals[partner], modeler->nodalNormals[dependent]);
+        EXPECT_FALSE(Fixed(b.face[i], 0));
+        EXPECT_TRUE(Fixed(b.face[i], 1));
+        EXPECT_TRUE(Fixed(b.face[i], 2));
+        std::vector<double> t1, t2;
+        modeler->TangencialCoordinates(modeler->nodalNormals[partner], t1, t2);
+        Vector<double> const& normal = modeler->contactPairs[dependent].normal;
+        for (int d = 0; d < 3; ++d)
+            EXPECT_NEAR(t1[d], normal[d], 1e-15);
+    }
+    EXPECT_EQ(0u, modeler->nodalNormals.count(static_cast<unsigned>(b.face[2])));
+}
+
+TEST_F(ContactFixture, BadContactInputIsRefused)
+{
+    Material(1, 4.0);
+    Material(2, 1.0, 0.1);
+    Side a = AddSide(1, -1.0);
+    Side b = AddSide(2, 1.0);
+    int unrecorded = AddNode(0.5, 0.5, 0.5);
+
+    std::vector<int> shortList = {a.face[0], a.face[1], a.face[2], b.face[0], b.face[1]};
+    EXPECT_THROW(modeler->GenerateContactPairs(shortList), std::invalid_argument);
+    std::vector<int> outside = {a.face[0], a.face[1], a.face[2], b.face[0], b.face[1], 999};
+    EXPECT_THROW(modeler->GenerateContactPairs(outside), std::out_of_range);
+    std::vector<int> noMaterial = {unrecorded, a.face[1], a.face[2], b.face[0], b.face[1], b.face[2]};
+    EXPECT_THROW(modeler->GenerateContactPairs(noMaterial), std::invalid_argument);
+    std::vector<int> sameNode = {a.face[0], a.face[1], a.face[2], a.face[0], b.face[1], b.face[2]};
+    EXPECT_THROW(modeler->GenerateContactPairs(sameNode), std::invalid_argument);
+    std::vector<int> shortCorrection = {a.face[0], a.face[1]};
+    EXPECT_THROW(modeler->GenerateCorrectCTCNormals(shortCorrection), std::invalid_argument);
+
+    // a conductive material has no complex permittivity at frequency zero
+    modeler->SetFrequency(0.0);
+    EXPECT_THROW(Contact(a, b), std::invalid_argument);
+    EXPECT_TRUE(modeler->contactPartners.empty());
+
+    // a material without a property set
+    modeler->SetFrequency(kOmega);
+    int tet[4] = {b.face[0], b.face[1], b.face[2], b.apex};
+    modeler->ContactProperties(tet, 3);
+    EXPECT_THROW(Contact(a, b), std::invalid_argument);
+
+    // property ids of contact materials must fit the record
+    Material(40000, 1.0);
+    modeler->ContactProperties(tet, 40000);
+    Contact(a, b);
+    EXPECT_THROW(StartBuild(), std::out_of_range);
+}

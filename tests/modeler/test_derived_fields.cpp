@@ -1,0 +1,248 @@
+// Derived nodal fields: the magnetic field, the current density and the Joule heating.
+
+#include "fields_test_support.h"
+
+#include <cmath>
+#include <stdexcept>
+
+using Oxlume::Vector;
+
+namespace
+{
+
+double const Mu0 = 4.0e-7 * 3.14159265358979323846;
+double const Eps0 = 8.8541878176e-12;
+double const W = 2.0e9;
+
+struct DerivedFields : public FieldsFixture
+{
+    DerivedFields()
+    {
+        AddThreeTetrahedra();
+        modeler->SetFrequency(W);
+        modeler->SetProperties<double>(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
+    }
+
+    void ComputeH()
+    {
+        modeler->IniHDerivation();
+        for (auto& t : tetrahedra)
+            modeler->CalculateHElement(t.data(), 1);
+    }
+
+    void Average()
+    {
+        modeler->CalculateNodalE3D(Oxlume::REAL_H.Key());
+        modeler->CalculateNodalE3D(Oxlume::IMAG_H.Key());
+    }
+};
+
+} // namespace
+
+// E = (-y, x, 0) has curl (0, 0, 2), so H = 2 / (j w mu0) z everywhere; first-order elements
+// reproduce a linear field exactly, and the averaged sums give it at every node.
+TEST_F(DerivedFields, LinearFieldGivesTheExactMagneticFieldAfterAveraging)
+{
+    SetElectricField([](double x, double y, double, cd* e) {
+        e[0] = -y;
+        e[1] = x;
+        e[2] = 0.0;
+    });
+    ComputeH();
+    EXPECT_EQ(3, modeler->nodalElementCount[1]); // node 2 lies in all three tetrahedra
+    EXPECT_EQ(2, modeler->nodalElementCount[2]);
+    double const hz = -2.0 / (W * Mu0); // 2 / (j w mu0) = -j 2 / (w mu0)
+    EXPECT_NEAR(3 * hz, Vec(Oxlume::IMAG_H, 2)[2], 1e-9 * std::fabs(hz)); // a sum before averaging
+
+    Average();
+    for (int id = 1; id <= 5; ++id)
+    {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(0.0, Vec(Oxlume::REAL_H, id)[c], 1e-12) << "node " << id;
+        EXPECT_NEAR(0.0, Vec(Oxlume::IMAG_H, id)[0], 1e-9 * std::fabs(hz));
+        EXPECT_NEAR(0.0, Vec(Oxlume::IMAG_H, id)[1], 1e-9 * std::fabs(hz));
+        EXPECT_NEAR(hz, Vec(Oxlume::IMAG_H, id)[2], 1e-9 * std::fabs(hz)) << "node " << id;
+    }
+
+    // A second computation starts again from zero sums and is averaged again, once.
+    ComputeH();
+    Average();
+    Average();
+    EXPECT_NEAR(hz, Vec(Oxlume::IMAG_H, 2)[2], 1e-9 * std::fabs(hz));
+}
+
+// E = (-y^2, 0, 0) has curl (0, 0, 2y); second-order elements are exact for it, and the edge nodes
+// are counted like the corners.
+TEST_F(DerivedFields, QuadraticFieldOnSecondOrderElementsIncludingEdgeNodes)
+{
+    Option("2nd");
+    CreateHighOrderNodes();
+    SetElectricField([](double, double y, double, cd* e) {
+        e[0] = cd(-y * y, 0.5 * y * y); // a complex amplitude: both parts of H are exercised
+        e[1] = 0.0;
+        e[2] = 0.0;
+    });
+    ComputeH();
+    Average();
+    ASSERT_EQ(model->GetNodesArray().size(), modeler->nodalElementCount.size());
+    for (std::size_t i = 0; i < model->GetNodesArray().size(); ++i)
+    {
+        Oxlume::Node& node = *model->GetNodesArray()[i];
+        EXPECT_GE(modeler->nodalElementCount[i], 1);
+        // H_z = curl_z / (j w mu0) with curl_z = (2 - j) y
+        cd expected = cd(2.0, -1.0) * node[1] / (cd(0.0, 1.0) * W * Mu0);
+        double scale = 2.0 / (W * Mu0);
+        EXPECT_NEAR(expected.real(), (*model)(Oxlume::REAL_H, node)[2], 1e-9 * scale) << "node " << node.Id;
+        EXPECT_NEAR(expected.imag(), (*model)(Oxlume::IMAG_H, node)[2], 1e-9 * scale) << "node " << node.Id;
+    }
+}
+
+TEST_F(DerivedFields, MagneticFieldRefusalsLeaveTheSumsAlone)
+{
+    SetElectricField([](double x, double y, double, cd* e) {
+        e[0] = -y;
+        e[1] = x;
+        e[2] = 0.0;
+    });
+    // Without a started computation there are no counters.
+    EXPECT_THROW(modeler->CalculateHElement(tetrahedra[0].data(), 1), std::runtime_error);
+
+    modeler->IniHDerivation();
+    EXPECT_THROW(modeler->CalculateHElement(tetrahedra[0].data(), 9), std::invalid_argument); // no set
+    int unknown[4] = {1, 2, 3, 42};
+    EXPECT_THROW(modeler->CalculateHElement(unknown, 1), std::out_of_range);
+    modeler->SetFrequency(0.0); // H = curl E / (j w mu) has no value at w = 0
+    EXPECT_THROW(modeler->CalculateHElement(tetrahedra[0].data(), 1), std::invalid_argument);
+    Option("2nd"); // high-order nodes never created
+    modeler->SetFrequency(W);
+    EXPECT_THROW(modeler->CalculateHElement(tetrahedra[0].data(), 1), std::invalid_argument);
+
+    for (int id = 1; id <= 5; ++id)
+    {
+        EXPECT_EQ(0, modeler->nodalElementCount[id - 1]);
+        EXPECT_EQ(Vector<double>({0, 0, 0}), Vec(Oxlume::IMAG_H, id));
+    }
+}
+
+TEST_F(DerivedFields, ConductionCurrentIsSigmaETheLastConductorWins)
+{
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
+    modeler->SetProperties<double>(3, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 5.0);
+    SetElectricField([](double, double, double, cd* e) {
+        e[0] = cd(1.0, -1.0);
+        e[1] = cd(0.0, 2.0);
+        e[2] = cd(3.0, 0.0);
+    });
+    modeler->IniJCalculation();
+    modeler->CalculateJVEElement(tetrahedra[0].data(), 2); // nodes 1 2 3 4
+    modeler->CalculateJVEElement(tetrahedra[1].data(), 1); // sigma = 0: nodes keep their values
+    EXPECT_EQ(Vector<double>({2, 0, 6}), Vec(Oxlume::REAL_J, 2));
+    EXPECT_EQ(Vector<double>({-2, 4, 0}), Vec(Oxlume::IMAG_J, 2));
+    EXPECT_EQ(Vector<double>({0, 0, 0}), Vec(Oxlume::REAL_J, 5));
+
+    modeler->CalculateJVEElement(tetrahedra[2].data(), 3); // nodes 1 2 4 5
+    EXPECT_EQ(Vector<double>({5, 0, 15}), Vec(Oxlume::REAL_J, 2));
+    EXPECT_EQ(Vector<double>({2, 0, 6}), Vec(Oxlume::REAL_J, 3));
+
+    modeler->EndJCalculation();
+    EXPECT_NEAR(std::sqrt(25 + 25 + 100 + 225.0), Scalar(Oxlume::MOD_J, 2), 1e-12);
+}
+
+// The loop current circles the y axis: at (1, 0, 0) it points along +z, at (0, 0, 1) along -x, and
+// on the axis only the uniform current remains.
+TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
+{
+    model.reset(new Oxlume::Model());
+    modeler.reset(new Oxlume::Modeler(model));
+    AddNode(1, 0, 0);
+    AddNode(0, 0, 1);
+    AddNode(0, 5, 0);
+    AddNode(0, 3, 0);
+    AddNode(2, 2, 2); // outside the source
+    int source[4] = {1, 2, 3, 4};
+    double const half = 3.14159265358979323846 / 2.0;
+    modeler->SetProperties<Vector<double> >(4, Oxlume::COMPLEX_IBC, Vector<double>({2.0, 0.0}));
+    modeler->SetProperties<Vector<double> >(4, Oxlume::SINUSOIDAL_SURFACE_CURRENT,
+                                            Vector<double>({0, 0, 3.0, half, 0, 0}));
+    modeler->CalculateJJEElement(source, 4);
+
+    struct Expected
+    {
+        unsigned id;
+        std::vector<double> re, im;
+    } const table[] = {{1, {0, 0, 2}, {0, 3, 0}}, {2, {-2, 0, 0}, {0, 3, 0}}, {3, {0, 0, 0}, {0, 3, 0}}};
+    for (auto const& row : table)
+    {
+        ASSERT_EQ(1u, modeler->impressedCurrentReal.count(row.id));
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(row.re[c], modeler->impressedCurrentReal[row.id][c], 1e-12) << "node " << row.id;
+            EXPECT_NEAR(row.im[c], modeler->impressedCurrentImag[row.id][c], 1e-12) << "node " << row.id;
+        }
+    }
+
+    // The end of the stage adds the impressed current to the conduction current and forms |J|.
+    modeler->IniJCalculation();
+    modeler->EndJCalculation();
+    EXPECT_NEAR(2.0, Vec(Oxlume::REAL_J, 1)[2], 1e-12);
+    EXPECT_NEAR(3.0, Vec(Oxlume::IMAG_J, 1)[1], 1e-12);
+    EXPECT_NEAR(std::sqrt(13.0), Scalar(Oxlume::MOD_J, 1), 1e-12);
+    EXPECT_EQ(0.0, Scalar(Oxlume::MOD_J, 5)); // no conduction, no source
+    EXPECT_TRUE(modeler->impressedCurrentReal.empty());
+    EXPECT_TRUE(modeler->impressedCurrentImag.empty());
+}
+
+TEST_F(DerivedFields, MissingSourceValuesCountAsZero)
+{
+    modeler->SetProperties<Vector<double> >(5, Oxlume::SINUSOIDAL_SURFACE_CURRENT, Vector<double>({4.0}));
+    modeler->CalculateJJEElement(tetrahedra[0].data(), 5);
+    EXPECT_EQ(std::vector<double>({4, 0, 0}), modeler->impressedCurrentReal[1]);
+    EXPECT_EQ(std::vector<double>({0, 0, 0}), modeler->impressedCurrentImag[1]);
+}
+
+// With E = (1, 0, 0) + j (0, 1, 0) and an effective conductivity of 2 S/m: 0.5 * 2 * 2 = 2 W/m^3.
+TEST_F(DerivedFields, JouleHeatingFromConductionAndDielectricLoss)
+{
+    SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
+    SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
+    // sigma_e = w eps0 eps'' = 2 S/m from the dielectric loss alone
+    modeler->SetProperties<double>(3, Oxlume::IMAG_ELECTRIC_PERMITTIVITY, 2.0 / (W * Eps0));
+
+    modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
+    EXPECT_NEAR(2.0, Scalar(Oxlume::JOULE_HEATING, 1), 1e-12);
+    EXPECT_EQ(0.0, Scalar(Oxlume::JOULE_HEATING, 5));
+    modeler->CalculateJouleHElement(tetrahedra[1].data(), 3);
+    EXPECT_NEAR(2.0, Scalar(Oxlume::JOULE_HEATING, 5), 1e-9);
+}
+
+TEST_F(DerivedFields, LosslessOrNegativeEffectiveConductivityWritesNothing)
+{
+    SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
+    SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
+    Scalar(Oxlume::JOULE_HEATING, 1) = 7.0;
+    modeler->SetProperties<double>(2, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 4.0); // lossless dielectric
+    modeler->SetProperties<double>(3, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 1.0);
+    modeler->SetProperties<double>(3, Oxlume::IMAG_ELECTRIC_PERMITTIVITY, -2.0 / (W * Eps0));
+    modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
+    modeler->CalculateJouleHElement(tetrahedra[0].data(), 3);
+    EXPECT_EQ(7.0, Scalar(Oxlume::JOULE_HEATING, 1));
+}
+
+TEST_F(DerivedFields, JouleHeatingWithoutTheDerivedFieldIsRefusedWholly)
+{
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
+    SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
+    SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
+    (*model)(Oxlume::IMAG_E, NodeAt(4)) = Vector<double>();
+    try
+    {
+        modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
+        FAIL() << "expected a refusal";
+    }
+    catch (std::runtime_error const& e)
+    {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("node 4")) << e.what();
+    }
+    EXPECT_EQ(0.0, Scalar(Oxlume::JOULE_HEATING, 1)); // nothing written before the refusal
+}
