@@ -126,17 +126,18 @@ bool ParallelSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorTyp
     bool unplaceable = false;
     std::exception_ptr failure;
 
+    // The team never has more threads than requested, so the buffers exist before it starts.
+    if (spills.size() < static_cast<std::size_t>(threads))
+        spills.resize(static_cast<std::size_t>(threads));
+
     omp_set_num_threads(threads);
 #pragma omp parallel
     {
         std::size_t const T = static_cast<std::size_t>(omp_get_num_threads());
         std::size_t const t = static_cast<std::size_t>(omp_get_thread_num());
-#pragma omp single
-        {
-            if (spills.size() < T)
-                spills.resize(T);
-        }
-        // (implicit barrier after single)
+        // Only a runtime that ignored the request could give more threads than buffers; the
+        // product is then left to the single-thread path.
+        bool const usable = T <= spills.size();
 
         std::size_t const block = n / T + (n % T != 0 ? 1 : 0);
         std::size_t const lo = std::min(n, t * block);
@@ -149,11 +150,12 @@ bool ParallelSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorTyp
 
         std::fill(yp + lo, yp + yEnd, ComplexType(0.0, 0.0));
 
-        ComplexVectorType& spill = spills[t];
-        spill.clear();
-        bool mine = false;
+        bool mine = !usable;
         try {
-            for (std::size_t i = lo; i < end; ++i) {
+            ComplexVectorType dummy;
+            ComplexVectorType& spill = usable ? spills[t] : dummy;
+            spill.clear();
+            for (std::size_t i = (usable ? lo : end); i < end; ++i) {
                 ComplexType const xi = xp[i];
                 ComplexType s(0.0, 0.0);
                 for (auto const& entry : rows[i]) {
@@ -191,7 +193,7 @@ bool ParallelSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorTyp
 
 #pragma omp barrier
 
-        for (std::size_t u = 0; u < t; ++u) {
+        for (std::size_t u = 0; usable && u < t; ++u) {
             ComplexVectorType const& other = spills[u];
             std::size_t const base = std::min(n, (u + 1) * block);
             std::size_t const from = std::max(lo, base);

@@ -25,7 +25,7 @@ struct BoxMesh
         for (int k = 0; k <= nz; ++k)
             for (int j = 0; j <= ny; ++j)
                 for (int i = 0; i <= nx; ++i)
-                    points.push_back({{lx * i / nx, ly * j / ny, lz * k / nz}});
+                    points.push_back({{Coordinate(lx, i, nx), Coordinate(ly, j, ny), Coordinate(lz, k, nz)}});
         static int const perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
         for (int k = 0; k < nz; ++k)
             for (int j = 0; j < ny; ++j)
@@ -46,6 +46,9 @@ struct BoxMesh
                         CollectFaces(t);
                     }
     }
+
+    // The far side exactly at the box length, so that boundary faces are found by comparison.
+    static double Coordinate(double length, int i, int n) { return i == n ? length : length * i / n; }
 
     int Id(int i, int j, int k) const { return 1 + i + (nx + 1) * (j + (ny + 1) * k); }
 

@@ -28,7 +28,7 @@ struct Waveguide : public ModelerFixture
 {
     BoxMesh mesh;
 
-    Waveguide() : mesh(4, 2, 4, kA, kB, kL) {}
+    Waveguide(int cx = 4, int cy = 2, int cz = 4) : mesh(cx, cy, cz, kA, kB, kL) {}
 
     void Prepare(char const* order)
     {
@@ -176,6 +176,39 @@ TEST_F(Waveguide, MatchedEmptyGuideReflectsNothingAndDelaysTheMode)
     EXPECT_GT(peak, 0.0);
     EXPECT_LT(stray, 0.05 * peak);
 }
+
+// Every element order, and the curved quadratic classes on the same nodes, against the closed form.
+struct WaveguideOrders : public Waveguide, public ::testing::WithParamInterface<int>
+{
+    // finer cells for the lower orders
+    WaveguideOrders() : Waveguide(Cells(GetParam()), (Cells(GetParam()) + 1) / 2, Cells(GetParam())) {}
+    static int Cells(int order) { return order == 1 ? 6 : (order == 3 || order == 4 ? 2 : 4); }
+    void TestBody() override {}
+};
+
+TEST_P(WaveguideOrders, MatchedGuide)
+{
+    int const order = GetParam(); // 5 stands for the curved quadratic mode
+    char const* const words[6] = {"", "1st", "2nd", "3rd", "4th", "2nd"};
+    Prepare(words[order]);
+    if (order == 5)
+        Option("QE");
+    double const f = 10e9;
+    CoutCapture out;
+    Build(f);
+    ChooseSolver();
+    modeler->SolveProblem();
+    Project();
+    modeler->CalculateSijParameters();
+    cd s11 = modeler->scatteringParameters[0.0];
+    cd s21 = modeler->scatteringParameters[1.0];
+    cd expected = std::polar(1.0, Beta(f) * kL);
+    double const tolerance = order == 1 ? 0.1 : 0.005; // linear nodal elements converge slowly
+    EXPECT_LT(std::abs(s11), tolerance) << "order " << order << ": S11 = " << s11;
+    EXPECT_LT(std::abs(s21 - expected), tolerance) << "order " << order << ": S21 = " << s21;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOrders, WaveguideOrders, ::testing::Values(1, 2, 3, 4, 5));
 
 TEST_F(Waveguide, ElementsAfterTheSolveAndSecondSolvesAreRefused)
 {

@@ -1,0 +1,41 @@
+#ifndef TIRVO_DRIVER_INPUT_C_SCANNER_H
+#define TIRVO_DRIVER_INPUT_C_SCANNER_H
+
+#include <iostream>
+
+// FlexLexer.h defines yyFlexLexer without an include guard of its own; the generated scanner
+// includes it before this header.
+#if !defined(yyFlexLexerOnce)
+#include <FlexLexer.h>
+#endif
+
+#include "driver/input_c_value.h"
+
+namespace Oxlume
+{
+
+// Scanner of the input language: turns one script into tokens for InputCParser.
+class InputCScanner : public yyFlexLexer
+{
+public:
+    InputCScanner(std::istream* in, std::ostream* out) : yyFlexLexer(in, out) {}
+    ~InputCScanner() override {}
+
+    // Returns the code of the next token (0 at the end of input) and, for numbers, identifiers and
+    // variable keywords, writes its value into `value`.
+    int yylex(yy_InputCParser_stype& value);
+
+    // Text of the token returned last; empty once the end of the input has been reached.
+    const char* TokenText() const { return AtEnd ? "" : YYText(); }
+
+    // 1 plus the number of newlines consumed so far.
+    int LineNumber = 1;
+
+private:
+    using yyFlexLexer::yylex;
+    bool AtEnd = false;
+};
+
+} // namespace Oxlume
+
+#endif

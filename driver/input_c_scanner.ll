@@ -1,0 +1,180 @@
+%{
+// Scanner of the input language. Keywords are matched exactly (case-sensitive); a longer run of
+// identifier characters wins over a keyword at its start. Characters the language does not use are
+// echoed to standard output and skipped.
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/input_c_scanner.h"
+#include "input_c_parser.hpp"
+
+#undef YY_DECL
+#define YY_DECL int Oxlume::InputCScanner::yylex(yy_InputCParser_stype& value)
+
+#define DVAR(name) do { value.DoubleVariable = &Oxlume::name; return TOK_DOUBLE_VARIABLE; } while (0)
+#define VVAR(name) do { value.VectorVariable = &Oxlume::name; return TOK_VECTOR_VARIABLE; } while (0)
+%}
+
+%option c++
+%option yyclass="Oxlume::InputCScanner"
+%option noyywrap nounput noinput nodefault never-interactive 8bit
+%option nounistd
+
+%x COMMENT
+
+%%
+
+\n                      { ++LineNumber; }
+"//"[^\n]*/\n           { /* line comment; its newline is counted by the rule above */ }
+"/*"                    { BEGIN(COMMENT); }
+[()\[\]{}=,.:;<>+\-]    { return yytext[0]; }
+"=="                    { return TOK_EQ; }
+"!="                    { return TOK_NE; }
+"<="                    { return TOK_LE; }
+">="                    { return TOK_GE; }
+[ \t]+                  { }
+[0-9]+                  {
+                            errno = 0;
+                            long v = std::strtol(yytext, nullptr, 10);
+                            if (errno == ERANGE || v > INT_MAX)
+                                return TOK_BAD_TOKEN;
+                            value.Integer = static_cast<int>(v);
+                            return TOK_INTEGER;
+                        }
+[0-9]+"."[0-9]*         {
+                            double v = std::strtod(yytext, nullptr);
+                            if (!std::isfinite(v))
+                                return TOK_BAD_TOKEN;
+                            value.Real = v;
+                            return TOK_REAL;
+                        }
+
+"NODES"                 { return TOK_NODES; }
+"Node"                  { return TOK_Node; }
+"No"                    { return TOK_No; }
+"PROPERTIES"            { return TOK_PROPERTIES; }
+"ElementsGroup"         { return TOK_ElementsGroup; }
+"ProblemType"           { return TOK_ProblemType; }
+"ProblemFrequency"      { return TOK_ProblemFrequency; }
+"SweepFrequency"        { return TOK_SweepFrequency; }
+"ELEMENTS"              { return TOK_ELEMENTS; }
+"VE"                    { return TOK_VE; }
+"FF"                    { return TOK_FF; }
+"BE"                    { return TOK_BE; }
+"GRC"                   { return TOK_GRC; }
+"COP"                   { return TOK_COP; }
+"RWP"                   { return TOK_RWP; }
+"SE"                    { return TOK_SE; }
+"JE"                    { return TOK_JE; }
+"PVIE"                  { return TOK_PVIE; }
+"PSIE"                  { return TOK_PSIE; }
+"PE"                    { return TOK_PE; }
+"PCOP"                  { return TOK_PCOP; }
+"PRWP"                  { return TOK_PRWP; }
+"PES"                   { return TOK_PES; }
+"PEL"                   { return TOK_PEL; }
+"PEP"                   { return TOK_PEP; }
+"PEC"                   { return TOK_PEC; }
+"PBC"                   { return TOK_PBC; }
+"VEQ"                   { return TOK_VEQ; }
+"CCN"                   { return TOK_CCN; }
+"PMC"                   { return TOK_PMC; }
+"SPEC"                  { return TOK_SPEC; }
+"TEPMC"                 { return TOK_TEPMC; }
+"CE"                    { return TOK_CE; }
+"Fix"                   { return TOK_Fix; }
+"FixC"                  { return TOK_FixC; }
+"FreeC"                 { return TOK_FreeC; }
+"for"                   { return TOK_for; }
+"Solve"                 { return TOK_Solve; }
+"Print"                 { return TOK_Print; }
+"Execute"               { return TOK_Execute; }
+"TransientLoop"         { return TOK_TransientLoop; }
+"AlphaLoop"             { return TOK_AlphaLoop; }
+"Smooth"                { return TOK_Smooth; }
+"CalculateNodal"        { return TOK_CalculateNodal; }
+"LinearSolver"          { return TOK_LinearSolver; }
+"SolvingStrategy"       { return TOK_SolvingStrategy; }
+"CreateSolutionStep"    { return TOK_CreateSolutionStep; }
+"CreateTimeStep"        { return TOK_CreateTimeStep; }
+
+"CONVECTION_COEFFICIENT"            { DVAR(CONVECTION_COEFFICIENT); }
+"FREQUENCY"                         { DVAR(FREQUENCY); }
+"PHASE"                             { DVAR(PHASE); }
+"IHL_ELECTRIC_CONDUCTIVITY"         { DVAR(IHL_ELECTRIC_CONDUCTIVITY); }
+"IHL_ELECTRICAL_PERMITTIVITY"       { DVAR(IHL_ELECTRICAL_PERMITTIVITY); }
+"IHL_MAGNETIC_PERMEABILITY"         { DVAR(IHL_MAGNETIC_PERMEABILITY); }
+"REAL_ELECTRIC_PERMITTIVITY"        { DVAR(REAL_ELECTRIC_PERMITTIVITY); }
+"IMAG_ELECTRIC_PERMITTIVITY"        { DVAR(IMAG_ELECTRIC_PERMITTIVITY); }
+"REAL_MAGNETIC_PERMEABILITY"        { DVAR(REAL_MAGNETIC_PERMEABILITY); }
+"IMAG_MAGNETIC_PERMEABILITY"        { DVAR(IMAG_MAGNETIC_PERMEABILITY); }
+"REAL_IMPEDANCE_BOUNDARY_CONDITION" { DVAR(REAL_IMPEDANCE_BOUNDARY_CONDITION); }
+"IMAG_IMPEDANCE_BOUNDARY_CONDITION" { DVAR(IMAG_IMPEDANCE_BOUNDARY_CONDITION); }
+"Ez"                                { DVAR(Ez); }
+"REAL_Ez"                           { DVAR(REAL_Ez); }
+"IMAG_Ez"                           { DVAR(IMAG_Ez); }
+"MOD_E"                             { DVAR(MOD_E); }
+"LOG_MOD_E"                         { DVAR(LOG_MOD_E); }
+"Ex"                                { DVAR(Ex); }
+"REAL_Ex"                           { DVAR(REAL_Ex); }
+"IMAG_Ex"                           { DVAR(IMAG_Ex); }
+"Ey"                                { DVAR(Ey); }
+"REAL_Ey"                           { DVAR(REAL_Ey); }
+"IMAG_Ey"                           { DVAR(IMAG_Ey); }
+"Hz"                                { DVAR(Hz); }
+"REAL_Hz"                           { DVAR(REAL_Hz); }
+"IMAG_Hz"                           { DVAR(IMAG_Hz); }
+"MOD_H"                             { DVAR(MOD_H); }
+"LOG_MOD_H"                         { DVAR(LOG_MOD_H); }
+"Hx"                                { DVAR(Hx); }
+"REAL_Hx"                           { DVAR(REAL_Hx); }
+"IMAG_Hx"                           { DVAR(IMAG_Hx); }
+"Hy"                                { DVAR(Hy); }
+"REAL_Hy"                           { DVAR(REAL_Hy); }
+"IMAG_Hy"                           { DVAR(IMAG_Hy); }
+"MOD_J"                             { DVAR(MOD_J); }
+"TIME"                              { DVAR(TIME); }
+"Sg"                                { DVAR(Sg); }
+"NEUMANN_FLOW"                      { DVAR(NEUMANN_FLOW); }
+
+"SINUSOIDAL_VOLUME_CURRENT"         { VVAR(SINUSOIDAL_VOLUME_CURRENT); }
+"SINUSOIDAL_SURFACE_CURRENT"        { VVAR(SINUSOIDAL_SURFACE_CURRENT); }
+"SINUSOIDAL_POINT_CURRENT"          { VVAR(SINUSOIDAL_POINT_CURRENT); }
+"COMPLEX_NEUMANN_FLOW"              { VVAR(COMPLEX_NEUMANN_FLOW); }
+"COMPLEX_IBC"                       { VVAR(COMPLEX_IBC); }
+"COMPLEX_IBC_2o"                    { VVAR(COMPLEX_IBC_2o); }
+"CONTACT_NORMALS"                   { VVAR(CONTACT_NORMALS); }
+"BOUNDARY_NORMALS"                  { VVAR(BOUNDARY_NORMALS); }
+"E"                                 { VVAR(E); }
+"IMAG_E"                            { VVAR(IMAG_E); }
+"REAL_E"                            { VVAR(REAL_E); }
+"H"                                 { VVAR(H); }
+"IMAG_H"                            { VVAR(IMAG_H); }
+"REAL_H"                            { VVAR(REAL_H); }
+"J"                                 { VVAR(J); }
+"IMAG_J"                            { VVAR(IMAG_J); }
+"REAL_J"                            { VVAR(REAL_J); }
+
+[A-Za-z0-9_]+           {
+                            // An identifier that does not fit the value record is refused rather
+                            // than cut: the parser reports it as a syntax error.
+                            if (yyleng > INPUT_C_MAX_IDENTIFIER)
+                                return TOK_BAD_TOKEN;
+                            std::memcpy(value.Text, yytext, yyleng + 1);
+                            return TOK_IDENTIFIER;
+                        }
+.                       { ECHO; }
+<INITIAL><<EOF>>        { AtEnd = true; return 0; }
+
+<COMMENT>"/*"           { std::cerr << "Warning! Comment within comment."; }
+<COMMENT>\n             { ++LineNumber; }
+<COMMENT>[^*/\n]+       { }
+<COMMENT>"*"+[^*/\n]*   { }
+<COMMENT>"/"+[^*/\n]*   { }
+<COMMENT>"*"+"/"        { BEGIN(INITIAL); }
+<COMMENT><<EOF>>        { AtEnd = true; return 0; }
+
+%%

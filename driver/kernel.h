@@ -1,0 +1,94 @@
+#ifndef TIRVO_DRIVER_KERNEL_H
+#define TIRVO_DRIVER_KERNEL_H
+
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "core/oxlume_string.h"
+
+namespace Oxlume
+{
+
+class Model;
+class Modeler;
+class Output;
+
+// The driver of one run. It owns the model, the modeler and the results output, carries the
+// stage flags and the frequency sweep, and runs the case's scripts; every statement of the input
+// language acts on it.
+class Kernel
+{
+public:
+    Kernel();
+    virtual ~Kernel();
+
+    // Runs the case: opens CASE.dat, creates CASE.kempet.res and executes the script.
+    void Execute(const String& case_name);
+
+    // Stage dispatcher of "ProblemType" statements: a stage keyword re-reads companion scripts,
+    // any other word is an analysis option for the modeler.
+    void SetProblemType(const String& word);
+    // Sets a sweep of angular frequencies start, start + step, ... up to end (rad/s) for the next
+    // "Build" stages. The step must be positive and finite.
+    void SweepFrequency(double start, double end, double step);
+    // Sets a single angular frequency (rad/s) and cancels a sweep.
+    void SetFrequency(double w);
+    void GenerateLinearSolver(const String& preconditioner, const String& method, int max_iterations,
+                              int report_interval, double tolerance);
+    void Solve(const String& model_name, const String& strategy_name);
+    void IniBuilding();
+    void CreateTimeStep();
+    void CreateSolutionStep();
+    void Execute(const String& process_name, const String& argument);
+    void GenerateSolvingStrategy(const String&, const String&, const String&);
+
+    // Linearisation of high-order tetrahedra into the result mesh of the "PrintHOMesh" stage: each
+    // element is written as 8, 27 or 64 linear tetrahedra that use all of its nodes, numbered on
+    // from HOElementCounter, with the property id as material.
+    void Print_2ndToLinear(int* nodes, unsigned property);
+    void PrintHOElementInMesh_2ndToLinear(int* corners, unsigned property);
+    void PrintHOElementInMesh_3thToLinear(int* corners, unsigned property);
+    void PrintHOElementInMesh_4thToLinear(int* corners, unsigned property);
+
+    // Number of nodes the model holds.
+    int NodeCount() const;
+
+    boost::shared_ptr<Model> ModelPtr;
+    boost::shared_ptr<Modeler> ModelerPtr;
+    boost::shared_ptr<Output> OutputPtr;
+    double CurrentTime;
+    String CaseName;
+    bool BuildStage;
+    bool FindSing2LStage;
+    bool FindSing3LStage;
+    bool FindSing4LStage;
+    bool FindSing5LStage;
+    bool FindSing6LStage;
+    bool CalculateHStage;
+    bool CalculateJStage;
+    bool CalculateJouleHeatingStage;
+    bool CreateHONodesStage;
+    bool PrintHOMeshStage;
+    bool SweepOn;
+    double SweepStart;
+    double SweepEnd;
+    double SweepStep;
+    int HOElementCounter;
+
+private:
+    void LowerStageFlags();
+    // Reads the companion script CaseName + suffix on this kernel. A script that is already being
+    // read further up (a stage re-entered from its own script) is refused.
+    void ReadCompanionScript(const char* suffix, const char* stage);
+    void ReadBuildScripts();
+    // Writes linear tetrahedra (four node ids and the material each) into the result mesh.
+    void PrintLinearTetrahedra(const std::vector<std::vector<int> >& rows);
+
+    // Companion scripts being read, outermost first.
+    std::vector<String> ScriptsBeingRead;
+};
+
+} // namespace Oxlume
+
+#endif

@@ -1,0 +1,466 @@
+#include "driver/statements.h"
+
+#include <stdexcept>
+
+#include "core/oxlume.h"
+#include "modeler/modeler.h"
+#include "output/output.h"
+
+using Oxlume::Kernel;
+using Oxlume::String;
+using Oxlume::Variable;
+using Oxlume::Vector;
+
+Oxlume::String block_name;
+
+namespace
+{
+
+// Refuses a node id that names no node of the model.
+void CheckNodeId(Kernel* kernel, long id, const char* keyword)
+{
+    if (id < 1 || id > kernel->NodeCount()) {
+        String message;
+        message << keyword << " statement: node " << id << " does not exist (the model has "
+                << kernel->NodeCount() << " nodes)";
+        throw std::invalid_argument(message);
+    }
+}
+
+} // namespace
+
+// ---- Statement ---------------------------------------------------------------------------------
+
+void Statement::Execute(Kernel*) {}
+
+bool Statement::Value(Kernel*)
+{
+    return false;
+}
+
+Statement::~Statement() {}
+
+// ---- model definition --------------------------------------------------------------------------
+
+void GenerateNodeStatement::Execute(Kernel* kernel)
+{
+    // Nodes are found at position id - 1 everywhere, so they must come numbered 1, 2, 3, ...
+    const int expected = kernel->NodeCount() + 1;
+    if (mId != expected) {
+        String message;
+        message << "node " << mId << " is out of order: the next node must be numbered " << expected;
+        throw std::invalid_argument(message);
+    }
+    boost::shared_ptr<Oxlume::Node> node(new Oxlume::Node(mId, mX, mY, mZ));
+    kernel->ModelPtr->AddNode(node);
+    node->AddDofs(kernel->ModelerPtr->dofSet);
+}
+
+template <class T>
+void GeneratePropertiesStatement<T>::Execute(Kernel* kernel)
+{
+    kernel->ModelerPtr->SetProperties(mId, mVariable, mValue);
+}
+
+template class GeneratePropertiesStatement<double>;
+template class GeneratePropertiesStatement<Vector<double> >;
+template class GeneratePropertiesStatement<Oxlume::Matrix<double> >;
+
+void SetElementsGroup::Execute(Kernel* kernel)
+{
+    block_name = mName;
+    kernel->IniBuilding();
+}
+
+void SetProblemType::Execute(Kernel* kernel)
+{
+    kernel->SetProblemType(mName);
+}
+
+void SetFrequency::Execute(Kernel* kernel)
+{
+    kernel->SetFrequency(mFrequency);
+}
+
+void SweepFrequency::Execute(Kernel* kernel)
+{
+    kernel->SweepFrequency(mStart, mEnd, mStep);
+}
+
+// ---- element statements with a fixed number of node ids ----------------------------------------
+
+FixedElementStatement::FixedElementStatement(const char* keyword, int node_count, const int* nodes,
+                                             unsigned property)
+    : mKeyword(keyword), mNodeCount(node_count), mProperty(property)
+{
+    for (int i = 0; i < 4; ++i)
+        mNodes[i] = nodes[i];
+}
+
+void FixedElementStatement::CheckNodes(Kernel* kernel) const
+{
+    for (int i = 0; i < mNodeCount; ++i)
+        CheckNodeId(kernel, mNodes[i], mKeyword);
+}
+
+void GenerateVolumeElementStatement::Execute(Kernel* kernel)
+{
+    Oxlume::Modeler& modeler = *kernel->ModelerPtr;
+    // Only the first raised stage flag counts, in this order.
+    if (kernel->BuildStage) {
+        CheckNodes(kernel);
+        modeler.GenerateVolumeElement(mNodes, mProperty);
+    } else if (kernel->CreateHONodesStage) {
+        CheckNodes(kernel);
+        modeler.CreateHONodes(mNodes);
+        modeler.ContactProperties(mNodes, mProperty);
+    } else if (kernel->PrintHOMeshStage) {
+        CheckNodes(kernel);
+        switch (modeler.ElementOrder()) {
+        case 1: {
+            int connectivity[5] = {mNodes[0], mNodes[1], mNodes[2], mNodes[3], static_cast<int>(mProperty)};
+            ++kernel->HOElementCounter;
+            kernel->OutputPtr->PrintHOElement(kernel->HOElementCounter, connectivity);
+            break;
+        }
+        case 2:
+            kernel->PrintHOElementInMesh_2ndToLinear(mNodes, mProperty);
+            break;
+        case 3:
+            kernel->PrintHOElementInMesh_3thToLinear(mNodes, mProperty);
+            break;
+        case 4:
+            kernel->PrintHOElementInMesh_4thToLinear(mNodes, mProperty);
+            break;
+        default:
+            break;
+        }
+    } else if (kernel->FindSing2LStage) {
+        CheckNodes(kernel);
+        modeler.FindSing2L(mNodes);
+    } else if (kernel->FindSing3LStage) {
+        CheckNodes(kernel);
+        modeler.FindSing3L(mNodes);
+    } else if (kernel->FindSing4LStage) {
+        CheckNodes(kernel);
+        modeler.FindSing4L(mNodes);
+    } else if (kernel->FindSing5LStage) {
+        CheckNodes(kernel);
+        modeler.FindSing5L(mNodes);
+    } else if (kernel->FindSing6LStage) {
+        CheckNodes(kernel);
+        modeler.FindSing6L(mNodes);
+    } else if (kernel->CalculateHStage) {
+        CheckNodes(kernel);
+        modeler.CalculateHElement(mNodes, mProperty);
+    } else if (kernel->CalculateJouleHeatingStage) {
+        CheckNodes(kernel);
+        modeler.CalculateJouleHElement(mNodes, mProperty);
+    } else if (kernel->CalculateJStage) {
+        CheckNodes(kernel);
+        modeler.CalculateJVEElement(mNodes, mProperty);
+    }
+}
+
+void GenerateSourceElementStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    if (kernel->CalculateJStage)
+        kernel->ModelerPtr->CalculateJJEElement(mNodes, mProperty);
+    else
+        kernel->ModelerPtr->GenerateSourceElement(mNodes, mProperty);
+}
+
+void GenerateFarFieldElementStatement::Execute(Kernel* kernel)
+{
+    if (kernel->CalculateJStage)
+        return;
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateFarFieldElement(mNodes);
+}
+
+void GenerateGenRobinElementStatement::Execute(Kernel* kernel)
+{
+    if (kernel->CalculateJStage)
+        return;
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateGenericRobinElement(mNodes, mProperty);
+}
+
+void GenerateRWPortTE10ElementStatement::Execute(Kernel* kernel)
+{
+    if (kernel->CalculateJStage)
+        return;
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateRWPortTE10Element(mNodes, mProperty);
+}
+
+void GenerateCoaxPortTEMElementStatement::Execute(Kernel* kernel)
+{
+    if (kernel->CalculateJStage)
+        return;
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateCoaxPortTEMElement(mNodes, mProperty);
+}
+
+void GenerateProjectionCoaxialTEMStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateProjectionCoaxPortTEM(mNodes, mProperty);
+}
+
+void GenerateProjectionRWPortTE10Statement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateProjectionRWPortTE10(mNodes, mProperty);
+}
+
+void GenerateSurfIntElementStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateSurfIntElement(mNodes, mProperty);
+}
+
+void GenerateVolIntElementStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GenerateVolIntElement(mNodes, mProperty);
+}
+
+void GeneratePBCElementStatement::Execute(Kernel* kernel)
+{
+    // The fourth integer is the pairing key, not a node.
+    CheckNodes(kernel);
+    kernel->ModelerPtr->GeneratePBCElement(mNodes, mProperty);
+}
+
+// "BE", "PE" and "PEL" are read and have no effect.
+void GenerateBoundaryElementStatement::Execute(Kernel*) {}
+void GenerateProjectionElementStatement::Execute(Kernel*) {}
+void GenerateProjectionLineElementStatement::Execute(Kernel*) {}
+
+// ---- element statements with a node list -------------------------------------------------------
+
+void ListElementStatement::CheckNodes(Kernel* kernel) const
+{
+    if (static_cast<int>(mNodes.size()) < mMinCount) {
+        String message;
+        message << mKeyword << " statement: " << mNodes.size() << " node ids given, at least " << mMinCount
+                << " needed";
+        throw std::invalid_argument(message);
+    }
+    for (std::size_t i = 0; i < mNodes.size(); ++i)
+        CheckNodeId(kernel, mNodes[i], mKeyword);
+}
+
+std::vector<int> ListElementStatement::NodeList() const
+{
+    return std::vector<int>(mNodes.begin(), mNodes.end());
+}
+
+void GeneratePECElementStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    std::vector<int> ids = NodeList();
+    kernel->ModelerPtr->GeneratePECElement(ids);
+}
+
+void GeneratePMCElementStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    std::vector<int> ids = NodeList();
+    kernel->ModelerPtr->GeneratePMCElement(ids);
+}
+
+void GenerateSPECElementStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    std::vector<int> ids = NodeList();
+    kernel->ModelerPtr->GenerateSPECElement(ids);
+}
+
+void GenerateTEPMCElementStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    std::vector<int> ids = NodeList();
+    kernel->ModelerPtr->GenerateTEPMCElement(ids);
+}
+
+void GenerateVEQElementStatement::Execute(Kernel* kernel)
+{
+    // Ten node ids and, last, the property id.
+    if (static_cast<int>(mNodes.size()) < mMinCount) {
+        String message;
+        message << mKeyword << " statement: " << mNodes.size() << " entries given, " << mMinCount
+                << " needed (ten nodes and the property id)";
+        throw std::invalid_argument(message);
+    }
+    for (int i = 0; i < 10; ++i)
+        CheckNodeId(kernel, mNodes[i], mKeyword);
+    std::vector<int> ids = NodeList();
+    kernel->ModelerPtr->GenerateVEQElement(ids);
+}
+
+void GenerateCorrectCtCNormalStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    std::vector<int> ids = NodeList();
+    kernel->ModelerPtr->GenerateCorrectCTCNormals(ids);
+}
+
+void GenerateContactStatement::Execute(Kernel* kernel)
+{
+    CheckNodes(kernel);
+    std::vector<int> ids = NodeList();
+    kernel->ModelerPtr->GenerateContactPairs(ids);
+}
+
+// ---- degrees of freedom ------------------------------------------------------------------------
+
+void FixDofStatement::Execute(Kernel* kernel)
+{
+    CheckNodeId(kernel, mId, "Fix");
+    kernel->ModelerPtr->FixDof(mId, mVariable, mValue);
+}
+
+void FixCDofStatement::Execute(Kernel* kernel)
+{
+    CheckNodeId(kernel, mId, "FixC");
+    kernel->ModelerPtr->FixCDof(mId, mVariable, std::vector<double>(mValues.begin(), mValues.end()));
+}
+
+void FreeCDofStatement::Execute(Kernel* kernel)
+{
+    CheckNodeId(kernel, mId, "FreeC");
+    kernel->ModelerPtr->FreeCDof(mId, mVariable);
+}
+
+// ---- solution ----------------------------------------------------------------------------------
+
+void GenerateLinearSolverStatement::Execute(Kernel* kernel)
+{
+    // The names are kept, so the statement selects the same solver each time it runs in a loop.
+    kernel->GenerateLinearSolver(mPreconditioner, mMethod, mMaxIterations, mReportInterval, mTolerance);
+}
+
+void GenerateSolvingStrategyStatement::Execute(Kernel* kernel)
+{
+    kernel->GenerateSolvingStrategy(mA, mB, mC);
+}
+
+void SolveStatement::Execute(Kernel* kernel)
+{
+    kernel->Solve(mA, mB);
+}
+
+void ProcessStatement::Execute(Kernel* kernel)
+{
+    kernel->Execute(mA, mB);
+}
+
+// ---- results -----------------------------------------------------------------------------------
+
+template <class T>
+void PrintStatement<T>::Execute(Kernel* kernel)
+{
+    kernel->OutputPtr->Print(mVariable);
+}
+
+template class PrintStatement<double>;
+template class PrintStatement<Vector<double> >;
+template class PrintStatement<Oxlume::Matrix<double> >;
+
+template <class T>
+void PrintOnGaussPointsStatement<T>::Execute(Kernel* kernel)
+{
+    kernel->OutputPtr->PrintOnGaussPoints(mVariable, mName);
+}
+
+template class PrintOnGaussPointsStatement<double>;
+template class PrintOnGaussPointsStatement<Vector<double> >;
+template class PrintOnGaussPointsStatement<Oxlume::Matrix<double> >;
+
+template <class T>
+void CalculateNodalStatement<T>::Execute(Kernel* kernel)
+{
+    kernel->ModelerPtr->CalculateNodalE3D(mVariable.Key());
+}
+
+template class CalculateNodalStatement<double>;
+template class CalculateNodalStatement<Vector<double> >;
+template class CalculateNodalStatement<Oxlume::Matrix<double> >;
+
+void CreateSolutionStepStatement::Execute(Kernel* kernel)
+{
+    kernel->CreateSolutionStep();
+}
+
+void CreateTimeStepStatement::Execute(Kernel* kernel)
+{
+    kernel->CreateTimeStep();
+}
+
+// ---- expressions, assignments, blocks and loops ------------------------------------------------
+
+namespace
+{
+
+bool IsTime(const Variable<double>& variable)
+{
+    return variable.Name() == "T";
+}
+
+} // namespace
+
+double ReadGlobalVariable(Kernel* kernel, const Variable<double>& variable)
+{
+    if (IsTime(variable))
+        return kernel->CurrentTime;
+    return kernel->ModelPtr->GlobalVariables().GetValue(variable);
+}
+
+template <>
+void AssigningVariableStatement<double>::Execute(Kernel* kernel)
+{
+    const double value = mExpression->GetValue(kernel);
+    if (IsTime(mVariable))
+        kernel->CurrentTime = value;
+    kernel->ModelPtr->GlobalVariables().GetValue(mVariable) = value;
+}
+
+template <>
+void AssigningNodalVariableStatement<double>::Execute(Kernel* kernel)
+{
+    const double value = mExpression->GetValue(kernel);
+    if (IsTime(mVariable))
+        kernel->CurrentTime = value;
+    CheckNodeId(kernel, mId, "nodal assignment");
+    boost::shared_ptr<Oxlume::Node> node = kernel->ModelPtr->GetNode(mId - 1);
+    (*kernel->ModelPtr)(mVariable, *node) = value;
+}
+
+void BlockStatement::AddStatement(Statement* statement)
+{
+    boost::shared_ptr<Statement> owned(statement);
+    mStatements.push_back(owned);
+}
+
+void BlockStatement::Execute(Kernel* kernel)
+{
+    for (std::size_t i = 0; i < mStatements.size(); ++i)
+        mStatements[i]->Execute(kernel);
+}
+
+ForStatement::~ForStatement()
+{
+    delete mStart;
+    delete mCondition;
+    delete mStep;
+    delete mBody;
+}
+
+void ForStatement::Execute(Kernel* kernel)
+{
+    for (mStart->Execute(kernel); mCondition->Value(kernel); mStep->Execute(kernel))
+        mBody->Execute(kernel);
+}

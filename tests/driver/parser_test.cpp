@@ -1,0 +1,316 @@
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/oxlume.h"
+#include "driver/input_c_parser.h"
+#include "driver/kernel.h"
+#include "modeler/modeler.h"
+
+namespace
+{
+
+// Runs a script text on the kernel, as a read of one script does.
+void RunScript(Oxlume::Kernel& kernel, const std::string& script)
+{
+    std::istringstream in(script);
+    InputCParser parser(&kernel, &in, nullptr);
+    parser.yyparse();
+}
+
+// Message of the syntax error a script raises ("" when it raises none).
+std::string SyntaxError(const std::string& script)
+{
+    Oxlume::Kernel kernel;
+    try {
+        RunScript(kernel, script);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+double Global(Oxlume::Kernel& kernel, const Oxlume::Variable<double>& v)
+{
+    return kernel.ModelPtr->GlobalVariables().GetValue(v);
+}
+
+// A scratch directory holding the scripts of one case, removed afterwards.
+class CaseFiles
+{
+public:
+    CaseFiles()
+    {
+        char pattern[] = "/tmp/tirvo-driver-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (!dir)
+            throw std::runtime_error("cannot create a scratch directory");
+        mDir = dir;
+    }
+    ~CaseFiles() { std::system(("rm -rf " + mDir).c_str()); }
+    std::string Case() const { return mDir + "/case"; }
+    void Write(const std::string& suffix, const std::string& text) const
+    {
+        std::ofstream(Case() + suffix) << text;
+    }
+
+private:
+    std::string mDir;
+};
+
+const std::string kTwoNodes = "No[1] = P(0, 0, 0);\nNo[2] = P(1.5, -2, 3);\n";
+
+TEST(InputParser, EmptyAndCommentOnlyScriptsRunNothing)
+{
+    Oxlume::Kernel kernel;
+    RunScript(kernel, "");
+    RunScript(kernel, "// nothing\n/* at all */\n\n");
+    EXPECT_EQ(0, kernel.NodeCount());
+}
+
+TEST(InputParser, SyntaxErrorMessageNamesLineAndToken)
+{
+    EXPECT_EQ("in  Reading Input file\nwith subject    :  Pars error in line no 1, lass token was : :", SyntaxError(":"));
+
+    struct Case {
+        std::string Script;
+        int Line;
+        std::string Token;
+    };
+    const Case cases[] = {
+        {"\n\nNODES;", 3, "NODES"},
+        {"No[1] = Node(0, 0, 0);", 1, "Node"},
+        {"VE(-1, 2, 3, 4, 1);", 1, "-"},
+        {"PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = [1.0];", 1, "["},
+        {"PROPERTIES[1].COMPLEX_IBC = 1.0;", 1, "1.0"},
+        {"PROPERTIES[1].COMPLEX_IBC = [];", 1, "]"},
+        {"{ }", 1, "}"},
+        {";", 1, ";"},
+        {"PHASE = 1;\n;", 2, ";"},
+        {"{ PHASE = 1; };", 1, ";"},
+        {"Print(JOULE_HEATING);", 1, "JOULE_HEATING"},
+        {"ProblemType = E3D", 1, ""},
+        {"PHASE = 1 /* open\ncomment", 2, ""},
+        {"TransientLoop;", 1, "TransientLoop"},
+        {"ProblemType = " + std::string(256, 'x') + ";", 1, std::string(256, 'x')},
+        {"No[2147483648] = P(0, 0, 0);", 1, "2147483648"},
+        {"PHASE = 99999999999;", 1, "99999999999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        const std::string expected = "Pars error in line no " + std::to_string(c.Line) + ", lass token was : " + c.Token;
+        const std::string message = SyntaxError(c.Script);
+        ASSERT_GE(message.size(), expected.size());
+        EXPECT_EQ(expected, message.substr(message.size() - expected.size()));
+    }
+}
+
+TEST(InputParser, ParseStackIsLimited)
+{
+    // Deep nesting within the stack limit runs; beyond it the parse stops like a syntax error.
+    Oxlume::Kernel kernel;
+    RunScript(kernel, std::string(4000, '{') + "PHASE = PHASE + 1;" + std::string(4000, '}'));
+    EXPECT_EQ(1.0, Global(kernel, Oxlume::PHASE));
+
+    const std::string deepBlocks = SyntaxError(std::string(10001, '{'));
+    EXPECT_NE(std::string::npos, deepBlocks.find("Pars error in line no 1, lass token was : {")) << deepBlocks;
+    const std::string manySigns = SyntaxError("PHASE = " + std::string(10001, '-') + "5;");
+    EXPECT_NE(std::string::npos, manySigns.find("Pars error in line no 1, lass token was : -")) << manySigns;
+}
+
+TEST(InputParser, StatementsBeforeASyntaxErrorKeepTheirEffects)
+{
+    Oxlume::Kernel kernel;
+    EXPECT_THROW(RunScript(kernel, kTwoNodes + "No[3] = P(0, 0, 1)\nNo[4] = P(0, 0, 2);"), std::runtime_error);
+    EXPECT_EQ(2, kernel.NodeCount());
+}
+
+TEST(InputParser, NodesAreNumberedInOrder)
+{
+    Oxlume::Kernel kernel;
+    RunScript(kernel, kTwoNodes);
+    ASSERT_EQ(2, kernel.NodeCount());
+    const Oxlume::Node& second = *kernel.ModelPtr->GetNode(1);
+    EXPECT_EQ(2, second.Id);
+    EXPECT_EQ(1.5, second[0]);
+    EXPECT_EQ(-2.0, second[1]);
+    EXPECT_EQ(3.0, second[2]);
+    EXPECT_EQ(6u, kernel.ModelerPtr->dofSet.size());
+
+    try {
+        RunScript(kernel, "No[4] = P(0, 0, 0);");
+        FAIL() << "a node out of order was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("node 4"));
+    }
+    EXPECT_EQ(2, kernel.NodeCount());
+}
+
+TEST(InputParser, ExpressionsAssignmentsAndLoops)
+{
+    Oxlume::Kernel kernel;
+    // Unassigned variables read as 0; signs fold into numbers.
+    RunScript(kernel, "PHASE = NEUMANN_FLOW + 2 + --3 + -1.5;");
+    EXPECT_EQ(3.5, Global(kernel, Oxlume::PHASE));
+
+    // The time variable is the kernel's time.
+    RunScript(kernel, "for (TIME = 0; TIME < 3; TIME = TIME + 1) PHASE = PHASE + 2;");
+    EXPECT_EQ(9.5, Global(kernel, Oxlume::PHASE));
+    EXPECT_EQ(3.0, kernel.CurrentTime);
+    EXPECT_EQ(3.0, Global(kernel, Oxlume::TIME));
+
+    // A condition false at once: the body and the step never run.
+    RunScript(kernel, "for (Sg = 5; Sg < 0; Sg = Sg + 1) { PHASE = 0; }");
+    EXPECT_EQ(5.0, Global(kernel, Oxlume::Sg));
+    EXPECT_EQ(9.5, Global(kernel, Oxlume::PHASE));
+
+    // Comparisons and a condition written as a statement of its own.
+    RunScript(kernel, "PHASE < 3; for (Sg = 0; Sg != 4; Sg = Sg + 1) { PHASE = PHASE + 1; PHASE = PHASE + 1; }");
+    EXPECT_EQ(17.5, Global(kernel, Oxlume::PHASE));
+    RunScript(kernel, "for (Sg = 0; Sg <= 2; Sg = Sg + 1) PHASE = PHASE + 1;"
+                "for (Sg = 5; Sg >= 4; Sg = Sg + -1) PHASE = PHASE + 1;"
+                "for (Sg = 1; Sg == 1; Sg = Sg + 1) PHASE = PHASE + 1;"
+                "for (Sg = 1; Sg > 0; Sg = Sg + -1) PHASE = PHASE + 1;");
+    EXPECT_EQ(17.5 + 3 + 2 + 1 + 1, Global(kernel, Oxlume::PHASE));
+}
+
+TEST(InputParser, NodalAssignments)
+{
+    Oxlume::Kernel kernel;
+    RunScript(kernel, kTwoNodes + "No[2].PHASE = 2.5 + 1; No[1].TIME = 4;");
+    EXPECT_EQ(3.5, (*kernel.ModelPtr)(Oxlume::PHASE, *kernel.ModelPtr->GetNode(1)));
+    EXPECT_EQ(4.0, kernel.CurrentTime);
+    EXPECT_THROW(RunScript(kernel, "No[3].PHASE = 1;"), std::invalid_argument);
+}
+
+TEST(InputParser, StatementsInABlockKeepTheirOwnOperands)
+{
+    Oxlume::Kernel kernel;
+    RunScript(kernel, "{ No[1] = P(0, 0, 0); No[2] = P(1, 2, 3); for (PHASE = 0; PHASE < 1; PHASE = PHASE + 1) { No[3] = P(4, 5, 6); } }");
+    ASSERT_EQ(3, kernel.NodeCount());
+    EXPECT_EQ(1.0, (*kernel.ModelPtr->GetNode(1))[0]);
+    EXPECT_EQ(6.0, (*kernel.ModelPtr->GetNode(2))[2]);
+}
+
+TEST(InputParser, ElementStatementsOutsideAStageDoNothing)
+{
+    Oxlume::Kernel kernel;
+    // No stage flag is raised: these name nodes that don't exist and still do nothing.
+    RunScript(kernel, "VE(1, 2, 3, 4, 1); BE(7, 8, 9, 1); PE(1, 2, 3, 4); PEL(1, 2, 3, 4, 5);"
+                "ELEMENTS[1] = Tet([1, 2, 3, 4], 1); SE = Tri([5], 2); Smooth(E); SolvingStrategy A = B(C);"
+                "X.Execute(Y);");
+    // Statements that act in every stage refuse nodes the model doesn't hold.
+    EXPECT_THROW(RunScript(kernel, "PRWP(1, 2, 3, 2);"), std::invalid_argument);
+    EXPECT_THROW(RunScript(kernel, "PEC = Wall([1, 2, 3]);"), std::invalid_argument);
+    RunScript(kernel, kTwoNodes + "No[3] = P(0, 1, 0);");
+    EXPECT_THROW(RunScript(kernel, "PEC = Wall([1, 2]);"), std::invalid_argument);
+}
+
+TEST(InputParser, OptionWordsLowerTheStageFlags)
+{
+    Oxlume::Kernel kernel;
+    kernel.BuildStage = true;
+    kernel.CreateHONodesStage = true;
+    kernel.SweepOn = true;
+    RunScript(kernel, "ProblemType = E3D;");
+    EXPECT_FALSE(kernel.BuildStage);
+    EXPECT_FALSE(kernel.CreateHONodesStage);
+    EXPECT_TRUE(kernel.SweepOn);
+    RunScript(kernel, "ProblemFrequency = 5;");
+    EXPECT_FALSE(kernel.SweepOn);
+    EXPECT_EQ(5.0, kernel.ModelerPtr->frequency);
+}
+
+TEST(Kernel, SweepRunsTheBuildScriptsOncePerFrequency)
+{
+    CaseFiles files;
+    files.Write("-1.dat", "PHASE = PHASE + 1;\n");
+    files.Write("-2.dat", "Sg = Sg + 1;\n");
+    files.Write("-5.dat", "");
+    struct Case {
+        const char* Sweep;
+        double Builds;
+        double LastFrequency;
+    };
+    const Case cases[] = {
+        {"SweepFrequency = S(1, 3, 1);", 3, 3},
+        {"SweepFrequency = S(1, 1.5, 1);", 1, 1},
+        {"SweepFrequency = S(4, 3, 1);", 1, 4},
+        {"SweepFrequency = S(1, 3, 1); ProblemFrequency = 7;", 1, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sweep);
+        Oxlume::Kernel kernel;
+        kernel.CaseName = files.Case();
+        testing::internal::CaptureStdout();
+        RunScript(kernel, std::string(c.Sweep) + "ProblemType = Build;");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.Builds, Global(kernel, Oxlume::PHASE));
+        EXPECT_EQ(c.Builds, Global(kernel, Oxlume::Sg));
+        EXPECT_EQ(c.LastFrequency, kernel.ModelerPtr->frequency);
+        EXPECT_TRUE(kernel.BuildStage);
+    }
+}
+
+TEST(Kernel, RefusesSweepsThatNeverEnd)
+{
+    const char* sweeps[] = {
+        "SweepFrequency = S(1, 3, 0);",
+        "SweepFrequency = S(1, 3, -1);",
+        "SweepFrequency = S(1000000000000000000.0, 2000000000000000000.0, 1);",
+    };
+    for (const char* sweep : sweeps) {
+        SCOPED_TRACE(sweep);
+        Oxlume::Kernel kernel;
+        EXPECT_THROW(RunScript(kernel, sweep), std::invalid_argument);
+        EXPECT_FALSE(kernel.SweepOn);
+    }
+}
+
+TEST(Kernel, CompanionScriptErrors)
+{
+    CaseFiles files;
+    {
+        // A stage started from the script it reads would read it forever.
+        files.Write("-1.dat", "PHASE = PHASE + 1;\nProblemType = Build;\n");
+        Oxlume::Kernel kernel;
+        kernel.CaseName = files.Case();
+        try {
+            RunScript(kernel, "ProblemType = Build;");
+            FAIL() << "re-entering a stage from its own script was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(files.Case() + "-1.dat")) << e.what();
+        }
+        EXPECT_EQ(1.0, Global(kernel, Oxlume::PHASE));
+    }
+    {
+        // A missing companion script names its full file name.
+        files.Write("-1.dat", "PHASE = PHASE + 1;\n");
+        Oxlume::Kernel kernel;
+        kernel.CaseName = files.Case();
+        try {
+            RunScript(kernel, "ProblemType = Build;");
+            FAIL() << "a missing companion script was not reported";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ("error opening data file: " + files.Case() + "-2.dat", e.what());
+        }
+    }
+    {
+        // A syntax error in a companion script names the line in that script.
+        files.Write("-6.dat", "PHASE = 1;\nPHASE = ;\n");
+        Oxlume::Kernel kernel;
+        kernel.CaseName = files.Case();
+        try {
+            RunScript(kernel, "PHASE = 0;\n\n\nProblemType = CreateQHONodes;");
+            FAIL() << "a syntax error in a companion script was not reported";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("line no 2, lass token was : ;")) << e.what();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/input_c_scanner.h"
+#include "input_c_parser.hpp"
+
+namespace
+{
+
+struct Token {
+    int Code;
+    std::string Text; // identifier text, or the number printed back
+};
+
+// Scans a whole text and returns its tokens (without the final 0) together with what was echoed.
+struct Scan {
+    std::vector<Token> Tokens;
+    std::string Echo;
+    int Lines = 0;
+    std::vector<yy_InputCParser_stype> Values;
+};
+
+Scan ScanText(const std::string& text)
+{
+    std::istringstream in(text);
+    std::ostringstream echo;
+    Oxlume::InputCScanner scanner(&in, &echo);
+    Scan result;
+    for (;;) {
+        yy_InputCParser_stype value;
+        const int code = scanner.yylex(value);
+        if (code == 0)
+            break;
+        Token t{code, ""};
+        if (code == TOK_IDENTIFIER)
+            t.Text = value.Text;
+        else if (code == TOK_INTEGER)
+            t.Text = std::to_string(value.Integer);
+        else if (code == TOK_REAL) {
+            std::ostringstream s;
+            s << value.Real;
+            t.Text = s.str();
+        } else if (code == TOK_DOUBLE_VARIABLE)
+            t.Text = value.DoubleVariable->Name() + "#" + std::to_string(value.DoubleVariable->Key());
+        else if (code == TOK_VECTOR_VARIABLE)
+            t.Text = value.VectorVariable->Name() + "#" + std::to_string(value.VectorVariable->Key());
+        result.Tokens.push_back(t);
+        result.Values.push_back(value);
+    }
+    // End of input is reported again on every further call.
+    yy_InputCParser_stype value;
+    EXPECT_EQ(0, scanner.yylex(value));
+    result.Echo = echo.str();
+    result.Lines = scanner.LineNumber;
+    return result;
+}
+
+std::vector<int> Codes(const Scan& s)
+{
+    std::vector<int> codes;
+    for (const Token& t : s.Tokens)
+        codes.push_back(t.Code);
+    return codes;
+}
+
+TEST(InputScanner, KeywordsIdentifiersAndNumbers)
+{
+    struct Case {
+        const char* Input;
+        std::vector<int> Codes;
+        std::vector<std::string> Texts;
+    };
+    const Case cases[] = {
+        {"VE", {TOK_VE}, {""}},
+        {"ve", {TOK_IDENTIFIER}, {"ve"}},
+        {"VE1", {TOK_IDENTIFIER}, {"VE1"}},
+        {"Ex2", {TOK_IDENTIFIER}, {"Ex2"}},
+        {"123", {TOK_INTEGER}, {"123"}},
+        {"007", {TOK_INTEGER}, {"7"}},
+        {"1st", {TOK_IDENTIFIER}, {"1st"}},
+        {"10pr", {TOK_IDENTIFIER}, {"10pr"}},
+        {"2.", {TOK_REAL}, {"2"}},
+        {"2.25", {TOK_REAL}, {"2.25"}},
+        {".5", {'.', TOK_INTEGER}, {"", "5"}},
+        {"1.5e3", {TOK_REAL, TOK_IDENTIFIER}, {"1.5", "e3"}},
+        {"-5", {'-', TOK_INTEGER}, {"", "5"}},
+        {"== != <= >= < > =", {TOK_EQ, TOK_NE, TOK_LE, TOK_GE, '<', '>', '='}, {"", "", "", "", "", "", ""}},
+        {"( ) [ ] { } , . : ; +", {'(', ')', '[', ']', '{', '}', ',', '.', ':', ';', '+'},
+         {"", "", "", "", "", "", "", "", "", "", ""}},
+        {"NODES Node No PES PEP TransientLoop AlphaLoop",
+         {TOK_NODES, TOK_Node, TOK_No, TOK_PES, TOK_PEP, TOK_TransientLoop, TOK_AlphaLoop},
+         {"", "", "", "", "", "", ""}},
+        {"FREQUENCY TIME", {TOK_DOUBLE_VARIABLE, TOK_DOUBLE_VARIABLE}, {"w#4407", "T#2"}},
+        {"J SINUSOIDAL_VOLUME_CURRENT E", {TOK_VECTOR_VARIABLE, TOK_VECTOR_VARIABLE, TOK_VECTOR_VARIABLE},
+         {"J#7500", "J#4410", "E#4491"}},
+        {"JOULE_HEATING cEx", {TOK_IDENTIFIER, TOK_IDENTIFIER}, {"JOULE_HEATING", "cEx"}},
+        {"CreateSolutionStep CreateTimeStep LinearSolver", {TOK_CreateSolutionStep, TOK_CreateTimeStep,
+                                                              TOK_LinearSolver}, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Input);
+        const Scan s = ScanText(c.Input);
+        ASSERT_EQ(c.Codes, Codes(s));
+        for (std::size_t i = 0; i < c.Texts.size(); ++i) {
+            if (!c.Texts[i].empty()) {
+                EXPECT_EQ(c.Texts[i], s.Tokens[i].Text);
+            }
+        }
+        EXPECT_EQ("", s.Echo);
+    }
+}
+
+TEST(InputScanner, TokenCodesAreFixed)
+{
+    EXPECT_EQ(258, TOK_INTEGER);
+    EXPECT_EQ(262, TOK_VECTOR_VARIABLE);
+    EXPECT_EQ(266, TOK_NODES);
+    EXPECT_EQ(298, TOK_CE);
+    EXPECT_EQ(302, TOK_Fix);
+    EXPECT_EQ(306, TOK_for);
+    EXPECT_EQ(317, TOK_EQ);
+    EXPECT_EQ(320, TOK_GE);
+    EXPECT_EQ(322, TOK_CreateTimeStep);
+}
+
+TEST(InputScanner, UnknownCharactersAreEchoedAndSkipped)
+{
+    const Scan star = ScanText("a*b/c");
+    EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER, TOK_IDENTIFIER, TOK_IDENTIFIER}), Codes(star));
+    EXPECT_EQ("*/", star.Echo);
+
+    const Scan quoted = ScanText("\"name\"");
+    ASSERT_EQ(1u, quoted.Tokens.size());
+    EXPECT_EQ("name", quoted.Tokens[0].Text);
+    EXPECT_EQ("\"\"", quoted.Echo);
+
+    const Scan bang = ScanText("! =");
+    EXPECT_EQ((std::vector<int>{'='}), Codes(bang));
+    EXPECT_EQ("!", bang.Echo);
+
+    const Scan cr = ScanText("a\r\nb");
+    EXPECT_EQ("\r", cr.Echo);
+    EXPECT_EQ(2, cr.Lines);
+
+    const Scan nul = ScanText(std::string("a\0b", 3));
+    EXPECT_EQ(2u, nul.Tokens.size());
+    EXPECT_EQ(std::string(1, '\0'), nul.Echo);
+}
+
+TEST(InputScanner, CommentsAndLineCounting)
+{
+    const Scan lineComment = ScanText("a // b c\nd\n");
+    EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER, TOK_IDENTIFIER}), Codes(lineComment));
+    EXPECT_EQ(3, lineComment.Lines);
+
+    // Without a final line break "//" is no comment: both slashes are echoed.
+    const Scan lastLine = ScanText("a // b");
+    EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER, TOK_IDENTIFIER}), Codes(lastLine));
+    EXPECT_EQ("//", lastLine.Echo);
+
+    const Scan block = ScanText("a /* x\n y ** / z\n */ b");
+    EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER, TOK_IDENTIFIER}), Codes(block));
+    EXPECT_EQ(3, block.Lines);
+
+    const Scan empty = ScanText("/**/ a /***/ b");
+    EXPECT_EQ(2u, empty.Tokens.size());
+
+    const Scan onlyComments = ScanText("// one\n/* two\n three */\n\n");
+    EXPECT_TRUE(onlyComments.Tokens.empty());
+    EXPECT_EQ(5, onlyComments.Lines);
+
+    const Scan unterminated = ScanText("a /* never closed\n b c");
+    EXPECT_EQ(1u, unterminated.Tokens.size());
+}
+
+TEST(InputScanner, NestedCommentWarnsOnStandardError)
+{
+    testing::internal::CaptureStderr();
+    const Scan nested = ScanText("/* a /* b */ c */");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("Warning! Comment within comment.", err);
+    ASSERT_EQ(1u, nested.Tokens.size());
+    EXPECT_EQ("c", nested.Tokens[0].Text);
+    EXPECT_EQ("*/", nested.Echo);
+
+    testing::internal::CaptureStderr();
+    ScanText("/* a //* b */");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+TEST(InputScanner, OversizedIdentifiersAndNumbersAreRefused)
+{
+    const std::string longest(255, 'x');
+    const Scan ok = ScanText(longest);
+    ASSERT_EQ(1u, ok.Tokens.size());
+    EXPECT_EQ(TOK_IDENTIFIER, ok.Tokens[0].Code);
+    EXPECT_EQ(longest, ok.Tokens[0].Text);
+
+    EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText(std::string(256, 'x'))));
+    EXPECT_EQ((std::vector<int>{TOK_INTEGER}), Codes(ScanText("2147483647")));
+    EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText("2147483648")));
+    EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText("99999999999999999999999")));
+    EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText(std::string(400, '9') + ".")));
+}
+
+} // namespace

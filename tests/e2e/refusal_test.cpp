@@ -1,0 +1,90 @@
+// Bad input ends a run with a clear message on standard error and status 1, after the fixed error
+// block on standard output, and never looks like a finished run.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
+
+namespace
+{
+
+const char* const kErrorBlock =
+    "\n!!!!!!!!!!!! Check materials !!!!!!!!!!!!!\n\nTIRVO will not continue building.\n"
+    "Please, check materials and start again...\n\n";
+
+void ExpectRefused(const e2e::RunResult& r, const std::string& cause)
+{
+    EXPECT_EQ(1, r.Status);
+    EXPECT_NE(std::string::npos, r.Err.find(cause)) << "standard error: " << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find(kErrorBlock)) << "standard output: " << r.Out;
+    EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
+}
+
+TEST(Refusals, NoCaseName)
+{
+    e2e::Scratch dir;
+    const e2e::RunResult r = e2e::RunTirvo(dir, "");
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ(std::string("TIRVO analysis started...\n\n") + kErrorBlock, r.Out);
+    EXPECT_EQ("data file needed\n", r.Err);
+}
+
+TEST(Refusals, MissingScriptLeavesAnExistingResultsFileAlone)
+{
+    e2e::Scratch dir;
+    dir.Write("nocase.kempet.res", "results of an earlier run");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "nocase");
+    ExpectRefused(r, "error opening data file: nocase.dat");
+    EXPECT_EQ(std::string::npos, r.Out.find("Reading nodes..."));
+    EXPECT_EQ("results of an earlier run", e2e::ReadFile(dir.Path("nocase.kempet.res")));
+}
+
+TEST(Refusals, BadInput)
+{
+    const std::string nodes = "No[1] = P(0, 0, 0);\nNo[2] = P(1, 0, 0);\nNo[3] = P(0, 1, 0);\nNo[4] = P(0, 0, 1);\n";
+    struct Case {
+        const char* Name;
+        std::string Main;
+        std::string Build1; // case-1.dat; case-2.dat and case-5.dat are empty
+        std::string Cause;
+    };
+    const Case cases[] = {
+        {"syntax error", nodes + "\nNo[5] = Node(1, 1, 1);\n", "", "Pars error in line no 6, lass token was : Node"},
+        {"keyword as a name", "ProblemType = VE;\n", "", "Pars error in line no 1, lass token was : VE"},
+        {"unfinished statement", nodes + "ProblemType = E3D", "", "Pars error in line no 5, lass token was : \n"},
+        {"identifier too long", "ProblemType = " + std::string(300, 'q') + ";\n", "", "lass token was : qqq"},
+        {"integer out of range", "No[4294967297] = P(0, 0, 0);\n", "", "lass token was : 4294967297"},
+        {"node out of order", "No[1] = P(0, 0, 0);\nNo[3] = P(1, 0, 0);\n", "", "node 3"},
+        {"element on a missing node", nodes + "ProblemType = 1st;\nElementsGroup = G;\nProblemType = Build;\n",
+         "VE(1, 2, 3, 9, 1);\n", "node 9"},
+        {"zero sweep step", "SweepFrequency = S(1, 2, 0);\nProblemType = Build;\n", "", "step"},
+        {"negative sweep step", "SweepFrequency = S(1, 2, -1);\nProblemType = Build;\n", "", "step"},
+        {"stage re-entered from its own script", "ProblemType = Build;\n", "ProblemType = Build;\n", "case-1.dat"},
+        {"missing companion script", "ProblemType = ImposePBC;\n", "", "error opening data file: case-7.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        dir.Write("case.dat", c.Main);
+        dir.Write("case-1.dat", c.Build1);
+        dir.Write("case-2.dat", "");
+        dir.Write("case-5.dat", "");
+        ExpectRefused(e2e::RunTirvo(dir, "case"), c.Cause);
+    }
+}
+
+TEST(Refusals, ExtraArgumentsChangeNothing)
+{
+    e2e::Scratch dir;
+    dir.Write("case.dat", "No[1] = P(0, 0, 0);\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "case more arguments");
+    EXPECT_EQ(0, r.Status);
+    EXPECT_EQ("TIRVO analysis started...\n\nReading nodes...\n\nTIRVO analysis finished.\n", r.Out);
+    EXPECT_EQ("", r.Err);
+    // The results file is complete, and empty: the script prints nothing.
+    EXPECT_TRUE(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")).results.empty());
+}
+
+} // namespace

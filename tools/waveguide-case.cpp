@@ -1,0 +1,71 @@
+// Writes a straight rectangular-waveguide case (see waveguide_case.h).
+//
+//   waveguide-case PREFIX [a=M] [b=M] [L=M] [nx=N] [ny=N] [nz=N] [order=1..4]
+//                  [frequency=HZ | sweep=START:END:STEP] [tolerance=T]
+//
+// Lengths in metres, frequencies in Hz. Example, the bundled WR-90 section:
+//   waveguide-case examples/wr90/wr90 a=0.02286 b=0.01016 L=0.02 nx=4 ny=2 nz=4 order=3 sweep=8e9:12e9:0.5e9
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+double ParseNumber(const std::string& key, const std::string& text)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        throw std::invalid_argument("waveguide-case: " + key + " is not a number: " + text);
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "usage: waveguide-case PREFIX [a=M] [b=M] [L=M] [nx=N] [ny=N] [nz=N] [order=1..4]\n"
+                     "                      [frequency=HZ | sweep=START:END:STEP] [tolerance=T]\n";
+        return 1;
+    }
+    try {
+        tirvo_tools::WaveguideCase c;
+        for (int n = 2; n < argc; ++n) {
+            const std::string arg = argv[n];
+            const std::size_t eq = arg.find('=');
+            if (eq == std::string::npos)
+                throw std::invalid_argument("waveguide-case: expected key=value, got " + arg);
+            const std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
+            if (key == "a") c.a = ParseNumber(key, value);
+            else if (key == "b") c.b = ParseNumber(key, value);
+            else if (key == "L") c.L = ParseNumber(key, value);
+            else if (key == "nx") c.nx = static_cast<int>(ParseNumber(key, value));
+            else if (key == "ny") c.ny = static_cast<int>(ParseNumber(key, value));
+            else if (key == "nz") c.nz = static_cast<int>(ParseNumber(key, value));
+            else if (key == "order") c.order = static_cast<int>(ParseNumber(key, value));
+            else if (key == "tolerance") c.tolerance = ParseNumber(key, value);
+            else if (key == "frequency") {
+                c.sweep = false;
+                c.frequency = ParseNumber(key, value);
+            } else if (key == "sweep") {
+                const std::size_t c1 = value.find(':'), c2 = value.find(':', c1 == std::string::npos ? c1 : c1 + 1);
+                if (c1 == std::string::npos || c2 == std::string::npos)
+                    throw std::invalid_argument("waveguide-case: sweep=START:END:STEP expected");
+                c.sweep = true;
+                c.fStart = ParseNumber(key, value.substr(0, c1));
+                c.fEnd = ParseNumber(key, value.substr(c1 + 1, c2 - c1 - 1));
+                c.fStep = ParseNumber(key, value.substr(c2 + 1));
+            } else
+                throw std::invalid_argument("waveguide-case: unknown key " + key);
+        }
+        tirvo_tools::WriteWaveguideCase(argv[1], c);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
