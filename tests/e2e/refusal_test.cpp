@@ -1,5 +1,6 @@
 // Bad input ends a run with a clear message on standard error and status 1, after the fixed error
 // block on standard output, and never looks like a finished run.
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,17 @@ TEST(Refusals, BadInput)
         dir.Write("case-5.dat", "");
         ExpectRefused(e2e::RunTirvo(dir, "case"), c.Cause);
     }
+}
+
+TEST(Refusals, ScannerFailureEndsWithStatus2)
+{
+    // A directory opens as a script but can't be read: the scanner's fatal error ends the run at once.
+    e2e::Scratch dir;
+    ASSERT_EQ(0, std::system(("mkdir '" + dir.Path("case.dat") + "'").c_str()));
+    const e2e::RunResult r = e2e::RunTirvo(dir, "case");
+    EXPECT_EQ(2, r.Status);
+    EXPECT_EQ("input in flex scanner failed\n", r.Err);
+    EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
 }
 
 TEST(Refusals, ExtraArgumentsChangeNothing)
