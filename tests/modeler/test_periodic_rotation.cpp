@@ -3,10 +3,10 @@
 // parameters match those of the same sector closed by magnetic walls, which the radial TEM field also
 // satisfies, and those of a matched line.
 //
-// The conductor normals are given as the exact radial directions of the two cylinders. Averaged from
-// the flat faces of the sector alone, the normals of the nodes on the tied sides would lean by half a
-// cell angle, in opposite senses on the two sides, and the rotation would carry one side's frame onto
-// a different frame on the other.
+// The sector is solved twice: with the conductor normals averaged from its flat faces, and with the
+// exact radial normals of the two cylinders. Averaged from the faces, the normals of the nodes on the
+// tied sides see the faces of one side only and lean by half a cell angle, in opposite senses on the
+// two sides: the tie has to align the two frames.
 
 #include "contact_periodic_mesh.h"
 
@@ -57,7 +57,7 @@ struct CoaxSector : public ModelerFixture
         modeler->SetProperties<Oxlume::Vector<double> >(id, Oxlume::COMPLEX_NEUMANN_FLOW, line);
     }
 
-    std::pair<cd, cd> Solve(BoxTetMesh const& mesh, bool periodic)
+    std::pair<cd, cd> Solve(BoxTetMesh const& mesh, bool periodic, bool radialNormals)
     {
         for (auto const& p : mesh.points)
             AddNode(p[0], p[1], p[2]);
@@ -105,6 +105,8 @@ struct CoaxSector : public ModelerFixture
 
         for (auto& entry : modeler->pecFaceNormals)
         {
+            if (!radialNormals)
+                break;
             Oxlume::Node& node = NodeAt(static_cast<int>(entry.first));
             double r = std::sqrt(node[0] * node[0] + node[1] * node[1]);
             double outward = r < 0.5 * (kInner + kOuter) ? -1.0 : 1.0;
@@ -135,16 +137,26 @@ struct CoaxSector : public ModelerFixture
 TEST_F(CoaxSector, RotationallyTiedSectorCarriesTheTemMode)
 {
     BoxTetMesh mesh = Sector();
-    std::pair<cd, cd> walls = Solve(mesh, false);
-    model.reset(new Oxlume::Model());
-    modeler.reset(new Oxlume::Modeler(model));
-    std::pair<cd, cd> tied = Solve(mesh, true);
-
+    std::pair<cd, cd> s[2][2]; // [radial normals][tied]
+    for (int radial = 0; radial < 2; ++radial)
+        for (int tied = 0; tied < 2; ++tied)
+        {
+            model.reset(new Oxlume::Model());
+            modeler.reset(new Oxlume::Modeler(model));
+            s[radial][tied] = Solve(mesh, tied != 0, radial != 0);
+        }
     EXPECT_TRUE(modeler->rotationalPeriodicity);
     EXPECT_FALSE(modeler->rlNodeToNode.empty());
-    EXPECT_LT(std::abs(tied.first - walls.first), 0.01) << tied.first << " against " << walls.first;
-    EXPECT_LT(std::abs(tied.second - walls.second), 0.01) << tied.second << " against " << walls.second;
+    for (int radial = 0; radial < 2; ++radial)
+    {
+        SCOPED_TRACE(radial ? "radial normals" : "normals from the faces");
+        std::pair<cd, cd> const& tied = s[radial][1];
+        std::pair<cd, cd> const& walls = s[radial][0];
+        EXPECT_LT(std::abs(tied.first - walls.first), 0.01) << tied.first << " against " << walls.first;
+        EXPECT_LT(std::abs(tied.second - walls.second), 0.01) << tied.second << " against " << walls.second;
+    }
     // this coarse mesh of the 1 / r field gives the matched line only roughly
+    std::pair<cd, cd> const& tied = s[1][1];
     cd expected = std::polar(1.0, kFrequency * kInvC * kLength);
     EXPECT_LT(std::abs(tied.first), 0.06) << "S11 = " << tied.first;
     EXPECT_NEAR(1.0, std::abs(tied.second), 0.02) << "S21 = " << tied.second;
