@@ -243,6 +243,7 @@ void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
     PBC_RightLeft_TKT(nodeIds, equationIds, k);
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    ContactHO_TKT(nodeIds, equationIds, k);
     HO_TKT(nodeIds, k);
     Axisym_TKT(nodeIds, k);
     AssembleMatrix(equationIds, k);
@@ -268,6 +269,7 @@ void Modeler::GenerateFarFieldElement(int* ids)
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
     PBC_RightLeft_TKT(nodeIds, equationIds, k);
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    ContactHO_TKT(nodeIds, equationIds, k);
     HO_TKT(nodeIds, k);
     Axisym_TKT(nodeIds, k);
     AssembleMatrix(equationIds, k);
