@@ -93,7 +93,7 @@ TEST_F(ContactGuide, SameMaterialOnBothSidesIsTheUnsplitGuide)
     {
         model.reset(new Oxlume::Model());
         modeler.reset(new Oxlume::Modeler(model));
-        BoxTetMesh mesh(4, 2, kCells, kA, kB, kL, 2, kSlabLo, kSlabHi, split != 0);
+        BoxTetMesh mesh(4, 2, 6, kA, kB, kL, 2, 2, 4, split != 0);
         Axes(2, 0, 1);
         Prepare(mesh, "2nd", 1.0);
         modeler->SetFrequency(kFrequency);
