@@ -402,6 +402,8 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
                 }
                 else
                 {
+                    // l depends on p as well; nodes that depended on l are handed on to p, so that
+                    // no dependent node is tied to another dependent node.
                     TagDependent(*this, l);
                     contactPartners[l] = p;
                     MovePartner(*this, l, p);
