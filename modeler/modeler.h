@@ -466,7 +466,9 @@ void Modeler::SaveSystemSolution(Variable<T> const& variable)
          it != dofSet.end(); ++it)
     {
         Dof& dof = **it;
-        if (dof.GetVariableKey() != variable.Key() || dof.IsFixed())
+        // A component freed after the numbering kept the id of a fixed one, beyond the system: it
+        // was not solved and keeps its zero.
+        if (dof.GetVariableKey() != variable.Key() || dof.IsFixed() || dof.EquationId() >= solution.size())
             continue;
         Node& node = *nodes[dof.NodeIndex()];
         (*model)(variable, node) = solution[dof.EquationId()];
