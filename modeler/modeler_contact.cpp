@@ -234,6 +234,22 @@ std::vector<double> AveragedContactNormal(unsigned nodeId, std::vector<std::vect
     return s;
 }
 
+// Size of a material's complex permittivity, for deciding which side of an interface depends on the
+// other: (0, |e|) at a non-zero frequency. Before any frequency is given (the contact statements may
+// run before the first frequency of a sweep) the sizes are compared as the frequency tends to zero:
+// a conductor, whose sigma / w grows without bound, is larger than any dielectric, the larger
+// conductivity the larger, and equal conductivities compare by |e0 (e' + j e'')|.
+std::pair<double, double> PermittivitySize(Modeler& modeler, unsigned short propertyId, char const* operation)
+{
+    if (modeler.frequency != 0.0)
+        return std::make_pair(0.0, std::abs(modeler.ContactPermittivity(propertyId, operation)));
+    boost::shared_ptr<Properties> properties = modeler.PropertiesOfId(propertyId, operation);
+    double sigma = std::fabs((*properties)(IHL_ELECTRIC_CONDUCTIVITY));
+    double real = (*properties)(REAL_ELECTRIC_PERMITTIVITY);
+    double imag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);
+    return std::make_pair(sigma, std::abs(std::complex<double>(vacuumPermittivity * real, vacuumPermittivity * imag)));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------- statements
@@ -322,8 +338,8 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
 
     unsigned short propA = MaterialOf(*this, static_cast<unsigned>(ids[0]), operation);
     unsigned short propB = MaterialOf(*this, static_cast<unsigned>(ids[3]), operation);
-    double eA = std::abs(ContactPermittivity(propA, operation));
-    double eB = std::abs(ContactPermittivity(propB, operation));
+    std::pair<double, double> eA = PermittivitySize(*this, propA, operation);
+    std::pair<double, double> eB = PermittivitySize(*this, propB, operation);
 
     std::vector<int> cornersA(ids.begin(), ids.begin() + 3);
     std::vector<int> cornersB(ids.begin() + 3, ids.begin() + 6);
@@ -358,7 +374,7 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
     std::vector<int> const& listL = aHigh ? listB : listA;
     unsigned short propH = aHigh ? propA : propB;
     unsigned short propL = aHigh ? propB : propA;
-    double eL = aHigh ? eB : eA;
+    std::pair<double, double> eL = aHigh ? eB : eA;
 
     for (std::size_t i = 0; i < listH.size(); ++i)
     {
@@ -373,7 +389,7 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
             unsigned p = hPair->second;
             if (p != l)
             {
-                double eP = std::abs(ContactPermittivity(MaterialOf(*this, p, operation), operation));
+                std::pair<double, double> eP = PermittivitySize(*this, MaterialOf(*this, p, operation), operation);
                 if (eP > eL)
                 {
                     // The former partner lies on a side of larger |e| than l: it depends on l too.
@@ -386,6 +402,8 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
                 }
                 else
                 {
+                    // l depends on p as well; nodes that depended on l are handed on to p, so that
+                    // no dependent node is tied to another dependent node.
                     TagDependent(*this, l);
                     contactPartners[l] = p;
                     MovePartner(*this, l, p);
@@ -566,7 +584,7 @@ std::complex<double> Modeler::ContactPermittivity(int propertyId, char const* op
             std::ostringstream message;
             message << operation << ": material " << propertyId
                     << " is conductive, and its complex permittivity needs a non-zero frequency; give the "
-                       "frequency before the contact statements and the build";
+                       "frequency before the elements are built";
             throw std::invalid_argument(message.str());
         }
         conduction = sigma / frequency;

@@ -264,6 +264,7 @@ void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
     PBC_RightLeft_TKT(nodeIds, equationIds, k);
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    ContactHO_TKT(nodeIds, equationIds, k);
     HO_TKT(nodeIds, k);
     Axisym_TKT(nodeIds, k);
     AssembleMatrix(equationIds, k);
@@ -291,6 +292,7 @@ void Modeler::GenerateFarFieldElement(int* ids)
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
     PBC_RightLeft_TKT(nodeIds, equationIds, k);
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    ContactHO_TKT(nodeIds, equationIds, k);
     HO_TKT(nodeIds, k);
     Axisym_TKT(nodeIds, k);
     AssembleMatrix(equationIds, k);

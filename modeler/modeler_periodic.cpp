@@ -139,6 +139,37 @@ void CheckMasters(Modeler::EntryMap const& slaves, Modeler::EntryMap const& mast
     }
 }
 
+// A node and its periodic partner that both have a boundary frame are two images of one boundary
+// point, but each normal was averaged from the faces on its own side of the model only. On a curved
+// wall meeting the tied faces (a cylinder cut by the planes of a rotational pair) the two one-sided
+// normals lean in opposite senses, and the partner's frame, carried over by the tie, would not be the
+// wall's frame at the node. The partner's normal becomes the average of both images, taken in the
+// partner's orientation (the node's normal turned back by the pair's rotation).
+void AlignTiedFrames(Modeler& modeler, std::map<unsigned, unsigned> const& toNode, bool rotate)
+{
+    for (std::map<unsigned, unsigned>::const_iterator it = toNode.begin(); it != toNode.end(); ++it)
+    {
+        std::map<unsigned, std::vector<double> >::const_iterator own = modeler.nodalNormals.find(it->first);
+        std::map<unsigned, std::vector<double> >::iterator partner = modeler.nodalNormals.find(it->second);
+        if (own == modeler.nodalNormals.end() || partner == modeler.nodalNormals.end() || it->first == it->second)
+            continue;
+        double a = 1.0, b = 0.0;
+        if (rotate)
+            modeler.PBC_InvRot(it->first, a, b);
+        std::vector<double> const& s = own->second;
+        double image[3] = {a * s[0] - b * s[1], b * s[0] + a * s[1], s[2]};
+        std::vector<double>& n = partner->second;
+        double dot = n[0] * image[0] + n[1] * image[1] + n[2] * image[2];
+        double sign = dot < 0.0 ? -1.0 : 1.0;
+        double sum[3] = {n[0] + sign * image[0], n[1] + sign * image[1], n[2] + sign * image[2]};
+        double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        if (!(length > 1e-12))
+            continue;
+        for (int d = 0; d < 3; ++d)
+            n[static_cast<std::size_t>(d)] = sum[d] / length;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------- the face statement
@@ -271,6 +302,7 @@ void Modeler::Set_FrontBack_PBC()
                 PBC_FB_SetPointInElement(slave, face, local);
             }
     }
+    AlignTiedFrames(*this, fbNodeToNode, false);
     periodicFaces11.clear();
     periodicFaces12.clear();
 }
@@ -340,6 +372,7 @@ void Modeler::Set_RightLeft_PBC()
             }
         }
     }
+    AlignTiedFrames(*this, rlNodeToNode, rotationalPeriodicity);
     periodicFaces21.clear();
     periodicFaces22.clear();
 }

@@ -355,7 +355,7 @@ TEST_F(ContactFixture, ConductorFacesReachThePartner)
 TEST_F(ContactFixture, BadContactInputIsRefused)
 {
     Material(1, 4.0);
-    Material(2, 1.0, 0.1);
+    Material(2, 1.0);
     Side a = AddSide(1, -1.0);
     Side b = AddSide(2, 1.0);
     int unrecorded = AddNode(0.5, 0.5, 0.5);
@@ -371,13 +371,7 @@ TEST_F(ContactFixture, BadContactInputIsRefused)
     std::vector<int> shortCorrection = {a.face[0], a.face[1]};
     EXPECT_THROW(modeler->GenerateCorrectCTCNormals(shortCorrection), std::invalid_argument);
 
-    // a conductive material has no complex permittivity at frequency zero
-    modeler->SetFrequency(0.0);
-    EXPECT_THROW(Contact(a, b), std::invalid_argument);
-    EXPECT_TRUE(modeler->contactPartners.empty());
-
     // a material without a property set
-    modeler->SetFrequency(kOmega);
     int tet[4] = {b.face[0], b.face[1], b.face[2], b.apex};
     modeler->ContactProperties(tet, 3);
     EXPECT_THROW(Contact(a, b), std::invalid_argument);
@@ -387,4 +381,67 @@ TEST_F(ContactFixture, BadContactInputIsRefused)
     modeler->ContactProperties(tet, 40000);
     Contact(a, b);
     EXPECT_THROW(StartBuild(), std::out_of_range);
+}
+
+// On a curved ("QE") mesh the normals are taken at each of the six nodes of a face; on a flat face
+// they are the flat face normal, mid-edge nodes included.
+TEST_F(ContactFixture, CurvedFacesGiveTheNormalAtEveryNode)
+{
+    Option("QE");
+    Material(1, 4.0);
+    Material(2, 1.0);
+    Side a = AddSide(1, -1.0);
+    Side b = AddSide(2, 1.0);
+    int ta[4] = {a.face[0], a.face[1], a.face[2], a.apex};
+    int tb[4] = {b.face[0], b.face[1], b.face[2], b.apex};
+    modeler->CreateHONodes(ta);
+    modeler->CreateHONodes(tb);
+    Contact(a, b);
+    std::vector<int> correction = {a.face[0], a.face[1], a.apex};
+    modeler->GenerateCorrectCTCNormals(correction);
+    StartBuild();
+
+    std::vector<int> face;
+    modeler->PushHONodesOnSurface(a.face.data(), face);
+    ASSERT_EQ(6u, face.size());
+    ASSERT_EQ(6u, modeler->contactPairs.size());
+    double apex[3] = {0.2, 0.2, -1.0};
+    std::array<double, 3> corrected = UnitNormal(kCorner[0], kCorner[1], apex);
+    std::array<double, 3> plain = InterfaceNormal();
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        // corners 0 and 1 and the mid node of their edge lie on the correction face
+        bool onCorrection = i == 0 || i == 1 || i == 3;
+        std::array<double, 3> const& expected = onCorrection ? corrected : plain;
+        Vector<double> const& normal = modeler->contactPairs[static_cast<unsigned>(face[i])].normal;
+        for (int d = 0; d < 3; ++d)
+            EXPECT_NEAR(-expected[d], normal[d], 1e-14) << "position " << i;
+    }
+}
+
+// Contact statements may run before the first frequency of a sweep: sides then compare as the
+// frequency tends to zero, where a conductor outweighs any dielectric. Building conductive contact at
+// frequency zero is refused.
+TEST_F(ContactFixture, WithoutFrequencyConductorsOutweighDielectrics)
+{
+    modeler->SetFrequency(0.0);
+    Material(1, 80.0);       // dielectric
+    Material(2, 1.0, 1e-3);  // weak conductor
+    Material(3, 1.0, 1e-2);  // better conductor
+    Side a = AddSide(1, -1.0);
+    Side b = AddSide(2, 1.0);
+    Side c = AddSide(3, 2.0);
+    Contact(a, b);
+    Contact(c, b);
+    StartBuild();
+    ExpectTied(b, a);
+    ExpectTied(c, a);
+
+    std::vector<int> ids = {b.face[0]};
+    Vector<int> equations(3);
+    Vector<cd> f(3);
+    EXPECT_THROW(modeler->ContactHO_TR(ids, equations, f), std::invalid_argument);
+    modeler->SetFrequency(kOmega);
+    modeler->ContactHO_TR(ids, equations, f);
+    EXPECT_EQ(a.face[0], ids[0]);
 }

@@ -82,3 +82,64 @@ TEST_F(ContactGuide, SlabTiedByContactScattersLikeTheClosedForm)
     EXPECT_GT(peak, 0.0);
     EXPECT_LT(worst, 1e-12 * peak);
 }
+
+// With the same material on both sides, a mesh split at an interface and tied by contact statements is
+// the unsplit mesh: the scattering parameters agree to the solver's accuracy, also with impedance and
+// absorbing faces on walls that the interface meets.
+TEST_F(ContactGuide, SameMaterialOnBothSidesIsTheUnsplitGuide)
+{
+    std::pair<cd, cd> s[2];
+    for (int split = 0; split < 2; ++split)
+    {
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        BoxTetMesh mesh(4, 2, 6, kA, kB, kL, 2, 2, 4, split != 0);
+        Axes(2, 0, 1);
+        Prepare(mesh, "2nd", 1.0);
+        modeler->SetFrequency(kFrequency);
+        Oxlume::Vector<double> robin(2);
+        robin[0] = 0.0;
+        robin[1] = 2.0e-3;
+        modeler->SetProperties<Oxlume::Vector<double> >(8, Oxlume::COMPLEX_IBC, robin);
+        if (split)
+            TieInterfaces(mesh);
+        Walls(mesh, 0);
+        for (auto f : mesh.faces[BoxTetMesh::YMin])
+        {
+            std::vector<int> ids(f.begin(), f.end());
+            modeler->GeneratePECElement(ids);
+        }
+        CoutCapture out;
+        modeler->IniBuilding();
+        for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t)
+        {
+            std::array<int, 4> ids = mesh.tetrahedra[t];
+            modeler->GenerateVolumeElement(ids.data(), mesh.region[t] ? 4 : 1);
+        }
+        for (auto f : mesh.faces[BoxTetMesh::YMax])
+        {
+            if (mesh.P(f[0])[2] < 0.5 * kL)
+                modeler->GenerateFarFieldElement(f.data());
+            else
+                modeler->GenerateGenericRobinElement(f.data(), 8);
+        }
+        for (int e = 0; e < 2; ++e)
+            for (auto f : mesh.faces[e ? BoxTetMesh::ZMax : BoxTetMesh::ZMin])
+                modeler->GenerateRWPortTE10Element(f.data(), e ? 3 : 2);
+        modeler->GenerateLinearSolver(Oxlume::String("Diagonal"), Oxlume::String("Quasi_Minimal_Residual"), 20000,
+                                      100000, 1e-12);
+        modeler->SolveProblem();
+        for (int e = 0; e < 2; ++e)
+            for (auto f : mesh.faces[e ? BoxTetMesh::ZMax : BoxTetMesh::ZMin])
+                modeler->GenerateProjectionRWPortTE10(f.data(), e ? 3 : 2);
+        modeler->CalculateSijParameters();
+        s[split] = std::make_pair(modeler->scatteringParameters[0.0], modeler->scatteringParameters[1.0]);
+        if (split)
+        {
+            EXPECT_FALSE(modeler->contactPairs.empty());
+        }
+    }
+    EXPECT_LT(std::abs(s[1].first - s[0].first), 1e-6) << s[1].first << " against " << s[0].first;
+    EXPECT_LT(std::abs(s[1].second - s[0].second), 1e-6) << s[1].second << " against " << s[0].second;
+    EXPECT_GT(std::abs(s[0].first), 0.05); // the lossy walls matter
+}

@@ -500,3 +500,63 @@ TEST_F(PeriodicFixture, RotationalPairsTurnTheFieldAboutTheAxis)
     EXPECT_EQ(cd(1, 1), f[1]);
     EXPECT_EQ(cd(0, 3), f[2]);
 }
+
+// Coarse tolerances: above 0.1 every slave is tied to its nearest node; above 0.01 the point of the
+// 0.1 lattice stands without refinement.
+TEST_F(PeriodicFixture, CoarseTolerancesStopTheSearchEarly)
+{
+    struct Case
+    {
+        double tolerance;
+        bool node;
+        double xi, eta;
+    } const cases[] = {{0.2, true, 0, 0}, {0.05, false, 0.3, 0.2}, {1e-6, false, 0.33, 0.21}};
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "tolerance " << c.tolerance);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Option("2nd");
+        double const back[3][3] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+        std::vector<unsigned> b = Triangle(back);
+        unsigned slave = static_cast<unsigned>(AddNode(0.33, 0.21, 0.0));
+        modeler->periodicFaces11[1].push_back(std::vector<unsigned>(6, slave));
+        modeler->periodicFaces12[1].push_back(b);
+        modeler->periodicTolerance = c.tolerance;
+        StartBuild();
+        if (c.node)
+        {
+            EXPECT_EQ(b[3], modeler->fbNodeToNode[slave]); // (0.5, 0) is the nearest node
+            continue;
+        }
+        ASSERT_EQ(1u, modeler->fbElementCoordinates.count(slave));
+        EXPECT_NEAR(c.xi, modeler->fbElementCoordinates[slave][0], 1e-6);
+        EXPECT_NEAR(c.eta, modeler->fbElementCoordinates[slave][1], 1e-6);
+    }
+}
+
+TEST_F(PeriodicFixture, PointsOnAnOuterEdgeMoveTheCentreToItsMidNode)
+{
+    std::vector<unsigned> face = {1, 2, 3, 4, 5, 6};
+    modeler->periodicTolerance = 1e-3;
+    struct Case
+    {
+        unsigned centre;
+        double xi, eta;
+        bool moved;
+        unsigned now;
+    } const cases[] = {
+        {3, 0.3, 0.0, true, 4},    // on eta = 0, centre at vertex 2: to the mid node of 0-1
+        {1, 0.3, 0.0, false, 1},   // the centre lies on that edge already
+        {2, 0.0, 0.4, true, 6},    // on xi = 0
+        {1, 0.6, 0.4, true, 5},    // on xi + eta = 1
+        {3, 0.3, 0.3, false, 3},   // inside
+    };
+    for (Case const& c : cases)
+    {
+        unsigned centre = c.centre;
+        std::vector<double> local = {c.xi, c.eta};
+        EXPECT_EQ(c.moved, modeler->NearPointIsInExtEdge(centre, face, local)) << c.xi << ", " << c.eta;
+        EXPECT_EQ(c.now, centre);
+    }
+}

@@ -1,0 +1,151 @@
+// End-to-end runs of the post-processing stages on the matched empty waveguide: the magnetic field,
+// current density and Joule heating stages, volume integrals through "Project", and the singularity
+// stages before the build. The field inside is the TE10 mode E_y = nu sin(pi x / a) exp(j beta z).
+#include <cmath>
+#include <complex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+const double kPi = 3.141592653589793;
+const double kInvC0 = 3.33564095197768e-9;
+const double kMu0 = 1.2566370614359173e-6;
+
+tirvo_tools::WaveguideCase Guide(int cells)
+{
+    tirvo_tools::WaveguideCase c;
+    c.order = 2;
+    c.nx = cells;
+    c.ny = 2;
+    c.nz = cells;
+    return c;
+}
+
+double Beta(const tirvo_tools::WaveguideCase& c)
+{
+    const double k0 = 2 * kPi * c.frequency * kInvC0, kc = kPi / c.a;
+    return std::sqrt(k0 * k0 - kc * kc);
+}
+
+// The volume statements of the case with another statement keyword and property id.
+std::string Retyped(const std::string& volumes, const std::string& keyword, int property)
+{
+    std::istringstream in(volumes);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VE(", 0) != 0)
+            continue;
+        const std::size_t last = line.rfind(',');
+        out << keyword << line.substr(2, last - 1) << " " << property << ");\n";
+    }
+    return out.str();
+}
+
+// A number of the console line that starts with `prefix`, read right after it.
+double NumberAfter(const std::string& out, const std::string& prefix)
+{
+    const std::size_t at = out.find(prefix);
+    if (at == std::string::npos)
+        return std::nan("");
+    return std::stod(out.substr(at + prefix.size()));
+}
+
+// Largest error of the nodal |H| against the mode, relative to the peak of H_x, at the nodes
+// inside the guide and on its side walls.
+struct HError {
+    double Inside = 0.0;
+    double Walls = 0.0;
+};
+
+HError RunPostProcessing(const tirvo_tools::WaveguideCase& c)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+    const std::string volumes = e2e::ReadFile(dir.Path("guide-1.dat"));
+    std::ofstream(dir.Path("guide.dat").c_str(), std::ios::app)
+        << "\nPROPERTIES[7].COMPLEX_IBC = [1.0];\n"
+        << "ProblemType = CalculateH;\n"
+        << "CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\nCalculateNodal(MOD_H);\nPrint(MOD_H);\n"
+        << "ProblemType = CalculateJ;\n"
+        << "ProblemType = CalculateJouleHeating;\n"
+        << Retyped(volumes, "PVIE", 7) << "ProblemType = Project;\n";
+
+    HError result;
+    const e2e::RunResult run = e2e::RunTirvo(dir, "guide");
+    EXPECT_EQ(0, run.Status);
+    EXPECT_EQ(std::string::npos, run.Out.find("Check materials")) << run.Out;
+    EXPECT_NE(std::string::npos, run.Out.find("TIRVO analysis finished.")) << run.Out;
+    // The guide's volume, printed with six digits.
+    EXPECT_NEAR(c.a * c.b * c.L, NumberAfter(run.Out, "Volume [1]: "), 1e-5 * c.a * c.b * c.L) << run.Out;
+
+    // |H| = nu sqrt((beta sin)^2 + ((pi / a) cos)^2) / (w mu0) at the mesh's own nodes.
+    const double beta = Beta(c);
+    const double w = 2 * kPi * c.frequency;
+    const double nu = std::sqrt(2 * w * kMu0 / (c.a * c.b * beta));
+    const vyx_reader::ResultsFile results = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+    const std::vector<const vyx_reader::Result*> modH = results.Find("mod(H)");
+    const std::vector<const vyx_reader::Result*> joule = results.Find("Joule_heating");
+    EXPECT_EQ(1u, modH.size());
+    EXPECT_EQ(1u, joule.size());
+    if (modH.size() != 1 || joule.size() != 1)
+        return result;
+    const double scale = nu * beta / (w * kMu0);
+    const int corners = (c.nx + 1) * (c.ny + 1) * (c.nz + 1);
+    for (int id = 1; id <= corners; ++id) {
+        const int i = (id - 1) % (c.nx + 1);
+        const double x = c.a * i / c.nx;
+        const double exact = nu * std::hypot(beta * std::sin(kPi * x / c.a), kPi / c.a * std::cos(kPi * x / c.a)) /
+                             (w * kMu0);
+        double& error = i > 0 && i < c.nx ? result.Inside : result.Walls;
+        error = std::max(error, std::fabs(modH[0]->At(id).at(0) - exact) / scale);
+        EXPECT_EQ(0.0f, joule[0]->At(id).at(0)) << "node " << id; // vacuum has no loss
+    }
+    return result;
+}
+
+} // namespace
+
+// The nodal magnetic field converges to the mode's as the mesh is refined.
+TEST(Fields, MagneticFieldAndVolumeIntegralOfTheGuideMode)
+{
+    const HError coarse = RunPostProcessing(Guide(4));
+    const HError fine = RunPostProcessing(Guide(8));
+    EXPECT_LT(fine.Inside, 0.05);
+    EXPECT_LT(fine.Walls, 0.1);
+    EXPECT_GT(coarse.Inside, 2.5 * fine.Inside);
+    EXPECT_GT(coarse.Walls, 1.5 * fine.Walls);
+}
+
+// Singular nodes switch the regularisation off around them; the matched guide still reflects
+// almost nothing, and the stages run through the volume statements without complaint.
+TEST(Fields, SingularityStagesBeforeTheBuild)
+{
+    e2e::Scratch dir;
+    const tirvo_tools::WaveguideCase c = Guide(4);
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+    std::string script = e2e::ReadFile(dir.Path("guide.dat"));
+    const std::size_t build = script.find("ElementsGroup = Guide;");
+    ASSERT_NE(std::string::npos, build);
+    script.insert(build, "No[12].Sg.Fix(3.0);\nNo[40].Sg.Fix(1.0);\n"
+                         "ProblemType = FindSing2L;\nProblemType = FindSing3L;\nProblemType = FindSing4L;\n"
+                         "ProblemType = FindSing5L;\nProblemType = FindSing6L;\n");
+    dir.Write("guide.dat", script);
+
+    const e2e::RunResult run = e2e::RunTirvo(dir, "guide");
+    EXPECT_EQ(0, run.Status);
+    EXPECT_EQ(std::string::npos, run.Out.find("Check materials")) << run.Out;
+    const std::size_t at = run.Out.find("Reflection  (");
+    ASSERT_NE(std::string::npos, at) << run.Out;
+    const std::size_t db = run.Out.find(" dB) ", at);
+    ASSERT_NE(std::string::npos, db);
+    EXPECT_LT(std::stod(run.Out.substr(db + 5)), 0.05) << run.Out.substr(at, 80);
+}
