@@ -451,6 +451,11 @@ public:
     bool imagHAveraged;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
     std::vector<int> columnSlots;
+    // Generation scratch kept from one element to the next and cleared to zeros before each use:
+    // a fresh 105 x 105 complex matrix per element costs fresh pages from the system every time.
+    Matrix<std::complex<double> > elementMatrix;
+    Vector<std::complex<double> > elementVector;
+    Vector<int> elementEquationIds;
 };
 
 template <class T>
@@ -461,7 +466,9 @@ void Modeler::SaveSystemSolution(Variable<T> const& variable)
          it != dofSet.end(); ++it)
     {
         Dof& dof = **it;
-        if (dof.GetVariableKey() != variable.Key() || dof.IsFixed())
+        // A component freed after the numbering kept the id of a fixed one, beyond the system: it
+        // was not solved and keeps its zero.
+        if (dof.GetVariableKey() != variable.Key() || dof.IsFixed() || dof.EquationId() >= solution.size())
             continue;
         Node& node = *nodes[dof.NodeIndex()];
         (*model)(variable, node) = solution[dof.EquationId()];

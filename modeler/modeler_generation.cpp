@@ -6,6 +6,7 @@
 
 #include "modeler/modeler.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "elements/element.h"
@@ -157,6 +158,20 @@ boost::shared_ptr<Element> CreateFarFieldElement(Modeler const& modeler, Element
     }
 }
 
+// Clears a kept element container to zeros without giving its storage back, so that the element
+// finds it as it would find a new one: every entry it does not write stays zero.
+void ClearMatrix(Matrix<std::complex<double> >& k)
+{
+    std::vector<Matrix<std::complex<double> >::RowType>& rows = k.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        std::fill(rows[i].begin(), rows[i].end(), std::complex<double>(0.0, 0.0));
+}
+
+void ClearVector(Vector<std::complex<double> >& f)
+{
+    std::fill(f.begin(), f.end(), std::complex<double>(0.0, 0.0));
+}
+
 bool CornerIsSingular(Modeler const& modeler, int const* ids)
 {
     for (int c = 0; c < 4; ++c)
@@ -182,9 +197,11 @@ void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
 
     boost::shared_ptr<Element> element = CreateVolumeElement(*this, properties, &nodes);
     element->SetPeso(CornerIsSingular(*this, ids) ? 0.0 : 1.0);
-    Vector<int> equationIds;
+    Vector<int>& equationIds = elementEquationIds;
+    std::fill(equationIds.begin(), equationIds.end(), 0);
     element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> > k;
+    Matrix<std::complex<double> >& k = elementMatrix;
+    ClearMatrix(k);
     element->GetStiffMatrix(k);
 
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
@@ -209,9 +226,11 @@ void Modeler::GenerateSourceElement(int* ids, unsigned propertyId)
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateSourceElement(*this, properties, &nodes);
-    Vector<int> equationIds;
+    Vector<int>& equationIds = elementEquationIds;
+    std::fill(equationIds.begin(), equationIds.end(), 0);
     element->GetEquationIdVector(equationIds);
-    Vector<std::complex<double> > f;
+    Vector<std::complex<double> >& f = elementVector;
+    ClearVector(f);
     element->GetResidualVector(f);
 
     PBC_FrontBack_TR(nodeIds, equationIds, f);
@@ -235,9 +254,11 @@ void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
 
     boost::shared_ptr<Element> element = CreateRobinElement(*this, properties, &nodes);
-    Vector<int> equationIds;
+    Vector<int>& equationIds = elementEquationIds;
+    std::fill(equationIds.begin(), equationIds.end(), 0);
     element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> > k;
+    Matrix<std::complex<double> >& k = elementMatrix;
+    ClearMatrix(k);
     element->GetStiffMatrix(k);
 
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
@@ -261,9 +282,11 @@ void Modeler::GenerateFarFieldElement(int* ids)
 
     boost::shared_ptr<Element> element = CreateFarFieldElement(*this, &nodes);
     element->SetFrequency(frequency);
-    Vector<int> equationIds;
+    Vector<int>& equationIds = elementEquationIds;
+    std::fill(equationIds.begin(), equationIds.end(), 0);
     element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> > k;
+    Matrix<std::complex<double> >& k = elementMatrix;
+    ClearMatrix(k);
     element->GetStiffMatrix(k);
 
     PBC_FrontBack_TKT(nodeIds, equationIds, k);
@@ -288,11 +311,14 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateRWPortElement(*this, properties, &nodes);
-    Vector<int> equationIds;
+    Vector<int>& equationIds = elementEquationIds;
+    std::fill(equationIds.begin(), equationIds.end(), 0);
     element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> > k;
+    Matrix<std::complex<double> >& k = elementMatrix;
+    ClearMatrix(k);
     element->GetStiffMatrix(k);
-    Vector<std::complex<double> > f;
+    Vector<std::complex<double> >& f = elementVector;
+    ClearVector(f);
     element->GetResidualVector(f);
 
     PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
@@ -315,11 +341,14 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateCoaxPortElement(*this, properties, &nodes);
-    Vector<int> equationIds;
+    Vector<int>& equationIds = elementEquationIds;
+    std::fill(equationIds.begin(), equationIds.end(), 0);
     element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> > k;
+    Matrix<std::complex<double> >& k = elementMatrix;
+    ClearMatrix(k);
     element->GetStiffMatrix(k);
-    Vector<std::complex<double> > f;
+    Vector<std::complex<double> >& f = elementVector;
+    ClearVector(f);
     element->GetResidualVector(f);
 
     PortPeriodicContactTransforms(nodeIds, equationIds, k, f);

@@ -151,3 +151,22 @@ TEST_F(SolveRoutes, SecondSolveNeedsANewBuild)
     modeler->SolveProblem();
     EXPECT_NEAR(3.0, Value(Oxlume::cEy, 1).real(), 1e-10);
 }
+
+TEST_F(SolveRoutes, ComponentFreedAfterTheNumberingHasNoSolvedValue)
+{
+    // A first numbering leaves values in the solution vector beyond the later, smaller system.
+    AddNode(0.5, 0.5, 0.5);
+    StartBuild();
+    for (std::size_t i = 0; i < modeler->solution.size(); ++i)
+        modeler->solution[i] = cd(7, 0);
+    Option("Exy3D"); // cEz fixed: equations cEx 0, cEy 1; cEz takes 2, beyond the system
+    AssembleDiagonal();
+    ASSERT_EQ(2, modeler->freeEquationCount);
+    modeler->FreeCDof(1, Oxlume::Ez); // freed after the numbering: it was never solved
+    CoutCapture out;
+    modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("Conjugate_Gradient"), 100, 10, 1e-12);
+    modeler->SolveProblem();
+    EXPECT_NEAR(1.0, Value(Oxlume::cEx, 1).real(), 1e-10);
+    EXPECT_NEAR(2.0, Value(Oxlume::cEy, 1).real(), 1e-10);
+    EXPECT_EQ(cd(0, 0), Value(Oxlume::cEz, 1));
+}
