@@ -242,3 +242,52 @@ TEST_F(Generators, CurvedModeWithAnotherOrderIsRefused)
     EXPECT_THROW(modeler->GenerateFarFieldElement(face), std::invalid_argument);
     EXPECT_THROW(modeler->GenerateProjectionCoaxPortTEM(face, 3), std::invalid_argument);
 }
+
+TEST_F(Generators, ElementsInSequenceCarryNothingOverFromEachOther)
+{
+    // A far-field face writes only its diagonal component blocks and a port face only some of its
+    // right-hand side: after a volume element and a source element, the rest must be zero again.
+    StartBuild();
+    modeler->GenerateVolumeElement(tet, 1);
+    modeler->GenerateSourceElement(tet, 1);
+    modeler->GenerateFarFieldElement(face);
+    modeler->GenerateCoaxPortTEMElement(face, 3);
+
+    std::vector<int> volumeIds = VolumeIds(), faceIds = FaceIds();
+    auto volumeNodes = Nodes(volumeIds), faceNodes = Nodes(faceIds);
+    std::map<std::pair<unsigned, unsigned>, cd> expected;
+    Vector<cd> b(modeler->freeEquationCount);
+    auto add = [&](Oxlume::Element& element, bool matrix, bool vector) {
+        Vector<int> e;
+        Matrix<cd> k;
+        Vector<cd> f;
+        element.GetEquationIdVector(e);
+        if (matrix)
+        {
+            element.GetStiffMatrix(k);
+            for (auto const& entry : Expected(e, k))
+                expected[entry.first] += entry.second;
+        }
+        if (vector)
+        {
+            element.GetResidualVector(f);
+            for (std::size_t i = 0; i < e.size(); ++i)
+                if (e[i] < modeler->freeEquationCount)
+                    b[e[i]] += f[i];
+        }
+    };
+    Oxlume::VolumeElement_2nd volume(model->GetProperties(1), &volumeNodes);
+    volume.SetPeso(1.0);
+    add(volume, true, false);
+    Oxlume::JSource_2nd source(model->GetProperties(1), &volumeNodes);
+    add(source, false, true);
+    Oxlume::FarField_2nd farField(boost::shared_ptr<Oxlume::Properties>(), &faceNodes);
+    farField.SetFrequency(modeler->frequency);
+    add(farField, true, false);
+    Oxlume::CoaxialPortTEM_2nd port(model->GetProperties(3), &faceNodes);
+    add(port, true, true);
+
+    ExpectSystem(expected);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        EXPECT_NEAR(0.0, std::abs(b[i] - modeler->rightHandSide[i]), 1e-12 * (1.0 + std::abs(b[i]))) << i;
+}
