@@ -13,6 +13,8 @@
 
 #include "modeler/modeler.h"
 
+#include "modeler/face_normals.h"
+
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -25,38 +27,6 @@ namespace
 
 double const vacuumPermittivity = 8.8541878176e-12;
 
-double Length(std::vector<double> const& v)
-{
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-// Flat normal (P2 - P0) x (P1 - P0) of the first three nodes, one sixth of it under "AWg", else unit.
-std::vector<double> FlatFaceNormal(Modeler const& modeler, std::vector<boost::shared_ptr<Node> > const& nodes,
-                                   char const* operation)
-{
-    Node const& p0 = *nodes[0];
-    Node const& p1 = *nodes[1];
-    Node const& p2 = *nodes[2];
-    double a[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-    double b[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    std::vector<double> v(3);
-    v[0] = a[1] * b[2] - a[2] * b[1];
-    v[1] = a[2] * b[0] - a[0] * b[2];
-    v[2] = a[0] * b[1] - a[1] * b[0];
-    double length = Length(v);
-    if (!(length > 0.0))
-    {
-        std::ostringstream message;
-        message << operation << ": the face " << p0.Id << ", " << p1.Id << ", " << p2.Id
-                << " has collinear corners and no normal";
-        throw std::invalid_argument(message.str());
-    }
-    double scale = modeler.areaWeightedNormals ? 0.16666666666666666 : 1.0 / length;
-    for (int i = 0; i < 3; ++i)
-        v[i] *= scale;
-    return v;
-}
-
 // Normal T2 x T1 of a curved quadratic face at each of its six nodes, unit unless "AWg".
 void CurvedFaceNormals(Modeler& modeler, std::vector<boost::shared_ptr<Node> > const& nodes, char const* operation,
                        std::vector<std::vector<double> >& normals)
@@ -66,18 +36,8 @@ void CurvedFaceNormals(Modeler& modeler, std::vector<boost::shared_ptr<Node> > c
     normals.assign(6, std::vector<double>(3, 0.0));
     for (unsigned j = 0; j < 6; ++j)
     {
-        double t1[3] = {0.0, 0.0, 0.0};
-        double t2[3] = {0.0, 0.0, 0.0};
-        for (unsigned k = 0; k < 6; ++k)
-            for (int d = 0; d < 3; ++d)
-            {
-                t1[d] += dxi(k, j) * (*nodes[k])[d];
-                t2[d] += deta(k, j) * (*nodes[k])[d];
-            }
         std::vector<double>& r = normals[j];
-        r[0] = t2[1] * t1[2] - t2[2] * t1[1];
-        r[1] = t2[2] * t1[0] - t2[0] * t1[2];
-        r[2] = t2[0] * t1[1] - t2[1] * t1[0];
+        r = CurvedFaceNormalAt(dxi, deta, nodes, j);
         double length = Length(r);
         if (!(length > 0.0))
         {
@@ -266,7 +226,7 @@ void Modeler::GenerateCorrectCTCNormals(std::vector<int>& ids)
     PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
-    std::vector<double> n = FlatFaceNormal(*this, nodes, operation);
+    std::vector<double> n = FlatFaceNormal(areaWeightedNormals, nodes, operation);
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
         correctedContactFaceNormals[static_cast<unsigned>(nodeIds[i])].push_back(n);
 }
@@ -293,7 +253,7 @@ void Modeler::CalculateContactNormals(std::vector<int>& faceNodes)
     }
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(faceNodes, SurfaceNodeCount(), operation, nodes);
-    std::vector<double> n = FlatFaceNormal(*this, nodes, operation);
+    std::vector<double> n = FlatFaceNormal(areaWeightedNormals, nodes, operation);
     for (std::size_t i = 0; i < faceNodes.size(); ++i)
     {
         unsigned id = static_cast<unsigned>(faceNodes[i]);

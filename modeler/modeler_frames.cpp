@@ -7,6 +7,8 @@
 
 #include "modeler/modeler.h"
 
+#include "modeler/face_normals.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -49,11 +51,6 @@ void RotateRowsAndColumns(Matrix<std::complex<double> >& k, std::size_t i, std::
         r1[col] = b[0] * H[0] + b[1] * H[1] + b[2] * H[2];
         r2[col] = c[0] * H[0] + c[1] * H[1] + c[2] * H[2];
     }
-}
-
-double Norm(std::vector<double> const& v)
-{
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 } // namespace
@@ -195,8 +192,7 @@ void Modeler::Axisym_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> 
     }
 }
 
-// Flat face normal (P2 - P0) x (P1 - P0), one sixth of it under "AWg", else made unit; appended to
-// the list of every node of the face's node list.
+// The face's flat normal (see FlatFaceNormal), appended to the list of every node of the face.
 static void AddFlatFaceNormal(Modeler& modeler, std::vector<int>& ids, Modeler::FaceNormalMap& list,
                               char const* operation)
 {
@@ -204,26 +200,7 @@ static void AddFlatFaceNormal(Modeler& modeler, std::vector<int>& ids, Modeler::
     modeler.PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
-    Node const& p0 = *nodes[0];
-    Node const& p1 = *nodes[1];
-    Node const& p2 = *nodes[2];
-    double a[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-    double b[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    std::vector<double> v(3);
-    v[0] = a[1] * b[2] - a[2] * b[1];
-    v[1] = a[2] * b[0] - a[0] * b[2];
-    v[2] = a[0] * b[1] - a[1] * b[0];
-    double length = Norm(v);
-    if (!(length > 0.0))
-    {
-        std::ostringstream message;
-        message << operation << ": the face " << ids[0] << ", " << ids[1] << ", " << ids[2]
-                << " has collinear corners and no normal";
-        throw std::invalid_argument(message.str());
-    }
-    double scale = modeler.areaWeightedNormals ? 0.16666666666666666 : 1.0 / length;
-    for (int i = 0; i < 3; ++i)
-        v[i] *= scale;
+    std::vector<double> v = FlatFaceNormal(modeler.areaWeightedNormals, nodes, operation);
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
         list[static_cast<unsigned>(nodeIds[i])].push_back(v);
 }
@@ -294,21 +271,10 @@ void Modeler::GenerateQPECElement(std::vector<int>& ids)
     SurfDerivativesInNodes_2ndQ(dxi, deta);
     for (unsigned j = 0; j < 6; ++j)
     {
-        double t1[3] = {0.0, 0.0, 0.0};
-        double t2[3] = {0.0, 0.0, 0.0};
-        for (unsigned k = 0; k < 6; ++k)
-            for (int d = 0; d < 3; ++d)
-            {
-                t1[d] += dxi(k, j) * (*nodes[k])[d];
-                t2[d] += deta(k, j) * (*nodes[k])[d];
-            }
-        std::vector<double> r(3);
-        r[0] = t2[1] * t1[2] - t2[2] * t1[1];
-        r[1] = t2[2] * t1[0] - t2[0] * t1[2];
-        r[2] = t2[0] * t1[1] - t2[1] * t1[0];
+        std::vector<double> r = CurvedFaceNormalAt(dxi, deta, nodes, j);
         if (!areaWeightedNormals)
         {
-            double length = Norm(r);
+            double length = Length(r);
             if (!(length > 0.0))
             {
                 std::ostringstream message;
@@ -347,9 +313,9 @@ std::vector<double> AveragedNormal(unsigned nodeId, std::vector<std::vector<doub
     {
         for (int d = 0; d < 3; ++d)
             s[d] += normals[i][d];
-        magnitudes += Norm(normals[i]);
+        magnitudes += Length(normals[i]);
     }
-    double length = Norm(s);
+    double length = Length(s);
     if (!(length > 1e-12 * magnitudes))
     {
         std::ostringstream message;
