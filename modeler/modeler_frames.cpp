@@ -19,8 +19,8 @@ namespace
 {
 
 // Rotates the triplet (i, i+m, i+2m) of a vector into the frame of rows a, b, c.
-void RotateTriplet(Vector<std::complex<double> >& f, std::size_t i, std::size_t m, std::vector<double> const& a,
-                   std::vector<double> const& b, std::vector<double> const& c)
+void Rotate(Vector<std::complex<double> >& f, std::size_t i, std::size_t m, std::vector<double> const& a,
+            std::vector<double> const& b, std::vector<double> const& c)
 {
     std::complex<double> F[3] = {f[i], f[i + m], f[i + 2 * m]};
     f[i] = a[0] * F[0] + a[1] * F[1] + a[2] * F[2];
@@ -29,8 +29,8 @@ void RotateTriplet(Vector<std::complex<double> >& f, std::size_t i, std::size_t 
 }
 
 // K' = R K R^T on the rows and columns (i, i+m, i+2m) of a matrix.
-void RotateRowsAndColumns(Matrix<std::complex<double> >& k, std::size_t i, std::size_t m,
-                          std::vector<double> const& a, std::vector<double> const& b, std::vector<double> const& c)
+void Rotate(Matrix<std::complex<double> >& k, std::size_t i, std::size_t m, std::vector<double> const& a,
+            std::vector<double> const& b, std::vector<double> const& c)
 {
     std::size_t size = 3 * m;
     for (std::size_t r = 0; r < size; ++r)
@@ -50,6 +50,40 @@ void RotateRowsAndColumns(Matrix<std::complex<double> >& k, std::size_t i, std::
         r0[col] = a[0] * H[0] + a[1] * H[1] + a[2] * H[2];
         r1[col] = b[0] * H[0] + b[1] * H[1] + b[2] * H[2];
         r2[col] = c[0] * H[0] + c[1] * H[1] + c[2] * H[2];
+    }
+}
+
+// Rotates the element's vector or matrix into the frame (n, t1, t2) of every node with a boundary frame.
+template <class TArray>
+void RotateIntoBoundaryFrames(Modeler& modeler, std::vector<int> const& nodeIds, TArray& array)
+{
+    std::size_t m = nodeIds.size();
+    std::vector<double> t1, t2;
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        std::map<unsigned, std::vector<double> >::iterator found =
+            modeler.nodalNormals.find(static_cast<unsigned>(nodeIds[i]));
+        if (found == modeler.nodalNormals.end())
+            continue;
+        modeler.TangencialCoordinates(found->second, t1, t2);
+        Rotate(array, i, m, found->second, t1, t2);
+    }
+}
+
+// Rotates the element's vector or matrix into the frame (phi, rho, y) of every off-axis node without
+// a boundary frame.
+template <class TArray>
+void RotateIntoAxisymmetricFrames(Modeler& modeler, std::vector<int> const& nodeIds, TArray& array)
+{
+    std::size_t m = nodeIds.size();
+    std::vector<double> ePhi, eRho, eY;
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        unsigned id = static_cast<unsigned>(nodeIds[i]);
+        if (modeler.nodalNormals.count(id) || !(modeler.DistanceToAxis(id) > 1e-12))
+            continue;
+        modeler.AxisymmetricCoordinates(id, ePhi, eRho, eY);
+        Rotate(array, i, m, ePhi, eRho, eY);
     }
 }
 
@@ -100,34 +134,14 @@ void Modeler::HO_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f)
 {
     if (nodalNormals.empty() || modeEz3D)
         return;
-    std::size_t m = nodeIds.size();
-    std::vector<double> t1, t2;
-    for (std::size_t i = 0; i < m; ++i)
-    {
-        std::map<unsigned, std::vector<double> >::iterator found =
-            nodalNormals.find(static_cast<unsigned>(nodeIds[i]));
-        if (found == nodalNormals.end())
-            continue;
-        TangencialCoordinates(found->second, t1, t2);
-        RotateTriplet(f, i, m, found->second, t1, t2);
-    }
+    RotateIntoBoundaryFrames(*this, nodeIds, f);
 }
 
 void Modeler::HO_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k)
 {
     if (nodalNormals.empty() || modeEz3D)
         return;
-    std::size_t m = nodeIds.size();
-    std::vector<double> t1, t2;
-    for (std::size_t i = 0; i < m; ++i)
-    {
-        std::map<unsigned, std::vector<double> >::iterator found =
-            nodalNormals.find(static_cast<unsigned>(nodeIds[i]));
-        if (found == nodalNormals.end())
-            continue;
-        TangencialCoordinates(found->second, t1, t2);
-        RotateRowsAndColumns(k, i, m, found->second, t1, t2);
-    }
+    RotateIntoBoundaryFrames(*this, nodeIds, k);
 }
 
 double Modeler::DistanceToAxis(unsigned nodeId)
@@ -164,32 +178,14 @@ void Modeler::Axisym_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >
 {
     if (!modeEa3D)
         return;
-    std::size_t m = nodeIds.size();
-    std::vector<double> ePhi, eRho, eY;
-    for (std::size_t i = 0; i < m; ++i)
-    {
-        unsigned id = static_cast<unsigned>(nodeIds[i]);
-        if (nodalNormals.count(id) || !(DistanceToAxis(id) > 1e-12))
-            continue;
-        AxisymmetricCoordinates(id, ePhi, eRho, eY);
-        RotateTriplet(f, i, m, ePhi, eRho, eY);
-    }
+    RotateIntoAxisymmetricFrames(*this, nodeIds, f);
 }
 
 void Modeler::Axisym_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k)
 {
     if (!modeEa3D)
         return;
-    std::size_t m = nodeIds.size();
-    std::vector<double> ePhi, eRho, eY;
-    for (std::size_t i = 0; i < m; ++i)
-    {
-        unsigned id = static_cast<unsigned>(nodeIds[i]);
-        if (nodalNormals.count(id) || !(DistanceToAxis(id) > 1e-12))
-            continue;
-        AxisymmetricCoordinates(id, ePhi, eRho, eY);
-        RotateRowsAndColumns(k, i, m, ePhi, eRho, eY);
-    }
+    RotateIntoAxisymmetricFrames(*this, nodeIds, k);
 }
 
 // The face's flat normal (see FlatFaceNormal), appended to the list of every node of the face.
