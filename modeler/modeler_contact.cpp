@@ -586,49 +586,50 @@ void CheckElementSizes(std::vector<int> const& nodeIds, Vector<int> const& equat
     }
 }
 
+typedef std::complex<double> ContactMatrix[3][3];
+
+// Gives every dependent node of the element its partner's node id and equation ids and calls
+// `transform(i, m, t)` with its place i among the m nodes and its contact transform t.
+template <class TTransform>
+void TransformContactNodes(Modeler& modeler, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                           TTransform transform)
+{
+    if (modeler.contactPairs.empty())
+        return;
+    CheckElementSizes(nodeIds, equationIds, "contact transform");
+    std::size_t m = nodeIds.size();
+    ContactMatrix t;
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        std::map<unsigned, Modeler::ContactPairData>::const_iterator found =
+            modeler.contactPairs.find(static_cast<unsigned>(nodeIds[i]));
+        if (found == modeler.contactPairs.end())
+            continue;
+        boost::shared_ptr<Node> partner =
+            modeler.NodeOfId(static_cast<int>(found->second.partnerId), "contact transform");
+        nodeIds[i] = partner->Id;
+        for (unsigned c = 0; c < 3; ++c)
+            equationIds[i + c * m] = static_cast<int>(partner->GetDof(c)->EquationId());
+        modeler.ContactTransform(found->second, t);
+        transform(i, m, t);
+    }
+}
+
 } // namespace
 
 void Modeler::ContactHO_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f)
 {
-    if (contactPairs.empty())
-        return;
-    CheckElementSizes(nodeIds, equationIds, "contact transform");
-    std::size_t m = nodeIds.size();
-    std::complex<double> t[3][3];
-    for (std::size_t i = 0; i < m; ++i)
-    {
-        std::map<unsigned, ContactPairData>::const_iterator found = contactPairs.find(static_cast<unsigned>(nodeIds[i]));
-        if (found == contactPairs.end())
-            continue;
-        boost::shared_ptr<Node> partner = NodeOfId(static_cast<int>(found->second.partnerId), "contact transform");
-        nodeIds[i] = partner->Id;
-        for (unsigned c = 0; c < 3; ++c)
-            equationIds[i + c * m] = static_cast<int>(partner->GetDof(c)->EquationId());
-        ContactTransform(found->second, t);
+    TransformContactNodes(*this, nodeIds, equationIds, [&](std::size_t i, std::size_t m, ContactMatrix& t) {
         std::complex<double> old[3] = {f[i], f[i + m], f[i + 2 * m]};
         for (int r = 0; r < 3; ++r)
             f[i + r * m] = t[r][0] * old[0] + t[r][1] * old[1] + t[r][2] * old[2];
-    }
+    });
 }
 
 void Modeler::ContactHO_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k)
 {
-    if (contactPairs.empty())
-        return;
-    CheckElementSizes(nodeIds, equationIds, "contact transform");
-    std::size_t m = nodeIds.size();
-    std::size_t size = 3 * m;
-    std::complex<double> t[3][3];
-    for (std::size_t i = 0; i < m; ++i)
-    {
-        std::map<unsigned, ContactPairData>::const_iterator found = contactPairs.find(static_cast<unsigned>(nodeIds[i]));
-        if (found == contactPairs.end())
-            continue;
-        boost::shared_ptr<Node> partner = NodeOfId(static_cast<int>(found->second.partnerId), "contact transform");
-        nodeIds[i] = partner->Id;
-        for (unsigned c = 0; c < 3; ++c)
-            equationIds[i + c * m] = static_cast<int>(partner->GetDof(c)->EquationId());
-        ContactTransform(found->second, t);
+    TransformContactNodes(*this, nodeIds, equationIds, [&](std::size_t i, std::size_t m, ContactMatrix& t) {
+        std::size_t size = 3 * m;
         // Columns of the node: each row triple times T.
         for (std::size_t r = 0; r < size; ++r)
         {
@@ -646,7 +647,7 @@ void Modeler::ContactHO_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds,
             for (int r = 0; r < 3; ++r)
                 (*rows[r])[c] = t[r][0] * h[0] + t[r][1] * h[1] + t[r][2] * h[2];
         }
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------- after the solve
