@@ -170,6 +170,71 @@ void AlignTiedFrames(Modeler& modeler, std::map<unsigned, unsigned> const& toNod
     }
 }
 
+// The partner search of one pair of faces, as the modeler's functions for that pair.
+struct PairSearch
+{
+    int (Modeler::*nearestNode)(boost::shared_ptr<Node>, FaceList&);
+    bool (Modeler::*nodeIsMasterNode)(boost::shared_ptr<Node>, unsigned);
+    void (Modeler::*nearestPointInSet)(boost::shared_ptr<Node>, FaceList&, std::vector<std::vector<double> >&,
+                                       std::vector<unsigned>&, std::vector<double>&);
+    void (Modeler::*minPointInElement)(boost::shared_ptr<Node>, double, std::vector<unsigned>&, std::vector<double>&);
+    void (Modeler::*minPointInEdges)(boost::shared_ptr<Node>, double, FaceList&, std::vector<std::vector<double> >&,
+                                     std::vector<unsigned>&, std::vector<double>&);
+    void (Modeler::*setPointInElement)(boost::shared_ptr<Node>, std::vector<unsigned>&, std::vector<double>&);
+};
+
+PairSearch const frontBackSearch = {&Modeler::PBC_FB_SearchNearestNode, &Modeler::FrontNodeIsBackNode,
+                                    &Modeler::PBC_FB_NearestPointInElementSet,
+                                    &Modeler::PBC_FB_SearchMinPointInElementToTol,
+                                    &Modeler::PBC_FB_SearchMinPointInEdges, &Modeler::PBC_FB_SetPointInElement};
+
+PairSearch const rightLeftSearch = {&Modeler::PBC_RL_SearchNearestNode, &Modeler::RightNodeIsLeftNode,
+                                    &Modeler::PBC_RL_NearestPointInElementSet,
+                                    &Modeler::PBC_RL_SearchMinPointInElementToTol,
+                                    &Modeler::PBC_RL_SearchMinPointInEdges, &Modeler::PBC_RL_SetPointInElement};
+
+// Fixes the slave's three degrees of freedom and records its partner among the master faces: a
+// coinciding master node, else the nearest point of the faces around the nearest master node, refined
+// to the periodic tolerance.
+void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, PairSearch const& search)
+{
+    for (int slot = 0; slot < 3; ++slot)
+        modeler.ZeroAndFix(*slave, slot);
+    unsigned centre = static_cast<unsigned>((modeler.*search.nearestNode)(slave, masters));
+    if ((modeler.*search.nodeIsMasterNode)(slave, centre))
+        return;
+    FaceList set;
+    modeler.FillElemSetNearNode(centre, masters, set);
+    std::vector<std::vector<double> > perFace;
+    std::vector<unsigned> face;
+    std::vector<double> local;
+    (modeler.*search.nearestPointInSet)(slave, set, perFace, face, local);
+    // The point may lie on an edge away from the centre: search again around that edge's mid node,
+    // once per centre, so that the search cannot alternate for ever.
+    std::set<unsigned> centres;
+    centres.insert(centre);
+    while (modeler.NearPointIsInExtEdge(centre, face, local) && centres.insert(centre).second)
+    {
+        modeler.FillElemSetNearNode(centre, masters, set);
+        (modeler.*search.nearestPointInSet)(slave, set, perFace, face, local);
+    }
+    double const tolerance = modeler.periodicTolerance;
+    double step = 0.01;
+    if (tolerance <= 0.01)
+        do
+        {
+            double xi = local[0], eta = local[1];
+            if (std::fabs(xi) >= tolerance && std::fabs(eta) >= tolerance && std::fabs(xi + eta - 1.0) >= tolerance)
+            {
+                (modeler.*search.minPointInElement)(slave, step, face, local);
+                break;
+            }
+            (modeler.*search.minPointInEdges)(slave, step, set, perFace, face, local);
+            step *= 0.1;
+        } while (step >= tolerance);
+    (modeler.*search.setPointInElement)(slave, face, local);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------- the face statement
@@ -265,41 +330,7 @@ void Modeler::Set_FrontBack_PBC()
                 if (Paired(fbNodeToNode, fbNodeToEdge, fbNodeToElement, id))
                     continue;
                 boost::shared_ptr<Node> slave = NodeOfId(static_cast<int>(id), "PBC");
-                for (int slot = 0; slot < 3; ++slot)
-                    ZeroAndFix(*slave, slot);
-                unsigned centre = static_cast<unsigned>(PBC_FB_SearchNearestNode(slave, masters));
-                if (FrontNodeIsBackNode(slave, centre))
-                    continue;
-                FaceList set;
-                FillElemSetNearNode(centre, masters, set);
-                std::vector<std::vector<double> > perFace;
-                std::vector<unsigned> face;
-                std::vector<double> local;
-                PBC_FB_NearestPointInElementSet(slave, set, perFace, face, local);
-                // The point may lie on an edge away from the centre: search again around that edge's
-                // mid node, once per centre, so that the search cannot alternate for ever.
-                std::set<unsigned> centres;
-                centres.insert(centre);
-                while (NearPointIsInExtEdge(centre, face, local) && centres.insert(centre).second)
-                {
-                    FillElemSetNearNode(centre, masters, set);
-                    PBC_FB_NearestPointInElementSet(slave, set, perFace, face, local);
-                }
-                double step = 0.01;
-                if (periodicTolerance <= 0.01)
-                    do
-                    {
-                        double xi = local[0], eta = local[1];
-                        if (std::fabs(xi) >= periodicTolerance && std::fabs(eta) >= periodicTolerance &&
-                            std::fabs(xi + eta - 1.0) >= periodicTolerance)
-                        {
-                            PBC_FB_SearchMinPointInElementToTol(slave, step, face, local);
-                            break;
-                        }
-                        PBC_FB_SearchMinPointInEdges(slave, step, set, perFace, face, local);
-                        step *= 0.1;
-                    } while (step >= periodicTolerance);
-                PBC_FB_SetPointInElement(slave, face, local);
+                PairSlave(*this, slave, masters, frontBackSearch);
             }
     }
     AlignTiedFrames(*this, fbNodeToNode, false);
@@ -336,39 +367,7 @@ void Modeler::Set_RightLeft_PBC()
                     }
                     continue;
                 }
-                for (int slot = 0; slot < 3; ++slot)
-                    ZeroAndFix(*slave, slot);
-                unsigned centre = static_cast<unsigned>(PBC_RL_SearchNearestNode(slave, masters));
-                if (RightNodeIsLeftNode(slave, centre))
-                    continue;
-                FaceList set;
-                FillElemSetNearNode(centre, masters, set);
-                std::vector<std::vector<double> > perFace;
-                std::vector<unsigned> face;
-                std::vector<double> local;
-                PBC_RL_NearestPointInElementSet(slave, set, perFace, face, local);
-                std::set<unsigned> centres;
-                centres.insert(centre);
-                while (NearPointIsInExtEdge(centre, face, local) && centres.insert(centre).second)
-                {
-                    FillElemSetNearNode(centre, masters, set);
-                    PBC_RL_NearestPointInElementSet(slave, set, perFace, face, local);
-                }
-                double step = 0.01;
-                if (periodicTolerance <= 0.01)
-                    do
-                    {
-                        double xi = local[0], eta = local[1];
-                        if (std::fabs(xi) >= periodicTolerance && std::fabs(eta) >= periodicTolerance &&
-                            std::fabs(xi + eta - 1.0) >= periodicTolerance)
-                        {
-                            PBC_RL_SearchMinPointInElementToTol(slave, step, face, local);
-                            break;
-                        }
-                        PBC_RL_SearchMinPointInEdges(slave, step, set, perFace, face, local);
-                        step *= 0.1;
-                    } while (step >= periodicTolerance);
-                PBC_RL_SetPointInElement(slave, face, local);
+                PairSlave(*this, slave, masters, rightLeftSearch);
             }
         }
     }
@@ -1048,6 +1047,35 @@ std::vector<unsigned> const& Stored(std::map<unsigned, std::vector<unsigned> > c
     return found->second;
 }
 
+std::vector<double> EdgePartnerWeights(std::map<unsigned, double>& parameter, int nodeId)
+{
+    std::vector<double> weights;
+    EdgeWeights(parameter[static_cast<unsigned>(nodeId)], weights);
+    return weights;
+}
+
+std::vector<double> FacePartnerWeights(std::map<unsigned, std::vector<double> >& coordinates, int nodeId)
+{
+    std::vector<double> const& local = coordinates[static_cast<unsigned>(nodeId)];
+    std::vector<double> weights;
+    TriangleWeights(local[0], local[1], weights);
+    return weights;
+}
+
+// Replaces the slave at `position` by the partners `ids`: relabels the element's ids, lets
+// `reform(oldSize, newSize)` carry the matrix or vector over and moves `position` to the last partner.
+template <class TReform>
+void ReplaceByPartners(Modeler& modeler, std::vector<unsigned> const& ids, int& position, std::vector<int>& nodeIds,
+                       Vector<int>& equationIds, TReform reform)
+{
+    std::vector<boost::shared_ptr<Node> > partners;
+    Partners(modeler, ids, partners);
+    int oldSize = static_cast<int>(equationIds.size());
+    modeler.PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
+    reform(oldSize, static_cast<int>(equationIds.size()));
+    position += static_cast<int>(partners.size()) - 1;
+}
+
 } // namespace
 
 void Modeler::PBC_FB_NodeToNode_cID(int nodeId, int position, std::vector<int>& nodeIds, Vector<int>& equationIds)
@@ -1076,109 +1104,81 @@ void Modeler::PBC_RL_NodeToNode_TKT(int nodeId, int position, std::vector<int>& 
 void Modeler::PBC_FB_NodeToEdge_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                    Vector<std::complex<double> >& f)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(fbNodeToEdge, nodeId, 3), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> weights;
-    EdgeWeights(fbEdgeParameter[static_cast<unsigned>(nodeId)], weights);
-    PBC_ResVectorReDef(position, oldSize, static_cast<int>(equationIds.size()), weights, f);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(fbNodeToEdge, nodeId, 3);
+    std::vector<double> weights = EdgePartnerWeights(fbEdgeParameter, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_ResVectorReDef(position, oldSize, newSize, weights, f);
+    });
 }
 
 void Modeler::PBC_FB_NodeToEdge_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                     Matrix<std::complex<double> >& k)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(fbNodeToEdge, nodeId, 3), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> weights;
-    EdgeWeights(fbEdgeParameter[static_cast<unsigned>(nodeId)], weights);
-    PBC_StiffMatrixReDef(position, oldSize, static_cast<int>(equationIds.size()), weights, k);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(fbNodeToEdge, nodeId, 3);
+    std::vector<double> weights = EdgePartnerWeights(fbEdgeParameter, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_StiffMatrixReDef(position, oldSize, newSize, weights, k);
+    });
 }
 
 void Modeler::PBC_FB_NodeToElement_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                       Vector<std::complex<double> >& f)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(fbNodeToElement, nodeId, 6), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> const& local = fbElementCoordinates[static_cast<unsigned>(nodeId)];
-    std::vector<double> weights;
-    TriangleWeights(local[0], local[1], weights);
-    PBC_ResVectorReDef(position, oldSize, static_cast<int>(equationIds.size()), weights, f);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(fbNodeToElement, nodeId, 6);
+    std::vector<double> weights = FacePartnerWeights(fbElementCoordinates, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_ResVectorReDef(position, oldSize, newSize, weights, f);
+    });
 }
 
 void Modeler::PBC_FB_NodeToElement_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                        Matrix<std::complex<double> >& k)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(fbNodeToElement, nodeId, 6), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> const& local = fbElementCoordinates[static_cast<unsigned>(nodeId)];
-    std::vector<double> weights;
-    TriangleWeights(local[0], local[1], weights);
-    PBC_StiffMatrixReDef(position, oldSize, static_cast<int>(equationIds.size()), weights, k);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(fbNodeToElement, nodeId, 6);
+    std::vector<double> weights = FacePartnerWeights(fbElementCoordinates, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_StiffMatrixReDef(position, oldSize, newSize, weights, k);
+    });
 }
 
 void Modeler::PBC_RL_NodeToEdge_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                    Vector<std::complex<double> >& f)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(rlNodeToEdge, nodeId, 3), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> weights;
-    EdgeWeights(rlEdgeParameter[static_cast<unsigned>(nodeId)], weights);
-    PBC_ResVectorReDef_Rot(position, oldSize, static_cast<int>(equationIds.size()), weights, nodeId, f);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(rlNodeToEdge, nodeId, 3);
+    std::vector<double> weights = EdgePartnerWeights(rlEdgeParameter, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_ResVectorReDef_Rot(position, oldSize, newSize, weights, nodeId, f);
+    });
 }
 
 void Modeler::PBC_RL_NodeToEdge_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                     Matrix<std::complex<double> >& k)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(rlNodeToEdge, nodeId, 3), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> weights;
-    EdgeWeights(rlEdgeParameter[static_cast<unsigned>(nodeId)], weights);
-    PBC_StiffMatrixReDef_Rot(position, oldSize, static_cast<int>(equationIds.size()), weights, nodeId, k);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(rlNodeToEdge, nodeId, 3);
+    std::vector<double> weights = EdgePartnerWeights(rlEdgeParameter, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_StiffMatrixReDef_Rot(position, oldSize, newSize, weights, nodeId, k);
+    });
 }
 
 void Modeler::PBC_RL_NodeToElement_TR(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                       Vector<std::complex<double> >& f)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(rlNodeToElement, nodeId, 6), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> const& local = rlElementCoordinates[static_cast<unsigned>(nodeId)];
-    std::vector<double> weights;
-    TriangleWeights(local[0], local[1], weights);
-    PBC_ResVectorReDef_Rot(position, oldSize, static_cast<int>(equationIds.size()), weights, nodeId, f);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(rlNodeToElement, nodeId, 6);
+    std::vector<double> weights = FacePartnerWeights(rlElementCoordinates, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_ResVectorReDef_Rot(position, oldSize, newSize, weights, nodeId, f);
+    });
 }
 
 void Modeler::PBC_RL_NodeToElement_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                        Matrix<std::complex<double> >& k)
 {
-    std::vector<boost::shared_ptr<Node> > partners;
-    Partners(*this, Stored(rlNodeToElement, nodeId, 6), partners);
-    int oldSize = static_cast<int>(equationIds.size());
-    PBC_IdVectorReDef(position, partners, nodeIds, equationIds);
-    std::vector<double> const& local = rlElementCoordinates[static_cast<unsigned>(nodeId)];
-    std::vector<double> weights;
-    TriangleWeights(local[0], local[1], weights);
-    PBC_StiffMatrixReDef_Rot(position, oldSize, static_cast<int>(equationIds.size()), weights, nodeId, k);
-    position += static_cast<int>(partners.size()) - 1;
+    std::vector<unsigned> const& ids = Stored(rlNodeToElement, nodeId, 6);
+    std::vector<double> weights = FacePartnerWeights(rlElementCoordinates, nodeId);
+    ReplaceByPartners(*this, ids, position, nodeIds, equationIds, [&](int oldSize, int newSize) {
+        PBC_StiffMatrixReDef_Rot(position, oldSize, newSize, weights, nodeId, k);
+    });
 }
 
 namespace
@@ -1195,13 +1195,16 @@ void CheckSizes(std::vector<int> const& nodeIds, Vector<int> const& equationIds)
     }
 }
 
-} // namespace
-
 // One pass over the element's nodes as they were on entry; `position` follows each node's place in the
-// growing list. Partners inserted by a pass are left to the next pass of the chain.
-void Modeler::PBC_FrontBack_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k)
+// growing list. Partners inserted by a pass are left to the next pass of the chain. A node paired to a
+// node, an edge or a face of one direction is replaced by `byNode`, `byEdge` or `byFace`.
+template <class TByNode, class TByEdge, class TByFace>
+void TransformElement(std::map<unsigned, unsigned> const& toNode,
+                      std::map<unsigned, std::vector<unsigned> > const& toEdge,
+                      std::map<unsigned, std::vector<unsigned> > const& toElement, std::vector<int>& nodeIds,
+                      Vector<int>& equationIds, TByNode byNode, TByEdge byEdge, TByFace byFace)
 {
-    if (!AnyPairing(fbNodeToNode, fbNodeToEdge, fbNodeToElement))
+    if (!AnyPairing(toNode, toEdge, toElement))
         return;
     CheckSizes(nodeIds, equationIds);
     std::vector<int> entry = nodeIds;
@@ -1209,70 +1212,47 @@ void Modeler::PBC_FrontBack_TKT(std::vector<int>& nodeIds, Vector<int>& equation
     for (std::size_t i = 0; i < entry.size(); ++i, ++position)
     {
         unsigned id = static_cast<unsigned>(entry[i]);
-        if (fbNodeToNode.count(id))
-            PBC_FB_NodeToNode_cID(entry[i], position, nodeIds, equationIds);
-        else if (fbNodeToEdge.count(id))
-            PBC_FB_NodeToEdge_TKT(entry[i], position, nodeIds, equationIds, k);
-        else if (fbNodeToElement.count(id))
-            PBC_FB_NodeToElement_TKT(entry[i], position, nodeIds, equationIds, k);
+        if (toNode.count(id))
+            byNode(entry[i], position);
+        else if (toEdge.count(id))
+            byEdge(entry[i], position);
+        else if (toElement.count(id))
+            byFace(entry[i], position);
     }
+}
+
+} // namespace
+
+void Modeler::PBC_FrontBack_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k)
+{
+    TransformElement(fbNodeToNode, fbNodeToEdge, fbNodeToElement, nodeIds, equationIds,
+        [&](int id, int& position) { PBC_FB_NodeToNode_cID(id, position, nodeIds, equationIds); },
+        [&](int id, int& position) { PBC_FB_NodeToEdge_TKT(id, position, nodeIds, equationIds, k); },
+        [&](int id, int& position) { PBC_FB_NodeToElement_TKT(id, position, nodeIds, equationIds, k); });
 }
 
 void Modeler::PBC_RightLeft_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k)
 {
-    if (!AnyPairing(rlNodeToNode, rlNodeToEdge, rlNodeToElement))
-        return;
-    CheckSizes(nodeIds, equationIds);
-    std::vector<int> entry = nodeIds;
-    int position = 0;
-    for (std::size_t i = 0; i < entry.size(); ++i, ++position)
-    {
-        unsigned id = static_cast<unsigned>(entry[i]);
-        if (rlNodeToNode.count(id))
-            PBC_RL_NodeToNode_TKT(entry[i], position, nodeIds, equationIds, k);
-        else if (rlNodeToEdge.count(id))
-            PBC_RL_NodeToEdge_TKT(entry[i], position, nodeIds, equationIds, k);
-        else if (rlNodeToElement.count(id))
-            PBC_RL_NodeToElement_TKT(entry[i], position, nodeIds, equationIds, k);
-    }
+    TransformElement(rlNodeToNode, rlNodeToEdge, rlNodeToElement, nodeIds, equationIds,
+        [&](int id, int& position) { PBC_RL_NodeToNode_TKT(id, position, nodeIds, equationIds, k); },
+        [&](int id, int& position) { PBC_RL_NodeToEdge_TKT(id, position, nodeIds, equationIds, k); },
+        [&](int id, int& position) { PBC_RL_NodeToElement_TKT(id, position, nodeIds, equationIds, k); });
 }
 
 void Modeler::PBC_FrontBack_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f)
 {
-    if (!AnyPairing(fbNodeToNode, fbNodeToEdge, fbNodeToElement))
-        return;
-    CheckSizes(nodeIds, equationIds);
-    std::vector<int> entry = nodeIds;
-    int position = 0;
-    for (std::size_t i = 0; i < entry.size(); ++i, ++position)
-    {
-        unsigned id = static_cast<unsigned>(entry[i]);
-        if (fbNodeToNode.count(id))
-            PBC_FB_NodeToNode_cID(entry[i], position, nodeIds, equationIds);
-        else if (fbNodeToEdge.count(id))
-            PBC_FB_NodeToEdge_TR(entry[i], position, nodeIds, equationIds, f);
-        else if (fbNodeToElement.count(id))
-            PBC_FB_NodeToElement_TR(entry[i], position, nodeIds, equationIds, f);
-    }
+    TransformElement(fbNodeToNode, fbNodeToEdge, fbNodeToElement, nodeIds, equationIds,
+        [&](int id, int& position) { PBC_FB_NodeToNode_cID(id, position, nodeIds, equationIds); },
+        [&](int id, int& position) { PBC_FB_NodeToEdge_TR(id, position, nodeIds, equationIds, f); },
+        [&](int id, int& position) { PBC_FB_NodeToElement_TR(id, position, nodeIds, equationIds, f); });
 }
 
 void Modeler::PBC_RightLeft_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f)
 {
-    if (!AnyPairing(rlNodeToNode, rlNodeToEdge, rlNodeToElement))
-        return;
-    CheckSizes(nodeIds, equationIds);
-    std::vector<int> entry = nodeIds;
-    int position = 0;
-    for (std::size_t i = 0; i < entry.size(); ++i, ++position)
-    {
-        unsigned id = static_cast<unsigned>(entry[i]);
-        if (rlNodeToNode.count(id))
-            PBC_RL_NodeToNode_TR(entry[i], position, nodeIds, equationIds, f);
-        else if (rlNodeToEdge.count(id))
-            PBC_RL_NodeToEdge_TR(entry[i], position, nodeIds, equationIds, f);
-        else if (rlNodeToElement.count(id))
-            PBC_RL_NodeToElement_TR(entry[i], position, nodeIds, equationIds, f);
-    }
+    TransformElement(rlNodeToNode, rlNodeToEdge, rlNodeToElement, nodeIds, equationIds,
+        [&](int id, int& position) { PBC_RL_NodeToNode_TR(id, position, nodeIds, equationIds, f); },
+        [&](int id, int& position) { PBC_RL_NodeToEdge_TR(id, position, nodeIds, equationIds, f); },
+        [&](int id, int& position) { PBC_RL_NodeToElement_TR(id, position, nodeIds, equationIds, f); });
 }
 
 void Modeler::PortPeriodicContactTransforms(std::vector<int>& nodeIds, Vector<int>& equationIds,

@@ -8,58 +8,23 @@ namespace Oxlume {
 
 void BiCGComplexSolver::Solve(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    if (!StartSolve("Bi-Conjugate Gradient", A, b, x))
-        return;
-    if (UseDiagonalScaling())
-        Solve_PrecondBiCG(A, b, x);
-    else
-        Solve_BiCG(A, b, x);
+    SolveIteratively("Bi-Conjugate Gradient", A, b, x);
 }
 
 void BiCGComplexSolver::Solve_BiCG(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    Iterate<false>(A, b, x);
-    estimation = residualNorm / rhsNorm;
-    residualNorm = TrueResidualNorm(A, b, x);
-    FinishSolver();
+    SolveUnscaled(A, b, x);
 }
 
 void BiCGComplexSolver::Solve_PrecondBiCG(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    // Iterate on (D*A*D)*y = D*b with y = x/d, then return to x and b.
-    InitializePrecond(A);
-    ApplyInversePrecond(x);
-    ApplyPrecond(b);
-    rhsNorm = std::sqrt(cTwoNorm(b));
-    Iterate<true>(A, b, x);
-    estimation = residualNorm / rhsNorm;
-    ApplyPrecond(x);
-    ApplyInversePrecond(b);
-    residualNorm = TrueResidualNorm(A, b, x);
-    rhsNorm = std::sqrt(cTwoNorm(b));
-    FinishSolver();
+    SolveScaled(A, b, x);
 }
 
-template <bool Scaled>
-void BiCGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x)
+void BiCGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
 {
-    auto multiply = [&](std::vector<ValueType> const& in, std::vector<ValueType>& out) {
-        if (Scaled)
-            PrecondMultSym(A, in, out);
-        else
-            cMultSym(A, in, out, static_cast<int>(threads));
-    };
-    // The solution as the user sees it, for the step-result file.
-    auto unscaled = [&]() -> std::vector<ValueType> const& {
-        if (!Scaled)
-            return x;
-        for (unsigned int i = 0; i < problemSize; ++i)
-            workVector[i] = x[i] * diagonalScaling[i];
-        return workVector;
-    };
-
     std::vector<ValueType> w(problemSize, ValueType(0.0, 0.0));
-    multiply(x, w);
+    Multiply(scaled, A, x, w);
     cDeduct(b, w);
     std::vector<ValueType> r(w);
     std::vector<ValueType> p(r);
@@ -67,7 +32,7 @@ void BiCGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& 
     double const target = tolerance * rhsNorm;
 
     for (;;) {
-        multiply(p, w);
+        Multiply(scaled, A, p, w);
         ValueType const sigma = cDot(w, p);
         ValueType const alpha = rho / sigma;
         cScaleFirstAndAdd(alpha, p, x);
@@ -77,7 +42,7 @@ void BiCGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& 
         rho = rho * beta;
         residualNorm = std::sqrt(cTwoNorm(r));
         if (CountIteration())
-            PrintProgressLine(residualNorm, unscaled());
+            PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         if (StopIteration(target))
             break;
     }

@@ -23,20 +23,8 @@ public:
     void Solve_BiCG(SparseMatrixType& A, VectorType& b, VectorType& x);
     void Solve_PrecondBiCG(SparseMatrixType& A, VectorType& b, VectorType& x);
 
-    void InitializePrecond(SparseMatrixType& A) { InitializeScaling(A, diagonalScaling, workVector); }
-    void ApplyPrecond(std::vector<ValueType>& v) { ApplyScaling(diagonalScaling, v); }
-    void ApplyInversePrecond(std::vector<ValueType>& v) { ApplyInverseScaling(diagonalScaling, v); }
-    void PrecondMultSym(SparseMatrixType const& A, std::vector<ValueType> const& x, std::vector<ValueType>& y)
-    {
-        ScaledMultSym(A, diagonalScaling, workVector, x, y);
-    }
-
-private:
-    template <bool Scaled>
-    void Iterate(SparseMatrixType& A, VectorType& b, VectorType& x);
-
-    VectorType workVector;
-    std::vector<ValueType> diagonalScaling;
+protected:
+    void Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled) override;
 };
 
 } // namespace Oxlume

@@ -103,6 +103,71 @@ bool ComplexSolver::StartSolve(char const* name, SparseMatrixType& A, VectorType
     return false;
 }
 
+void ComplexSolver::SolveIteratively(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x)
+{
+    if (!StartSolve(name, A, b, x))
+        return;
+    if (UseDiagonalScaling())
+        SolveScaled(A, b, x);
+    else
+        SolveUnscaled(A, b, x);
+}
+
+void ComplexSolver::SolveUnscaled(SparseMatrixType& A, VectorType& b, VectorType& x)
+{
+    Iterate(A, b, x, false);
+    estimation = residualNorm / rhsNorm;
+    residualNorm = TrueResidualNorm(A, b, x);
+    FinishSolver();
+}
+
+void ComplexSolver::SolveScaled(SparseMatrixType& A, VectorType& b, VectorType& x)
+{
+    InitializePrecond(A);
+    ApplyInversePrecond(x);
+    ApplyPrecond(b);
+    rhsNorm = std::sqrt(cTwoNorm(b));
+    Iterate(A, b, x, true);
+    estimation = residualNorm / rhsNorm;
+    ApplyPrecond(x);
+    ApplyInversePrecond(b);
+    residualNorm = TrueResidualNorm(A, b, x);
+    rhsNorm = std::sqrt(cTwoNorm(b));
+    FinishSolver();
+}
+
+void ComplexSolver::Iterate(SparseMatrixType&, VectorType&, VectorType&, bool)
+{
+}
+
+void ComplexSolver::Multiply(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
+                             std::vector<ValueType>& out)
+{
+    if (scaled)
+        PrecondMultSym(A, in, out);
+    else
+        cMultSym(A, in, out, static_cast<int>(threads));
+}
+
+void ComplexSolver::MultiplyConjugate(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
+                                      std::vector<ValueType>& out)
+{
+    if (scaled)
+        PrecondConjgMultSym(A, in, out);
+    else
+        cConjgMultSym(A, in, out, static_cast<int>(threads));
+}
+
+std::vector<ComplexSolver::ValueType> const& ComplexSolver::UnscaledSolution(bool scaled,
+                                                                            std::vector<ValueType> const& x)
+{
+    if (!scaled)
+        return x;
+    for (unsigned int i = 0; i < problemSize; ++i)
+        workVector[i] = x[i] * diagonalScaling[i];
+    return workVector;
+}
+
 double ComplexSolver::TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const
 {
     std::vector<ValueType> r(b.size(), ValueType(0.0, 0.0));

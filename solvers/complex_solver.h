@@ -43,7 +43,45 @@ public:
     double RhsNorm() const { return rhsNorm; }
     double Estimation() const { return estimation; }
 
+    // Diagonal scaling of this solver's system (see InitializeScaling).
+    void InitializePrecond(SparseMatrixType& A) { InitializeScaling(A, diagonalScaling, workVector); }
+    void ApplyPrecond(std::vector<ValueType>& v) { ApplyScaling(diagonalScaling, v); }
+    void ApplyInversePrecond(std::vector<ValueType>& v) { ApplyInverseScaling(diagonalScaling, v); }
+    void PrecondMultSym(SparseMatrixType const& A, std::vector<ValueType> const& x, std::vector<ValueType>& y)
+    {
+        ScaledMultSym(A, diagonalScaling, workVector, x, y);
+    }
+    void PrecondConjgMultSym(SparseMatrixType const& A, std::vector<ValueType> const& x,
+                             std::vector<ValueType>& y)
+    {
+        ScaledConjgMultSym(A, diagonalScaling, workVector, x, y);
+    }
+
 protected:
+    // The whole solve shared by the subclasses: StartSolve under `name`, then the plain or the
+    // scaled solve as the preconditioner selects.
+    void SolveIteratively(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    // Iterates on A*x = b, then replaces the residual by the true one and prints the report.
+    void SolveUnscaled(SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    // Iterates on (D*A*D)*y = D*b with y = x/d, then returns to x and b, replaces the residual and
+    // ||b|| by the unscaled ones and prints the report.
+    void SolveScaled(SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    // The iteration proper, on the scaled system when `scaled`: updates x and residualNorm until
+    // StopIteration holds. rhsNorm is ||b|| of the system iterated on.
+    virtual void Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled);
+
+    // out := A*in, or (D*A*D)*in when `scaled`.
+    void Multiply(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
+                  std::vector<ValueType>& out);
+    // out := conj(A)*in, or (D*A*D)^H*in when `scaled`.
+    void MultiplyConjugate(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
+                           std::vector<ValueType>& out);
+    // The solution as the user sees it (D*x when `scaled`), for the step-result file.
+    std::vector<ValueType> const& UnscaledSolution(bool scaled, std::vector<ValueType> const& x);
+
     // Prints the solver header, resets the counters and records the start time and ||b||.
     // Returns false when ||b|| is exactly zero (the solve is then over).
     bool IniSolver(char const* name, SparseMatrixType& A, VectorType& b);
@@ -101,6 +139,8 @@ protected:
     std::time_t startTime;
     std::time_t endTime;
     String preconditioner;
+    VectorType workVector;
+    std::vector<ValueType> diagonalScaling;
 };
 
 } // namespace Oxlume

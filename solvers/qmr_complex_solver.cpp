@@ -8,58 +8,24 @@ namespace Oxlume {
 
 void QMRComplexSolver::Solve(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    if (!StartSolve("Quasi-Minimal Residual", A, b, x))
-        return;
-    if (UseDiagonalScaling())
-        Solve_PrecondQMR(A, b, x);
-    else
-        Solve_QMR(A, b, x);
+    SolveIteratively("Quasi-Minimal Residual", A, b, x);
 }
 
 void QMRComplexSolver::Solve_QMR(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    Iterate<false>(A, b, x);
-    estimation = residualNorm / rhsNorm;
-    residualNorm = TrueResidualNorm(A, b, x);
-    FinishSolver();
+    SolveUnscaled(A, b, x);
 }
 
 void QMRComplexSolver::Solve_PrecondQMR(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    // Iterate on (D*A*D)*y = D*b with y = x/d, then return to x and b.
-    InitializePrecond(A);
-    ApplyInversePrecond(x);
-    ApplyPrecond(b);
-    rhsNorm = std::sqrt(cTwoNorm(b));
-    Iterate<true>(A, b, x);
-    estimation = residualNorm / rhsNorm;
-    ApplyPrecond(x);
-    ApplyInversePrecond(b);
-    residualNorm = TrueResidualNorm(A, b, x);
-    rhsNorm = std::sqrt(cTwoNorm(b));
-    FinishSolver();
+    SolveScaled(A, b, x);
 }
 
-template <bool Scaled>
-void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x)
+void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
 {
-    auto multiply = [&](std::vector<ValueType> const& in, std::vector<ValueType>& out) {
-        if (Scaled)
-            PrecondMultSym(A, in, out);
-        else
-            cMultSym(A, in, out, static_cast<int>(threads));
-    };
-    auto unscaled = [&]() -> std::vector<ValueType> const& {
-        if (!Scaled)
-            return x;
-        for (unsigned int i = 0; i < problemSize; ++i)
-            workVector[i] = x[i] * diagonalScaling[i];
-        return workVector;
-    };
-
     std::size_t const n = problemSize;
     std::vector<ValueType> w(n, ValueType(0.0, 0.0));
-    multiply(x, w);
+    Multiply(scaled, A, x, w);
     cDeduct(b, w);
     double rho = std::sqrt(cTwoNorm(w));
 
@@ -80,7 +46,7 @@ void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x
     for (;;) {
         ValueType const delta = cDot(v, v);
         cScaleSecondAndAdd(v, -(rho * delta) / epsilon, p);
-        multiply(p, w);
+        Multiply(scaled, A, p, w);
         epsilon = cDot(p, w);
         ValueType const beta = epsilon / delta;
         double const betaModulus = std::abs(beta);
@@ -101,10 +67,10 @@ void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x
         residualNorm = std::sqrt(1.0 + 1.0 / k) * residualNorm * std::abs((beta / betaModulus) * theta * c);
         if (due) {
             // The progress line shows the true residual, from which the estimate continues.
-            multiply(x, w);
+            Multiply(scaled, A, x, w);
             cDeduct(b, w);
             residualNorm = std::sqrt(cTwoNorm(w));
-            PrintProgressLine(residualNorm, unscaled());
+            PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         }
         if (StopIteration(target))
             break;
