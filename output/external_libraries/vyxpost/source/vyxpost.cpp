@@ -85,25 +85,20 @@ static int CheckState(post_state expected, post_state current)
   return 1;
 }
 
-static int CheckResultHeaderState()
+/* The result level must be one of the two given. */
+static int CheckResultState(post_state first, post_state second)
 {
-  if (level_res != POST_RESULT_SINGLE && level_res != POST_RESULT_DESC) {
+  if (level_res != first && level_res != second) {
     printf("Invalid result state '%s'. Should be: '%s' or '%s'\n", GetLevelDesc(level_res),
-           GetLevelDesc(POST_RESULT_SINGLE), GetLevelDesc(POST_RESULT_DESC));
+           GetLevelDesc(first), GetLevelDesc(second));
     return 0;
   }
   return 1;
 }
 
-static int CheckDescriptionState()
-{
-  if (level_res != POST_RESULT_GROUP && level_res != POST_RESULT_DESC) {
-    printf("Invalid result state '%s'. Should be: '%s' or '%s'\n", GetLevelDesc(level_res),
-           GetLevelDesc(POST_RESULT_GROUP), GetLevelDesc(POST_RESULT_DESC));
-    return 0;
-  }
-  return 1;
-}
+static int CheckResultHeaderState() { return CheckResultState(POST_RESULT_SINGLE, POST_RESULT_DESC); }
+
+static int CheckDescriptionState() { return CheckResultState(POST_RESULT_GROUP, POST_RESULT_DESC); }
 
 /* A name written between double quotes: its own double quotes become single quotes. */
 static std::string change_quotes(const char* name)
@@ -461,59 +456,41 @@ int Vyx_WriteElementMat(int id, int nodes[])
   return outputMesh->WriteElement(id, outputMesh->GetConnectivity() + 1, nodes);
 }
 
-int Vyx_WriteSphere(int id, int node, double radius)
+/* A sphere or circle element: id, node and the n reals, then the material when one is given. The
+   binary form always stores a material, 1 when none is given. */
+static int WriteRoundElement(int id, int node, int n, const double* reals, const int* material)
 {
   VYX_REQUIRE(CheckState(POST_MESH_ELEM, level_mesh));
+  const int default_material = 1;
+  if (!material && outputMesh->IsBinary()) material = &default_material;
   outputMesh->WriteInteger(id, 0);
   outputMesh->WriteInteger(node, 1);
-  if (outputMesh->IsBinary()) {
-    outputMesh->WriteDouble(radius, 1);
-    outputMesh->WriteInteger(1, 2);
-  } else {
-    outputMesh->WriteDouble(radius, 2);
-  }
+  for (int i = 0; i < n; ++i) outputMesh->WriteDouble(reals[i], i + 1 < n || material ? 1 : 2);
+  if (material) outputMesh->WriteInteger(*material, 2);
   return 0;
+}
+
+int Vyx_WriteSphere(int id, int node, double radius)
+{
+  return WriteRoundElement(id, node, 1, &radius, nullptr);
 }
 
 int Vyx_WriteSphereMat(int id, int node, double radius, int material)
 {
-  VYX_REQUIRE(CheckState(POST_MESH_ELEM, level_mesh));
-  outputMesh->WriteInteger(id, 0);
-  outputMesh->WriteInteger(node, 1);
-  outputMesh->WriteDouble(radius, 1);
-  outputMesh->WriteInteger(material, 2);
-  return 0;
+  return WriteRoundElement(id, node, 1, &radius, &material);
 }
 
 int Vyx_WriteCircle(int id, int node, double radius, double normal_x, double normal_y, double normal_z)
 {
-  VYX_REQUIRE(CheckState(POST_MESH_ELEM, level_mesh));
-  outputMesh->WriteInteger(id, 0);
-  outputMesh->WriteInteger(node, 1);
-  outputMesh->WriteDouble(radius, 1);
-  outputMesh->WriteDouble(normal_x, 1);
-  outputMesh->WriteDouble(normal_y, 1);
-  if (outputMesh->IsBinary()) {
-    outputMesh->WriteDouble(normal_z, 1);
-    outputMesh->WriteInteger(1, 2);
-  } else {
-    outputMesh->WriteDouble(normal_z, 2);
-  }
-  return 0;
+  const double reals[] = { radius, normal_x, normal_y, normal_z };
+  return WriteRoundElement(id, node, 4, reals, nullptr);
 }
 
 int Vyx_WriteCircleMat(int id, int node, double radius, double normal_x, double normal_y, double normal_z,
                        int material)
 {
-  VYX_REQUIRE(CheckState(POST_MESH_ELEM, level_mesh));
-  outputMesh->WriteInteger(id, 0);
-  outputMesh->WriteInteger(node, 1);
-  outputMesh->WriteDouble(radius, 1);
-  outputMesh->WriteDouble(normal_x, 1);
-  outputMesh->WriteDouble(normal_y, 1);
-  outputMesh->WriteDouble(normal_z, 1);
-  outputMesh->WriteInteger(material, 2);
-  return 0;
+  const double reals[] = { radius, normal_x, normal_y, normal_z };
+  return WriteRoundElement(id, node, 4, reals, &material);
 }
 
 int Vyx_EndElements()
@@ -771,35 +748,21 @@ int Vyx_WriteScalar(int id, double v)
   return ValueResult(opened, WriteValuesOf(Vyx_Scalar, id, 1, values));
 }
 
-int Vyx_Write2DVector(int id, double x, double y)
+/* A vector of n = 2 or 3 components (x, y, z with z = 0 for two). The binary form stores the three
+   components and the module. */
+static int WriteVectorOf(int id, int n, double x, double y, double z)
 {
   const int opened = BeginValues();
-  if (flag_isgroup) {
-    const double values[] = { x, y };
-    return ValueResult(opened, buffer_values.WriteValues(Vyx_Vector, id, 2, values));
-  }
-  if (ResultFile->IsBinary()) {
-    double values[] = { x, y, 0.0, std::sqrt(x * x + y * y) };
-    return ValueResult(opened, ResultFile->WriteValues(id, 4, values));
-  }
-  double values[] = { x, y };
-  return ValueResult(opened, ResultFile->WriteValues(id, 2, values));
+  double values[] = { x, y, z, 0.0 };
+  if (flag_isgroup) return ValueResult(opened, buffer_values.WriteValues(Vyx_Vector, id, n, values));
+  if (!ResultFile->IsBinary()) return ValueResult(opened, ResultFile->WriteValues(id, n, values));
+  values[3] = std::sqrt(x * x + y * y + z * z);
+  return ValueResult(opened, ResultFile->WriteValues(id, 4, values));
 }
 
-int Vyx_WriteVector(int id, double x, double y, double z)
-{
-  const int opened = BeginValues();
-  if (flag_isgroup) {
-    const double values[] = { x, y, z };
-    return ValueResult(opened, buffer_values.WriteValues(Vyx_Vector, id, 3, values));
-  }
-  if (ResultFile->IsBinary()) {
-    double values[] = { x, y, z, std::sqrt(x * x + y * y + z * z) };
-    return ValueResult(opened, ResultFile->WriteValues(id, 4, values));
-  }
-  double values[] = { x, y, z };
-  return ValueResult(opened, ResultFile->WriteValues(id, 3, values));
-}
+int Vyx_Write2DVector(int id, double x, double y) { return WriteVectorOf(id, 2, x, y, 0.0); }
+
+int Vyx_WriteVector(int id, double x, double y, double z) { return WriteVectorOf(id, 3, x, y, z); }
 
 int Vyx_WriteVectorModule(int id, double x, double y, double z, double mod)
 {

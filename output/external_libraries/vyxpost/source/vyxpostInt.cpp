@@ -120,11 +120,75 @@ int CPostFile::Write3D(double x, double y, double z)
 
 int CPostFile::WritePostHeader() { return WriteString("Vyx Post Results File 1.0"); }
 
+int CPostFile::WriteValues(int id, int n, ...)
+{
+  va_list args;
+  va_start(args, n);
+  std::vector<double> values = gather_values(n, args);
+  va_end(args);
+  return WriteValues(id, n, values.data());
+}
+
 int CPostFile::MatchConnectivity(int n) const
 {
   if (n == m_connectivity) return 0;
   if (n == m_connectivity + 1) return 1;
   return 2;
+}
+
+/* ---------------------------------------------------------------------------------------------- */
+/* CPostText                                                                                      */
+/* ---------------------------------------------------------------------------------------------- */
+
+void CPostText::Print(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  PrintArgs(format, args);
+  va_end(args);
+}
+
+int CPostText::WriteString(const char* str)
+{
+  if (!IsOpen()) return 1;
+  Print("%s\n", str ? str : "");
+  return 0;
+}
+
+int CPostText::WriteInteger(int i, int op)
+{
+  if (!IsOpen()) return 1;
+  Print(op == 0 ? "%d" : " %d", i);
+  if (op == 2) Print("\n");
+  return 0;
+}
+
+int CPostText::WriteDouble(double x, int op)
+{
+  VYX_REQUIRE(op != 0);
+  if (!IsOpen()) return 1;
+  Print(" %g", x);
+  if (op == 2) Print("\n");
+  return 0;
+}
+
+int CPostText::WriteValues(int id, int n, double* values)
+{
+  if (!IsOpen()) return 1;
+  if (id != m_LastID) Print("%d", id);
+  for (int i = 0; i < n; ++i) Print(" %g", values[i]);
+  Print("\n");
+  m_LastID = id;
+  return 0;
+}
+
+int CPostText::WriteElement(int id, int n, int nodes[])
+{
+  if (!IsOpen()) return 1;
+  Print("%d", id);
+  for (int i = 0; i < n; ++i) Print(" %d", nodes[i]);
+  Print("\n");
+  return 0;
 }
 
 /* ---------------------------------------------------------------------------------------------- */
@@ -157,57 +221,7 @@ int CPostAscii::Close()
 
 int CPostAscii::Flush() { return m_file ? fflush(m_file) : 1; }
 
-int CPostAscii::WriteString(const char* str)
-{
-  if (!m_file) return 1;
-  fprintf(m_file, "%s\n", str ? str : "");
-  return 0;
-}
-
-int CPostAscii::WriteInteger(int i, int op)
-{
-  if (!m_file) return 1;
-  fprintf(m_file, op == 0 ? "%d" : " %d", i);
-  if (op == 2) fputc('\n', m_file);
-  return 0;
-}
-
-int CPostAscii::WriteDouble(double x, int op)
-{
-  VYX_REQUIRE(op != 0);
-  if (!m_file) return 1;
-  fprintf(m_file, " %g", x);
-  if (op == 2) fputc('\n', m_file);
-  return 0;
-}
-
-int CPostAscii::WriteValues(int id, int n, ...)
-{
-  va_list args;
-  va_start(args, n);
-  std::vector<double> values = gather_values(n, args);
-  va_end(args);
-  return WriteValues(id, n, values.data());
-}
-
-int CPostAscii::WriteValues(int id, int n, double* values)
-{
-  if (!m_file) return 1;
-  if (id != m_LastID) fprintf(m_file, "%d", id);
-  for (int i = 0; i < n; ++i) fprintf(m_file, " %g", values[i]);
-  fputc('\n', m_file);
-  m_LastID = id;
-  return 0;
-}
-
-int CPostAscii::WriteElement(int id, int n, int nodes[])
-{
-  if (!m_file) return 1;
-  fprintf(m_file, "%d", id);
-  for (int i = 0; i < n; ++i) fprintf(m_file, " %d", nodes[i]);
-  fputc('\n', m_file);
-  return 0;
-}
+void CPostAscii::PrintArgs(const char* format, va_list args) { vfprintf(m_file, format, args); }
 
 /* ---------------------------------------------------------------------------------------------- */
 /* CPostAsciiZ                                                                                    */
@@ -239,58 +253,8 @@ int CPostAsciiZ::Close()
 
 int CPostAsciiZ::Flush() { return m_file ? gzflush(m_file, Z_FULL_FLUSH) : 1; }
 
-int CPostAsciiZ::WriteString(const char* str)
-{
-  if (!m_file) return 1;
-  /* A record holds at most 8190 characters: with its line break it fits gzprintf's limit. */
-  gzprintf(m_file, "%s\n", str ? str : "");
-  return 0;
-}
-
-int CPostAsciiZ::WriteInteger(int i, int op)
-{
-  if (!m_file) return 1;
-  gzprintf(m_file, op == 0 ? "%d" : " %d", i);
-  if (op == 2) gzprintf(m_file, "\n");
-  return 0;
-}
-
-int CPostAsciiZ::WriteDouble(double x, int op)
-{
-  VYX_REQUIRE(op != 0);
-  if (!m_file) return 1;
-  gzprintf(m_file, " %g", x);
-  if (op == 2) gzprintf(m_file, "\n");
-  return 0;
-}
-
-int CPostAsciiZ::WriteValues(int id, int n, ...)
-{
-  va_list args;
-  va_start(args, n);
-  std::vector<double> values = gather_values(n, args);
-  va_end(args);
-  return WriteValues(id, n, values.data());
-}
-
-int CPostAsciiZ::WriteValues(int id, int n, double* values)
-{
-  if (!m_file) return 1;
-  if (id != m_LastID) gzprintf(m_file, "%d", id);
-  for (int i = 0; i < n; ++i) gzprintf(m_file, " %g", values[i]);
-  gzprintf(m_file, "\n");
-  m_LastID = id;
-  return 0;
-}
-
-int CPostAsciiZ::WriteElement(int id, int n, int nodes[])
-{
-  if (!m_file) return 1;
-  gzprintf(m_file, "%d", id);
-  for (int i = 0; i < n; ++i) gzprintf(m_file, " %d", nodes[i]);
-  gzprintf(m_file, "\n");
-  return 0;
-}
+/* A record holds at most 8190 characters: with its line break it fits gzprintf's limit. */
+void CPostAsciiZ::PrintArgs(const char* format, va_list args) { gzvprintf(m_file, format, args); }
 
 /* ---------------------------------------------------------------------------------------------- */
 /* CPostBinary                                                                                    */
@@ -368,15 +332,6 @@ int CPostBinary::EndValues()
 int CPostBinary::WriteInteger(int i, int /*op*/) { return WriteInt32(i); }
 
 int CPostBinary::WriteDouble(double x, int /*op*/) { return WriteFloat32(x); }
-
-int CPostBinary::WriteValues(int id, int n, ...)
-{
-  va_list args;
-  va_start(args, n);
-  std::vector<double> values = gather_values(n, args);
-  va_end(args);
-  return WriteValues(id, n, values.data());
-}
 
 int CPostBinary::WriteValues(int id, int n, double* values)
 {

@@ -10,6 +10,7 @@
 #ifndef VYXPOSTINT_H
 #define VYXPOSTINT_H
 
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
   virtual int WriteInteger(int i, int op) = 0;
   virtual int WriteDouble(double x, int op) = 0;
   /* One value record: the id (stored only when it differs from the last stored id), then n values. */
-  virtual int WriteValues(int id, int n, ...) = 0;
+  int WriteValues(int id, int n, ...);
   virtual int WriteValues(int id, int n, double* values) = 0;
   virtual int Write2D(double x, double y);
   virtual int Write3D(double x, double y, double z);
@@ -84,8 +85,29 @@ protected:
   int m_connectivity;
 };
 
+/* The text form: each record is formatted here and printed into the subclass's stream. */
+class CPostText : public CPostFile
+{
+public:
+  int IsBinary() override { return 0; }
+  int WriteString(const char* str) override;
+  int WriteInteger(int i, int op) override;
+  int WriteDouble(double x, int op) override;
+  using CPostFile::WriteValues;
+  int WriteValues(int id, int n, double* values) override;
+  int WriteElement(int id, int n, int nodes[]) override;
+
+protected:
+  virtual bool IsOpen() const = 0;
+  /* Prints like vprintf into the open stream. */
+  virtual void PrintArgs(const char* format, va_list args) = 0;
+
+private:
+  void Print(const char* format, ...);
+};
+
 /* Plain text through the standard I/O functions. */
-class CPostAscii : public CPostFile
+class CPostAscii : public CPostText
 {
 public:
   CPostAscii();
@@ -94,20 +116,17 @@ public:
   int Open(const char* name) override;
   int Close() override;
   int Flush() override;
-  int IsBinary() override { return 0; }
-  int WriteString(const char* str) override;
-  int WriteInteger(int i, int op) override;
-  int WriteDouble(double x, int op) override;
-  int WriteValues(int id, int n, ...) override;
-  int WriteValues(int id, int n, double* values) override;
-  int WriteElement(int id, int n, int nodes[]) override;
+
+protected:
+  bool IsOpen() const override { return m_file != nullptr; }
+  void PrintArgs(const char* format, va_list args) override;
 
 private:
   FILE* m_file;
 };
 
 /* The text of CPostAscii, compressed into one gzip stream. */
-class CPostAsciiZ : public CPostFile
+class CPostAsciiZ : public CPostText
 {
 public:
   CPostAsciiZ();
@@ -116,13 +135,10 @@ public:
   int Open(const char* name) override;
   int Close() override;
   int Flush() override;
-  int IsBinary() override { return 0; }
-  int WriteString(const char* str) override;
-  int WriteInteger(int i, int op) override;
-  int WriteDouble(double x, int op) override;
-  int WriteValues(int id, int n, ...) override;
-  int WriteValues(int id, int n, double* values) override;
-  int WriteElement(int id, int n, int nodes[]) override;
+
+protected:
+  bool IsOpen() const override { return m_file != nullptr; }
+  void PrintArgs(const char* format, va_list args) override;
 
 private:
   gzFile m_file;
@@ -146,7 +162,7 @@ public:
   int EndValues() override;
   int WriteInteger(int i, int op) override;
   int WriteDouble(double x, int op) override;
-  int WriteValues(int id, int n, ...) override;
+  using CPostFile::WriteValues;
   int WriteValues(int id, int n, double* values) override;
   int Write2D(double x, double y) override;
   int Write3D(double x, double y, double z) override;
