@@ -162,8 +162,15 @@ void Modeler::CreateHONodes_OnFaces(int* ids)
 
 void Modeler::CreateHONodes_OnVolum(int* ids)
 {
-    if (elementOrder == 4)
-        CreateHONodes_OnVolum_4th(ids);
+    if (elementOrder != 4)
+        return;
+    // A tetrahedron met again (a repeated statement or creation stage) keeps its interior node: a
+    // second one would be listed too and leave free unknowns that no element couples.
+    unsigned corners[4] = {static_cast<unsigned>(ids[0]), static_cast<unsigned>(ids[1]),
+                           static_cast<unsigned>(ids[2]), static_cast<unsigned>(ids[3])};
+    if (FindEntry(hoVolumeNodes, corners[0] * corners[1] * corners[2] * corners[3], corners, 4))
+        return;
+    CreateHONodes_OnVolum_4th(ids);
 }
 
 void Modeler::CreateHONodes_OnEdge_2nd(int lo, int hi)

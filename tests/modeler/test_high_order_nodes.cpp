@@ -179,3 +179,14 @@ TEST_F(HighOrderNodes, MissingHighOrderNodesAndUnknownIdsAreRefused)
     int ids[4] = {1, 2, 3, 40};
     EXPECT_THROW(modeler->CreateHONodes(ids), std::out_of_range);
 }
+
+TEST_F(HighOrderNodes, FourthOrderTetrahedronCreatedTwiceKeepsOneInteriorNode)
+{
+    AddNodes(4);
+    Option("4th");
+    Create(1, 2, 3, 4);
+    std::size_t after = model->GetNodesArray().size();
+    Create(1, 2, 3, 4); // a second creation stage, or the statement repeated
+    EXPECT_EQ(after, model->GetNodesArray().size());
+    EXPECT_EQ(35u, Volume(1, 2, 3, 4).size());
+}
