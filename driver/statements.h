@@ -8,6 +8,7 @@
 // on the numbers written in it.
 
 #include <functional>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -404,16 +405,33 @@ class BinaryVariableStatement : public ValueStatement<T>
 {
 public:
     BinaryVariableStatement(ValueStatement<T>* left, ValueStatement<T>* right) : mLeft(left), mRight(right) {}
+    // A sum of n terms is a chain of n - 1 links through the left operands. Releasing and
+    // evaluating walk that chain in a loop, so that a long expression cannot exhaust the call stack.
     ~BinaryVariableStatement() override
     {
-        delete mLeft;
+        ValueStatement<T>* left = mLeft;
+        while (BinaryVariableStatement* link = dynamic_cast<BinaryVariableStatement*>(left)) {
+            left = link->mLeft;
+            link->mLeft = nullptr;
+            delete link;
+        }
+        delete left;
         delete mRight;
     }
     T GetValue(Oxlume::Kernel* kernel) override
     {
-        const T right = mRight->GetValue(kernel);
-        const T left = mLeft->GetValue(kernel);
-        return Op()(left, right);
+        // Right operands first, down the chain: ((a + b) + c) reads c, then b, then a, and then
+        // forms (a + b) + c.
+        std::vector<T> rights;
+        ValueStatement<T>* node = this;
+        while (BinaryVariableStatement* link = dynamic_cast<BinaryVariableStatement*>(node)) {
+            rights.push_back(link->mRight->GetValue(kernel));
+            node = link->mLeft;
+        }
+        T value = node->GetValue(kernel);
+        for (std::size_t i = rights.size(); i-- > 0;)
+            value = Op()(value, rights[i]);
+        return value;
     }
 
 private:

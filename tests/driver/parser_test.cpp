@@ -178,6 +178,26 @@ TEST(InputParser, ExpressionsAssignmentsAndLoops)
     EXPECT_EQ(17.5 + 3 + 2 + 1 + 1, Global(kernel, Oxlume::PHASE));
 }
 
+TEST(InputParser, LongSumsAreEvaluatedAndReleasedWithoutDeepRecursion)
+{
+    // A sum of many terms is a long chain of left operands; it must not exhaust the call stack
+    // when the statement runs or when it is released.
+    const int terms = 300000;
+    std::string script = "PHASE = 0";
+    script.reserve(script.size() + 4 * terms + 1);
+    for (int i = 0; i < terms; ++i)
+        script += " + 1";
+    script += ";";
+    Oxlume::Kernel kernel;
+    RunScript(kernel, script);
+    EXPECT_EQ(terms, Global(kernel, Oxlume::PHASE));
+
+    // Terms are still added from the left: (1e16 + 1) + 1 rounds to 1e16 twice, 1e16 + (1 + 1)
+    // would not.
+    RunScript(kernel, "Sg = 10000000000000000.0 + 1 + 1;");
+    EXPECT_EQ(1e16, Global(kernel, Oxlume::Sg));
+}
+
 TEST(InputParser, NodalAssignments)
 {
     Oxlume::Kernel kernel;
