@@ -181,57 +181,103 @@ bool CornerIsSingular(Modeler const& modeler, int const* ids)
     return false;
 }
 
+
+// Checks that the system takes contributions and that the curved option fits the order, then
+// completes the statement's corner list with the high-order nodes in canonical order and fetches
+// the nodes.
+void CollectElementNodes(Modeler& modeler, int* ids, bool volume, char const* operation,
+                         std::vector<int>& nodeIds, std::vector<boost::shared_ptr<Node> >& nodes)
+{
+    modeler.CheckSystemOpen(operation);
+    CheckCurvedOrder(modeler, operation);
+    if (volume)
+        modeler.PushHONodesOnVolume(ids, nodeIds);
+    else
+        modeler.PushHONodesOnSurface(ids, nodeIds);
+    modeler.FetchNodes(nodeIds, volume ? modeler.VolumeNodeCount() : modeler.SurfaceNodeCount(), operation,
+                       nodes);
+}
+
+// The element's equation ids, matrix and right-hand side, written into the containers the modeler
+// keeps between elements.
+Vector<int>& ElementEquationIds(Modeler& modeler, Element& element)
+{
+    std::fill(modeler.elementEquationIds.begin(), modeler.elementEquationIds.end(), 0);
+    element.GetEquationIdVector(modeler.elementEquationIds);
+    return modeler.elementEquationIds;
+}
+
+Matrix<std::complex<double> >& ElementMatrix(Modeler& modeler, Element& element)
+{
+    ClearMatrix(modeler.elementMatrix);
+    element.GetStiffMatrix(modeler.elementMatrix);
+    return modeler.elementMatrix;
+}
+
+Vector<std::complex<double> >& ElementVector(Modeler& modeler, Element& element)
+{
+    ClearVector(modeler.elementVector);
+    element.GetResidualVector(modeler.elementVector);
+    return modeler.elementVector;
+}
+
+// Volume, impedance and far-field matrices: the periodic pairs (front-back once more after
+// right-left, for the nodes both pairs share), contact, boundary frames and the axisymmetric mode,
+// then the upper triangle into the system.
+void TransformAndAssembleMatrix(Modeler& modeler, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                                Matrix<std::complex<double> >& k)
+{
+    modeler.PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    modeler.PBC_RightLeft_TKT(nodeIds, equationIds, k);
+    modeler.PBC_FrontBack_TKT(nodeIds, equationIds, k);
+    modeler.ContactHO_TKT(nodeIds, equationIds, k);
+    modeler.HO_TKT(nodeIds, k);
+    modeler.Axisym_TKT(nodeIds, k);
+    modeler.AssembleMatrix(equationIds, k);
+}
+
+// Port faces: periodic and contact transforms of matrix and right-hand side together, boundary
+// frames, then both into the system.
+void TransformAndAssemblePort(Modeler& modeler, std::vector<int>& nodeIds, Vector<int>& equationIds,
+                              Matrix<std::complex<double> >& k, Vector<std::complex<double> >& f)
+{
+    modeler.PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
+    modeler.HO_TKT(nodeIds, k);
+    modeler.HO_TR(nodeIds, f);
+    modeler.AssembleMatrix(equationIds, k);
+    modeler.AssembleRightHandSide(equationIds, f);
+}
+
 } // namespace
 
 void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
 {
     static char const* const operation = "VE";
-    CheckSystemOpen(operation);
-    CheckCurvedOrder(*this, operation);
     std::vector<int> nodeIds;
-    PushHONodesOnVolume(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
-    FetchNodes(nodeIds, VolumeNodeCount(), operation, nodes);
+    CollectElementNodes(*this, ids, true, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateVolumeElement(*this, properties, &nodes);
     element->SetPeso(CornerIsSingular(*this, ids) ? 0.0 : 1.0);
-    Vector<int>& equationIds = elementEquationIds;
-    std::fill(equationIds.begin(), equationIds.end(), 0);
-    element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> >& k = elementMatrix;
-    ClearMatrix(k);
-    element->GetStiffMatrix(k);
-
-    PBC_FrontBack_TKT(nodeIds, equationIds, k);
-    PBC_RightLeft_TKT(nodeIds, equationIds, k);
-    PBC_FrontBack_TKT(nodeIds, equationIds, k);
-    ContactHO_TKT(nodeIds, equationIds, k);
-    HO_TKT(nodeIds, k);
-    Axisym_TKT(nodeIds, k);
-    AssembleMatrix(equationIds, k);
+    Vector<int>& equationIds = ElementEquationIds(*this, *element);
+    Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
+    TransformAndAssembleMatrix(*this, nodeIds, equationIds, k);
 }
 
 void Modeler::GenerateSourceElement(int* ids, unsigned propertyId)
 {
     static char const* const operation = "JE";
-    CheckSystemOpen(operation);
-    CheckCurvedOrder(*this, operation);
     std::vector<int> nodeIds;
-    PushHONodesOnVolume(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
-    FetchNodes(nodeIds, VolumeNodeCount(), operation, nodes);
+    CollectElementNodes(*this, ids, true, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateSourceElement(*this, properties, &nodes);
-    Vector<int>& equationIds = elementEquationIds;
-    std::fill(equationIds.begin(), equationIds.end(), 0);
-    element->GetEquationIdVector(equationIds);
-    Vector<std::complex<double> >& f = elementVector;
-    ClearVector(f);
-    element->GetResidualVector(f);
+    Vector<int>& equationIds = ElementEquationIds(*this, *element);
+    Vector<std::complex<double> >& f = ElementVector(*this, *element);
 
     PBC_FrontBack_TR(nodeIds, equationIds, f);
     PBC_RightLeft_TR(nodeIds, equationIds, f);
@@ -245,117 +291,61 @@ void Modeler::GenerateSourceElement(int* ids, unsigned propertyId)
 void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)
 {
     static char const* const operation = "GRC";
-    CheckSystemOpen(operation);
-    CheckCurvedOrder(*this, operation);
     std::vector<int> nodeIds;
-    PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
-    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
 
     boost::shared_ptr<Element> element = CreateRobinElement(*this, properties, &nodes);
-    Vector<int>& equationIds = elementEquationIds;
-    std::fill(equationIds.begin(), equationIds.end(), 0);
-    element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> >& k = elementMatrix;
-    ClearMatrix(k);
-    element->GetStiffMatrix(k);
-
-    PBC_FrontBack_TKT(nodeIds, equationIds, k);
-    PBC_RightLeft_TKT(nodeIds, equationIds, k);
-    PBC_FrontBack_TKT(nodeIds, equationIds, k);
-    ContactHO_TKT(nodeIds, equationIds, k);
-    HO_TKT(nodeIds, k);
-    Axisym_TKT(nodeIds, k);
-    AssembleMatrix(equationIds, k);
+    Vector<int>& equationIds = ElementEquationIds(*this, *element);
+    Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
+    TransformAndAssembleMatrix(*this, nodeIds, equationIds, k);
 }
 
 void Modeler::GenerateFarFieldElement(int* ids)
 {
     static char const* const operation = "FF";
-    CheckSystemOpen(operation);
-    CheckCurvedOrder(*this, operation);
     std::vector<int> nodeIds;
-    PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
-    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
 
     boost::shared_ptr<Element> element = CreateFarFieldElement(*this, &nodes);
     element->SetFrequency(frequency);
-    Vector<int>& equationIds = elementEquationIds;
-    std::fill(equationIds.begin(), equationIds.end(), 0);
-    element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> >& k = elementMatrix;
-    ClearMatrix(k);
-    element->GetStiffMatrix(k);
-
-    PBC_FrontBack_TKT(nodeIds, equationIds, k);
-    PBC_RightLeft_TKT(nodeIds, equationIds, k);
-    PBC_FrontBack_TKT(nodeIds, equationIds, k);
-    ContactHO_TKT(nodeIds, equationIds, k);
-    HO_TKT(nodeIds, k);
-    Axisym_TKT(nodeIds, k);
-    AssembleMatrix(equationIds, k);
+    Vector<int>& equationIds = ElementEquationIds(*this, *element);
+    Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
+    TransformAndAssembleMatrix(*this, nodeIds, equationIds, k);
 }
 
 void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
 {
     static char const* const operation = "RWP";
-    CheckSystemOpen(operation);
-    CheckCurvedOrder(*this, operation);
     std::vector<int> nodeIds;
-    PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
-    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateRWPortElement(*this, properties, &nodes);
-    Vector<int>& equationIds = elementEquationIds;
-    std::fill(equationIds.begin(), equationIds.end(), 0);
-    element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> >& k = elementMatrix;
-    ClearMatrix(k);
-    element->GetStiffMatrix(k);
-    Vector<std::complex<double> >& f = elementVector;
-    ClearVector(f);
-    element->GetResidualVector(f);
-
-    PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
-    HO_TKT(nodeIds, k);
-    HO_TR(nodeIds, f);
-    AssembleMatrix(equationIds, k);
-    AssembleRightHandSide(equationIds, f);
+    Vector<int>& equationIds = ElementEquationIds(*this, *element);
+    Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
+    Vector<std::complex<double> >& f = ElementVector(*this, *element);
+    TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 
 void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
 {
     static char const* const operation = "COP";
-    CheckSystemOpen(operation);
-    CheckCurvedOrder(*this, operation);
     std::vector<int> nodeIds;
-    PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
-    FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateCoaxPortElement(*this, properties, &nodes);
-    Vector<int>& equationIds = elementEquationIds;
-    std::fill(equationIds.begin(), equationIds.end(), 0);
-    element->GetEquationIdVector(equationIds);
-    Matrix<std::complex<double> >& k = elementMatrix;
-    ClearMatrix(k);
-    element->GetStiffMatrix(k);
-    Vector<std::complex<double> >& f = elementVector;
-    ClearVector(f);
-    element->GetResidualVector(f);
-
-    PortPeriodicContactTransforms(nodeIds, equationIds, k, f);
-    HO_TKT(nodeIds, k);
-    HO_TR(nodeIds, f);
-    AssembleMatrix(equationIds, k);
-    AssembleRightHandSide(equationIds, f);
+    Vector<int>& equationIds = ElementEquationIds(*this, *element);
+    Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
+    Vector<std::complex<double> >& f = ElementVector(*this, *element);
+    TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 
 } // namespace Oxlume
