@@ -49,6 +49,21 @@ bool valid_result_type(Vyx_ResultType type)
   return static_cast<int>(type) >= 0 && static_cast<int>(type) < result_type_count;
 }
 
+/* Closes a writer's stream with `close` and records the status in CPostFile::fail; 1 (recorded too)
+   when no stream is open. */
+template <class TStream, class TClose>
+int close_stream(TStream& stream, TClose close)
+{
+  if (!stream) {
+    CPostFile::fail = 1;
+    return 1;
+  }
+  int result = close(stream);
+  stream = nullptr;
+  CPostFile::fail = result;
+  return result;
+}
+
 /* Values of the variadic forms of WriteValues, gathered into an array. */
 std::vector<double> gather_values(int n, va_list args)
 {
@@ -207,17 +222,7 @@ int CPostAscii::Open(const char* name)
   return m_file ? 0 : 1;
 }
 
-int CPostAscii::Close()
-{
-  if (!m_file) {
-    fail = 1;
-    return 1;
-  }
-  int result = fclose(m_file);
-  m_file = nullptr;
-  fail = result;
-  return result;
-}
+int CPostAscii::Close() { return close_stream(m_file, fclose); }
 
 int CPostAscii::Flush() { return m_file ? fflush(m_file) : 1; }
 
@@ -239,17 +244,7 @@ int CPostAsciiZ::Open(const char* name)
   return m_file ? 0 : 1;
 }
 
-int CPostAsciiZ::Close()
-{
-  if (!m_file) {
-    fail = 1;
-    return 1;
-  }
-  int result = gzclose(m_file);
-  m_file = nullptr;
-  fail = result;
-  return result;
-}
+int CPostAsciiZ::Close() { return close_stream(m_file, gzclose); }
 
 int CPostAsciiZ::Flush() { return m_file ? gzflush(m_file, Z_FULL_FLUSH) : 1; }
 
@@ -275,17 +270,7 @@ int CPostBinary::Open(const char* name)
   return 0;
 }
 
-int CPostBinary::Close()
-{
-  if (!m_file) {
-    fail = 1;
-    return 1;
-  }
-  int result = gzclose(m_file);
-  m_file = nullptr;
-  fail = result;
-  return result;
-}
+int CPostBinary::Close() { return close_stream(m_file, gzclose); }
 
 int CPostBinary::Flush() { return m_file ? gzflush(m_file, Z_FULL_FLUSH) : 1; }
 
