@@ -23,24 +23,25 @@ void BiCGComplexSolver::Solve_PrecondBiCG(SparseMatrixType& A, VectorType& b, Ve
 
 void BiCGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
 {
+    int const threadCount = ThreadCount();
     std::vector<ValueType> w(problemSize, ValueType(0.0, 0.0));
     Multiply(scaled, A, x, w);
-    cDeduct(b, w);
+    cDeduct(b, w, threadCount);
     std::vector<ValueType> r(w);
     std::vector<ValueType> p(r);
-    ValueType rho = cDot(r, r);
+    ValueType rho = cDot(r, r, threadCount);
     double const target = tolerance * rhsNorm;
 
     for (;;) {
         Multiply(scaled, A, p, w);
-        ValueType const sigma = cDot(w, p);
+        ValueType const sigma = cDot(w, p, threadCount);
         ValueType const alpha = rho / sigma;
-        cScaleFirstAndAdd(alpha, p, x);
-        cScaleFirstAndAdd(-alpha, w, r);
-        ValueType const beta = cDot(r, r) / rho;
-        cScaleSecondAndAdd(r, beta, p);
+        cScaleFirstAndAdd(alpha, p, x, threadCount);
+        cScaleFirstAndAdd(-alpha, w, r, threadCount);
+        ValueType const beta = cDot(r, r, threadCount) / rho;
+        cScaleSecondAndAdd(r, beta, p, threadCount);
         rho = rho * beta;
-        residualNorm = std::sqrt(cTwoNorm(r));
+        residualNorm = std::sqrt(cTwoNorm(r, threadCount));
         if (CountIteration())
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         if (StopIteration(target))

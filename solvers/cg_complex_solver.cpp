@@ -23,26 +23,25 @@ void CGComplexSolver::Solve_PrecondCG(SparseMatrixType& A, VectorType& b, Vector
 
 void CGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
 {
+    int const threadCount = ThreadCount();
     std::size_t const n = problemSize;
     std::vector<ValueType> r(n, ValueType(0.0, 0.0));
     std::vector<ValueType> w(n, ValueType(0.0, 0.0));
     Multiply(scaled, A, x, r);
-    cDeduct(b, r);
+    cDeduct(b, r, threadCount);
     MultiplyConjugate(scaled, A, r, w);
     std::vector<ValueType> p(n);
-    double const start = 1.0 / cTwoNorm(w);
-    for (std::size_t i = 0; i < n; ++i)
-        p[i] = w[i] * start;
+    cScale(w, 1.0 / cTwoNorm(w, threadCount), p, threadCount);
     double const target = tolerance * rhsNorm;
 
     for (;;) {
         Multiply(scaled, A, p, w);
-        double const t = 1.0 / cTwoNorm(w);
-        cScaleFirstAndAdd(t, p, x);
-        cScaleFirstAndAdd(-t, w, r);
+        double const t = 1.0 / cTwoNorm(w, threadCount);
+        cScaleFirstAndAdd(t, p, x, threadCount);
+        cScaleFirstAndAdd(-t, w, r, threadCount);
         MultiplyConjugate(scaled, A, r, w);
-        cScaleFirstAndAdd(1.0 / cTwoNorm(w), w, p);
-        residualNorm = std::sqrt(cTwoNorm(r));
+        cScaleFirstAndAdd(1.0 / cTwoNorm(w, threadCount), w, p, threadCount);
+        residualNorm = std::sqrt(cTwoNorm(r, threadCount));
         if (CountIteration())
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         if (StopIteration(target))

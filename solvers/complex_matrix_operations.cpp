@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <exception>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,12 +31,9 @@ inline ComplexType Multiply(ComplexType const& a, ComplexType const& b)
     return ComplexType(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
 }
 
-bool HoldsNotANumber(ComplexVectorType const& y)
+inline bool IsNotANumber(ComplexType const& v)
 {
-    bool found = false;
-    for (ComplexType const& v : y)
-        found |= (v.real() != v.real()) | (v.imag() != v.imag());
-    return found;
+    return (v.real() != v.real()) | (v.imag() != v.imag());
 }
 
 const char* ProductName(bool conjugate)
@@ -44,10 +41,8 @@ const char* ProductName(bool conjugate)
     return conjugate ? "cConjgMultSym" : "cMultSym";
 }
 
-void CheckProductVectors(ComplexSparseMatrixType const& A, ComplexVectorType const& x,
-                         ComplexVectorType const& y, bool conjugate)
+void CheckProductVectors(std::size_t n, ComplexVectorType const& x, ComplexVectorType const& y, bool conjugate)
 {
-    std::size_t n = A.Rows().size();
     if (x.size() < n || y.size() < n) {
         std::ostringstream text;
         text << ProductName(conjugate) << ": the matrix has " << n << " rows but x holds " << x.size()
@@ -66,166 +61,575 @@ void CheckProductVectors(ComplexSparseMatrixType const& A, ComplexVectorType con
     throw std::out_of_range(text.str());
 }
 
-// One thread, rows in order: y_c receives its contributions in row order.
-template <bool Conjugate, bool Checked>
-void SerialSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y)
+// Vectors shorter than this are left to the calling thread: waking the other threads would cost
+// more than the work.
+std::size_t const kParallelLength = 8192;
+
+int PartCount(int threads)
 {
-    auto const& rows = A.Rows();
-    std::size_t const n = rows.size();
-    std::size_t const limit = std::min(x.size(), y.size());
-    std::fill(y.begin(), y.end(), ComplexType(0.0, 0.0));
-    ComplexType const* xp = x.data();
-    ComplexType* yp = y.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        ComplexType const xi = xp[i];
-        ComplexType s(0.0, 0.0);
-        for (auto const& entry : rows[i]) {
-            std::size_t const c = entry.first;
-            if (c >= limit)
-                ThrowColumnOutOfRange(ProductName(Conjugate), i, c, limit);
-            ComplexType const a = StoredValue<Conjugate>(entry.second);
-            s += Multiply<Checked>(a, xp[c]);
-            if (c != i)
-                yp[c] += Multiply<Checked>(a, xi);
-        }
-        yp[i] += s;
-    }
+    return threads < 1 ? 1 : threads;
 }
 
-// Spill buffers of the parallel products, one per thread, kept between products so that an
-// iteration does not allocate. The products are called from the main thread only, one at a time.
-std::vector<ComplexVectorType>& SpillBuffers()
+// First index of part p when [0, n) is cut into `parts` contiguous parts whose lengths differ by
+// at most one.
+std::size_t PartBegin(std::size_t n, int parts, int p)
 {
-    static std::vector<ComplexVectorType> buffers;
-    return buffers;
+    std::size_t const count = static_cast<std::size_t>(parts);
+    std::size_t const index = static_cast<std::size_t>(p);
+    return n / count * index + std::min(index, n % count);
 }
 
-// Parallel product. The rows are split into one contiguous block per thread. A thread writes the
-// contributions that land inside its own block straight into y (nobody else writes there before
-// the barrier) and collects those that land beyond its block in a private spill buffer that starts
-// at the block's end and only grows as far as the block's largest column. After a barrier each
-// thread adds to its own block the spill buffers of the threads before it, in thread order, so the
-// sums do not depend on thread timing and no lock is taken.
-//
-// Returns false when some thread met an entry it cannot place safely (a column below its block,
-// which only an entry stored below the diagonal can give, or a column outside the vectors); the
-// caller then redoes the product on one thread, which mirrors such entries or reports the column.
-template <bool Conjugate, bool Checked>
-bool ParallelSymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorType const& x,
-                              ComplexVectorType& y, int threads)
+// Runs body(begin, end, part) for every part of [0, n), on `threads` threads, or one part after
+// the other on the calling thread for short ranges. The body must not throw.
+template <class Body>
+void ForEachPart(std::size_t n, int threads, Body const& body)
 {
-    std::vector<ComplexVectorType>& spills = SpillBuffers();
-
-    auto const& rows = A.Rows();
-    std::size_t const n = rows.size();
-    std::size_t const ySize = y.size();
-    std::size_t const limit = std::min(x.size(), ySize);
-    ComplexType const* xp = x.data();
-    ComplexType* yp = y.data();
-
-    bool unplaceable = false;
-    std::exception_ptr failure;
-
-    // The team never has more threads than requested, so the buffers exist before it starts.
-    if (spills.size() < static_cast<std::size_t>(threads))
-        spills.resize(static_cast<std::size_t>(threads));
-
-    omp_set_num_threads(threads);
-#pragma omp parallel
-    {
-        std::size_t const T = static_cast<std::size_t>(omp_get_num_threads());
-        std::size_t const t = static_cast<std::size_t>(omp_get_thread_num());
-        // Only a runtime that ignored the request could give more threads than buffers; the
-        // product is then left to the single-thread path.
-        bool const usable = T <= spills.size();
-
-        std::size_t const block = n / T + (n % T != 0 ? 1 : 0);
-        std::size_t const lo = std::min(n, t * block);
-        std::size_t const end = std::min(n, lo + block);
-        bool const last = (t + 1 == T);
-        // The last thread also owns the part of y beyond the rows.
-        std::size_t const directEnd = last ? limit : end;
-        std::size_t const directLength = directEnd - lo;
-        std::size_t const yEnd = last ? ySize : end;
-
-        std::fill(yp + lo, yp + yEnd, ComplexType(0.0, 0.0));
-
-        bool mine = !usable;
-        try {
-            ComplexVectorType dummy;
-            ComplexVectorType& spill = usable ? spills[t] : dummy;
-            spill.clear();
-            for (std::size_t i = (usable ? lo : end); i < end; ++i) {
-                ComplexType const xi = xp[i];
-                ComplexType s(0.0, 0.0);
-                for (auto const& entry : rows[i]) {
-                    std::size_t const c = entry.first;
-                    if (c - lo < directLength) {
-                        ComplexType const a = StoredValue<Conjugate>(entry.second);
-                        s += Multiply<Checked>(a, xp[c]);
-                        if (c != i)
-                            yp[c] += Multiply<Checked>(a, xi);
-                    } else if (c >= directEnd && c < limit) {
-                        ComplexType const a = StoredValue<Conjugate>(entry.second);
-                        s += Multiply<Checked>(a, xp[c]);
-                        std::size_t const k = c - directEnd;
-                        if (k >= spill.size())
-                            spill.resize(k + 1, ComplexType(0.0, 0.0));
-                        spill[k] += Multiply<Checked>(a, xi);
-                    } else {
-                        mine = true;
-                    }
-                }
-                yp[i] += s;
-            }
-        } catch (...) {
-            mine = true;
-#pragma omp critical
-            {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        if (mine) {
-#pragma omp atomic write
-            unplaceable = true;
-        }
-
-#pragma omp barrier
-
-        for (std::size_t u = 0; usable && u < t; ++u) {
-            ComplexVectorType const& other = spills[u];
-            std::size_t const base = std::min(n, (u + 1) * block);
-            std::size_t const from = std::max(lo, base);
-            std::size_t const to = std::min(yEnd, base + other.size());
-            for (std::size_t j = from; j < to; ++j)
-                yp[j] += other[j - base];
-        }
-    }
-
-    if (failure)
-        std::rethrow_exception(failure);
-    return !unplaceable;
-}
-
-template <bool Conjugate>
-void SymmetricProduct(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y,
-                      int threads)
-{
-    CheckProductVectors(A, x, y, Conjugate);
-    // The fast products use the textbook complex formula; a not-a-number in the result means that
-    // some product may need the standard recovery, so the product is redone with it.
-    if (threads > 1 && ParallelSymmetricProduct<Conjugate, false>(A, x, y, threads)) {
-        if (HoldsNotANumber(y))
-            ParallelSymmetricProduct<Conjugate, true>(A, x, y, threads);
+    int const parts = PartCount(threads);
+    if (parts == 1 || n < kParallelLength) {
+        for (int p = 0; p < parts; ++p)
+            body(PartBegin(n, parts, p), PartBegin(n, parts, p + 1), p);
         return;
     }
-    if (threads <= 1)
-        omp_set_num_threads(1);
-    SerialSymmetricProduct<Conjugate, false>(A, x, y);
-    if (HoldsNotANumber(y))
-        SerialSymmetricProduct<Conjugate, true>(A, x, y);
+#pragma omp parallel num_threads(parts)
+    {
+        // A runtime that gives fewer threads than asked for still runs every part.
+        int const team = omp_get_num_threads();
+        for (int p = omp_get_thread_num(); p < parts; p += team)
+            body(PartBegin(n, parts, p), PartBegin(n, parts, p + 1), p);
+    }
 }
+
+// One slot per part on its own cache line.
+template <class T>
+struct alignas(64) PartSlot {
+    T value;
+};
+
+// The sum over [0, n): part(begin, end) sums one part in index order, and the part sums are added
+// in part order.
+template <class T, class Part>
+T SumOfParts(std::size_t n, int threads, Part const& part)
+{
+    int const parts = PartCount(threads);
+    std::vector<PartSlot<T> > partial(static_cast<std::size_t>(parts));
+    ForEachPart(n, threads, [&](std::size_t begin, std::size_t end, int p) { partial[p].value = part(begin, end); });
+    T total = partial[0].value;
+    for (int p = 1; p < parts; ++p)
+        total += partial[p].value;
+    return total;
+}
+
+template <class T>
+T* AllocateArray(std::size_t count)
+{
+    return static_cast<T*>(::operator new(count * sizeof(T)));
+}
+
+template <class T>
+void FreeArray(T*& array)
+{
+    ::operator delete(static_cast<void*>(array));
+    array = nullptr;
+}
+
+} // namespace
+
+// ---- Packed copy
+
+void PackedSymmetricMatrix::Clear()
+{
+    FreeArray(mRowStart);
+    FreeArray(mColumns);
+    FreeArray(mValues);
+    FreeArray(mSpill);
+    mSource = nullptr;
+    mSourceRows = nullptr;
+    mRowCount = 0;
+    mEntryCount = 0;
+    mThreads = 1;
+    mColumnEnd = 0;
+    mColumnEndRow = 0;
+    mBlocksUsable = false;
+    mBlockRow.clear();
+    mSpillLength.clear();
+    mSpillOffset.clear();
+    mMergeRow.clear();
+}
+
+void PackedSymmetricMatrix::Assign(ComplexSparseMatrixType const& A, int threads)
+{
+    Clear();
+    auto const& rows = A.Rows();
+    std::size_t const n = rows.size();
+    int const parts = PartCount(threads);
+    std::size_t const count = static_cast<std::size_t>(parts);
+
+    mRowStart = AllocateArray<std::size_t>(n + 1);
+    mRowStart[0] = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        mRowStart[i + 1] = mRowStart[i] + rows[i].size();
+    std::size_t const entries = mRowStart[n];
+    mColumns = AllocateArray<std::uint32_t>(entries);
+    mValues = AllocateArray<ComplexType>(entries);
+
+    // Blocks of about equal work, counting a row as two entries for its own reads and writes.
+    mBlockRow.assign(count + 1, n);
+    mBlockRow[0] = 0;
+    std::size_t const totalWork = entries + 2 * n;
+    for (std::size_t p = 1; p < count; ++p) {
+        std::size_t const target = totalWork / count * p + totalWork % count * p / count;
+        std::size_t lo = mBlockRow[p - 1], hi = n;
+        while (lo < hi) {
+            std::size_t const mid = lo + (hi - lo) / 2;
+            if (mRowStart[mid] + 2 * mid < target)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        mBlockRow[p] = lo;
+    }
+
+    // Copy the entries block by block, noting each block's largest column and whether some entry
+    // lies below the diagonal.
+    struct BlockFacts {
+        std::size_t columnEnd = 0;
+        std::size_t columnEndRow = 0;
+        bool below = false;
+    };
+    std::vector<PartSlot<BlockFacts> > facts(count);
+    auto copyBlock = [&](int p) {
+        BlockFacts f;
+        for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i) {
+            std::size_t k = mRowStart[i];
+            for (auto const& entry : rows[i]) {
+                new (mColumns + k) std::uint32_t(entry.first);
+                new (mValues + k) ComplexType(entry.second);
+                ++k;
+                std::size_t const c = entry.first;
+                if (c + 1 > f.columnEnd) {
+                    f.columnEnd = c + 1;
+                    f.columnEndRow = i;
+                }
+                f.below |= c < i;
+            }
+        }
+        facts[p].value = f;
+    };
+    if (parts == 1 || entries < kParallelLength) {
+        for (int p = 0; p < parts; ++p)
+            copyBlock(p);
+    } else {
+#pragma omp parallel num_threads(parts)
+        {
+            int const team = omp_get_num_threads();
+            for (int p = omp_get_thread_num(); p < parts; p += team)
+                copyBlock(p);
+        }
+    }
+
+    bool below = false;
+    for (std::size_t p = 0; p < count; ++p) {
+        BlockFacts const& f = facts[p].value;
+        if (f.columnEnd > mColumnEnd) {
+            mColumnEnd = f.columnEnd;
+            mColumnEndRow = f.columnEndRow;
+        }
+        below |= f.below;
+    }
+    mBlocksUsable = !below && mColumnEnd <= n;
+
+    // Spill buffers: block p collects what lands from its end up to its largest column.
+    mSpillLength.assign(count, 0);
+    mSpillOffset.assign(count, 0);
+    std::size_t spillTotal = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        BlockFacts const& f = facts[p].value;
+        if (mBlocksUsable && f.columnEnd > mBlockRow[p + 1])
+            mSpillLength[p] = f.columnEnd - mBlockRow[p + 1];
+        mSpillOffset[p] = spillTotal;
+        spillTotal += mSpillLength[p];
+    }
+    mSpill = AllocateArray<ComplexType>(spillTotal);
+    for (std::size_t k = 0; k < spillTotal; ++k)
+        new (mSpill + k) ComplexType(0.0, 0.0);
+
+    // Split of y for the merge: each index costs one, plus one for every spill buffer over it.
+    mMergeRow.assign(count + 1, n);
+    mMergeRow[0] = 0;
+    if (count > 1) {
+        std::vector<std::ptrdiff_t> change(n + 1, 0);
+        for (std::size_t p = 0; p < count; ++p) {
+            if (mSpillLength[p] == 0)
+                continue;
+            ++change[mBlockRow[p + 1]];
+            --change[mBlockRow[p + 1] + mSpillLength[p]];
+        }
+        std::size_t const mergeWork = n + spillTotal;
+        std::size_t done = 0, q = 1;
+        std::ptrdiff_t covering = 0;
+        for (std::size_t j = 0; j < n && q < count; ++j) {
+            covering += change[j];
+            done += 1 + static_cast<std::size_t>(covering);
+            while (q < count && done * count >= mergeWork * q)
+                mMergeRow[q++] = j + 1;
+        }
+    }
+
+    mSource = &A;
+    mSourceRows = rows.data();
+    mRowCount = n;
+    mEntryCount = entries;
+    mThreads = parts;
+}
+
+// ---- Symmetric products
+
+struct PackedProducts {
+    // Rows [r0, r1) of the product with in: a contribution to an index below directEnd goes into
+    // y, one at or beyond it into spill[index - directEnd].
+    template <bool Conjugate, bool Checked>
+    static void Rows(PackedSymmetricMatrix const& A, std::size_t r0, std::size_t r1, std::size_t directEnd,
+                     ComplexType const* in, ComplexType* y, ComplexType* spill)
+    {
+        std::size_t const* start = A.mRowStart;
+        std::uint32_t const* columns = A.mColumns;
+        ComplexType const* values = A.mValues;
+        for (std::size_t i = r0; i < r1; ++i) {
+            ComplexType const xi = in[i];
+            ComplexType s(0.0, 0.0);
+            std::size_t const end = start[i + 1];
+            for (std::size_t k = start[i]; k < end; ++k) {
+                std::size_t const c = columns[k];
+                ComplexType const a = StoredValue<Conjugate>(values[k]);
+                s += Multiply<Checked>(a, in[c]);
+                if (c != i) {
+                    ComplexType* target = c < directEnd ? y + c : spill + (c - directEnd);
+                    *target += Multiply<Checked>(a, xi);
+                }
+            }
+            y[i] += s;
+        }
+    }
+
+    template <bool Conjugate>
+    static ComplexType ScaleFactor(ComplexType const& d)
+    {
+        return Conjugate ? std::conj(d) : d;
+    }
+
+    // The whole product on the calling thread, rows in order.
+    template <bool Conjugate, bool Scaled>
+    static void Serial(PackedSymmetricMatrix const& A, std::vector<ComplexType> const* d, ComplexVectorType const& x,
+                       ComplexVectorType* work, ComplexVectorType& y)
+    {
+        std::size_t const n = A.mRowCount;
+        ComplexType const* in = x.data();
+        if (Scaled) {
+            for (std::size_t i = 0; i < n; ++i)
+                (*work)[i] = x[i] * ScaleFactor<Conjugate>((*d)[i]);
+            in = work->data();
+        }
+        std::fill(y.begin(), y.end(), ComplexType(0.0, 0.0));
+        Rows<Conjugate, false>(A, 0, n, y.size(), in, y.data(), nullptr);
+        bool found = false;
+        for (ComplexType const& v : y)
+            found |= IsNotANumber(v);
+        if (found) {
+            std::fill(y.begin(), y.end(), ComplexType(0.0, 0.0));
+            Rows<Conjugate, true>(A, 0, n, y.size(), in, y.data(), nullptr);
+        }
+        if (Scaled) {
+            for (std::size_t i = 0; i < n; ++i)
+                y[i] = ScaleFactor<Conjugate>((*d)[i]) * y[i];
+        }
+    }
+
+    // The product on the copy's threads, one block each (see the class). Returns true when the
+    // unscaled product holds a not-a-number somewhere.
+    template <bool Conjugate, bool Checked, bool Scaled>
+    static bool Parallel(PackedSymmetricMatrix const& A, std::vector<ComplexType> const* d,
+                         ComplexVectorType const& x, ComplexVectorType* work, ComplexVectorType& y)
+    {
+        int const parts = A.mThreads;
+        std::size_t const n = A.mRowCount;
+        std::size_t const ySize = y.size();
+        ComplexType const* in = Scaled ? work->data() : x.data();
+        ComplexType* yp = y.data();
+        std::size_t const tile = 512;
+        std::vector<PartSlot<bool> > found(static_cast<std::size_t>(parts));
+
+#pragma omp parallel num_threads(parts)
+        {
+            int const team = omp_get_num_threads();
+            int const me = omp_get_thread_num();
+            if (Scaled) {
+                for (int p = me; p < parts; p += team)
+                    for (std::size_t i = A.mBlockRow[p]; i < A.mBlockRow[p + 1]; ++i)
+                        (*work)[i] = x[i] * ScaleFactor<Conjugate>((*d)[i]);
+#pragma omp barrier
+            }
+
+            for (int p = me; p < parts; p += team) {
+                std::size_t const r0 = A.mBlockRow[p], r1 = A.mBlockRow[p + 1];
+                std::fill(yp + r0, yp + r1, ComplexType(0.0, 0.0));
+                if (p + 1 == parts)
+                    std::fill(yp + n, yp + ySize, ComplexType(0.0, 0.0));
+                ComplexType* spill = A.mSpill + A.mSpillOffset[p];
+                std::fill(spill, spill + A.mSpillLength[p], ComplexType(0.0, 0.0));
+                Rows<Conjugate, Checked>(A, r0, r1, r1, in, yp, spill);
+            }
+#pragma omp barrier
+
+            for (int q = me; q < parts; q += team) {
+                bool nan = false;
+                std::size_t const m1 = A.mMergeRow[q + 1];
+                for (std::size_t t0 = A.mMergeRow[q]; t0 < m1; t0 += tile) {
+                    std::size_t const t1 = std::min(m1, t0 + tile);
+                    for (int u = 0; u < parts; ++u) {
+                        std::size_t const base = A.mBlockRow[u + 1];
+                        std::size_t const lo = std::max(t0, base);
+                        std::size_t const hi = std::min(t1, base + A.mSpillLength[u]);
+                        ComplexType const* spill = A.mSpill + A.mSpillOffset[u];
+                        for (std::size_t j = lo; j < hi; ++j)
+                            yp[j] += spill[j - base];
+                    }
+                    for (std::size_t j = t0; j < t1; ++j) {
+                        nan |= IsNotANumber(yp[j]);
+                        if (Scaled)
+                            yp[j] = ScaleFactor<Conjugate>((*d)[j]) * yp[j];
+                    }
+                }
+                found[q].value = nan;
+            }
+        }
+
+        bool any = false;
+        for (auto const& slot : found)
+            any |= slot.value;
+        return any;
+    }
+
+    template <bool Conjugate, bool Scaled>
+    static void Product(PackedSymmetricMatrix const& A, std::vector<ComplexType> const* d, ComplexVectorType const& x,
+                        ComplexVectorType* work, ComplexVectorType& y)
+    {
+        std::size_t const n = A.mRowCount;
+        CheckProductVectors(n, x, y, Conjugate);
+        if (Scaled) {
+            if (d->size() != n || work->size() < n || work == &x || work == &y) {
+                std::ostringstream text;
+                text << ProductName(Conjugate) << " with scaling: the matrix has " << n << " rows, the scaling "
+                     << d->size() << " and the work vector " << work->size()
+                     << " entries (and it must differ from x and y)";
+                throw std::invalid_argument(text.str());
+            }
+        }
+        std::size_t const limit = std::min(x.size(), y.size());
+        if (A.mColumnEnd > limit)
+            ThrowColumnOutOfRange(ProductName(Conjugate), A.mColumnEndRow, A.mColumnEnd - 1, limit);
+        // The fast products use the textbook complex formula; a not-a-number in the result means that
+        // some product may need the standard recovery, so the product is redone with it.
+        if (A.mThreads > 1 && A.mBlocksUsable) {
+            if (Parallel<Conjugate, false, Scaled>(A, d, x, work, y))
+                Parallel<Conjugate, true, Scaled>(A, d, x, work, y);
+            return;
+        }
+        Serial<Conjugate, Scaled>(A, d, x, work, y);
+    }
+};
+
+void cMultSym(PackedSymmetricMatrix const& A, ComplexVectorType const& x, ComplexVectorType& y)
+{
+    PackedProducts::Product<false, false>(A, nullptr, x, nullptr, y);
+}
+
+void cConjgMultSym(PackedSymmetricMatrix const& A, ComplexVectorType const& x, ComplexVectorType& y)
+{
+    PackedProducts::Product<true, false>(A, nullptr, x, nullptr, y);
+}
+
+void cScaledMultSym(PackedSymmetricMatrix const& A, std::vector<ComplexType> const& d, ComplexVectorType const& x,
+                    ComplexVectorType& work, ComplexVectorType& y)
+{
+    PackedProducts::Product<false, true>(A, &d, x, &work, y);
+}
+
+void cScaledConjgMultSym(PackedSymmetricMatrix const& A, std::vector<ComplexType> const& d,
+                         ComplexVectorType const& x, ComplexVectorType& work, ComplexVectorType& y)
+{
+    PackedProducts::Product<true, true>(A, &d, x, &work, y);
+}
+
+void cMultSym(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y, int threads)
+{
+    CheckProductVectors(A.Rows().size(), x, y, false);
+    PackedSymmetricMatrix packed(A, threads);
+    cMultSym(packed, x, y);
+}
+
+void cConjgMultSym(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y,
+                   int threads)
+{
+    CheckProductVectors(A.Rows().size(), x, y, true);
+    PackedSymmetricMatrix packed(A, threads);
+    cConjgMultSym(packed, x, y);
+}
+
+// ---- Vector kernels
+
+double cTwoNorm(ComplexVectorType const& x, int threads)
+{
+    return SumOfParts<double>(x.size(), threads, [&](std::size_t begin, std::size_t end) {
+        double s = 0.0;
+        for (std::size_t i = begin; i < end; ++i) {
+            double const m = std::abs(x[i]);
+            s += m * m;
+        }
+        return s;
+    });
+}
+
+ComplexType cDot(ComplexVectorType const& x, ComplexVectorType const& y, int threads)
+{
+    return SumOfParts<ComplexType>(x.size(), threads, [&](std::size_t begin, std::size_t end) {
+        ComplexType s(0.0, 0.0);
+        for (std::size_t i = begin; i < end; ++i)
+            s += x[i] * y[i];
+        return s;
+    });
+}
+
+void cAdd(ComplexVectorType const& x, ComplexVectorType& y, int threads)
+{
+    ForEachPart(x.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = x[i] + y[i];
+    });
+}
+
+void cDeduct(ComplexVectorType const& x, ComplexVectorType& y, int threads)
+{
+    ForEachPart(x.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = x[i] - y[i];
+    });
+}
+
+void cScaleFirstAndAdd(ComplexType const& s, ComplexVectorType const& x, ComplexVectorType& y, int threads)
+{
+    ForEachPart(x.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = s * x[i] + y[i];
+    });
+}
+
+void cScaleFirstAndAdd(double s, ComplexVectorType const& x, ComplexVectorType& y, int threads)
+{
+    ForEachPart(x.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = s * x[i] + y[i];
+    });
+}
+
+void cScaleSecondAndAdd(ComplexVectorType const& x, ComplexType const& s, ComplexVectorType& y, int threads)
+{
+    ForEachPart(x.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = x[i] + s * y[i];
+    });
+}
+
+void cScaleAndAdd(ComplexType const& s, ComplexVectorType const& x, double t, ComplexVectorType& y, int threads)
+{
+    ForEachPart(x.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = s * x[i] + t * y[i];
+    });
+}
+
+void cScale(ComplexVectorType const& x, double s, ComplexVectorType& y, int threads)
+{
+    ForEachPart(x.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = x[i] * s;
+    });
+}
+
+void cMultiplyEach(std::vector<ComplexType> const& d, ComplexVectorType& v, int threads)
+{
+    ForEachPart(d.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            v[i] = d[i] * v[i];
+    });
+}
+
+void cDivideEach(std::vector<ComplexType> const& d, ComplexVectorType& v, int threads)
+{
+    ForEachPart(d.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            v[i] = v[i] / d[i];
+    });
+}
+
+void cMultiplyEach(ComplexVectorType const& x, std::vector<ComplexType> const& d, ComplexVectorType& y, int threads)
+{
+    ForEachPart(d.size(), threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] = x[i] * d[i];
+    });
+}
+
+double cTwoNorm(ComplexVectorType const& x)
+{
+    return cTwoNorm(x, 1);
+}
+
+ComplexType cDot(ComplexVectorType const& x, ComplexVectorType const& y)
+{
+    return cDot(x, y, 1);
+}
+
+ComplexType cConjgDot(ComplexVectorType const& x, ComplexVectorType const& y)
+{
+    ComplexType s(0.0, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        s += x[i] * std::conj(y[i]);
+    return s;
+}
+
+void cAdd(ComplexVectorType const& x, ComplexVectorType& y)
+{
+    cAdd(x, y, 1);
+}
+
+void cDeduct(ComplexVectorType const& x, ComplexVectorType& y)
+{
+    cDeduct(x, y, 1);
+}
+
+void cScaleFirstAndAdd(ComplexType const& s, ComplexVectorType const& x, ComplexVectorType& y)
+{
+    cScaleFirstAndAdd(s, x, y, 1);
+}
+
+void cScaleFirstAndAdd(double s, ComplexVectorType const& x, ComplexVectorType& y)
+{
+    cScaleFirstAndAdd(s, x, y, 1);
+}
+
+void cScaleSecondAndAdd(ComplexVectorType const& x, ComplexType const& s, ComplexVectorType& y)
+{
+    cScaleSecondAndAdd(x, s, y, 1);
+}
+
+void cScaleAndAdd(ComplexType const& s, ComplexVectorType const& x, double t, ComplexVectorType& y)
+{
+    cScaleAndAdd(s, x, t, y, 1);
+}
+
+// ---- Products with the stored entries only
+
+namespace {
 
 template <bool Conjugate>
 void StoredProduct(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y,
@@ -271,79 +675,6 @@ void TransposedProduct(ComplexSparseMatrixType const& A, ComplexVectorType const
 }
 
 } // namespace
-
-void cMultSym(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y, int threads)
-{
-    SymmetricProduct<false>(A, x, y, threads);
-}
-
-void cConjgMultSym(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y,
-                   int threads)
-{
-    SymmetricProduct<true>(A, x, y, threads);
-}
-
-double cTwoNorm(ComplexVectorType const& x)
-{
-    double s = 0.0;
-    for (ComplexType const& value : x) {
-        double const m = std::abs(value);
-        s += m * m;
-    }
-    return s;
-}
-
-ComplexType cDot(ComplexVectorType const& x, ComplexVectorType const& y)
-{
-    ComplexType s(0.0, 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        s += x[i] * y[i];
-    return s;
-}
-
-ComplexType cConjgDot(ComplexVectorType const& x, ComplexVectorType const& y)
-{
-    ComplexType s(0.0, 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        s += x[i] * std::conj(y[i]);
-    return s;
-}
-
-void cAdd(ComplexVectorType const& x, ComplexVectorType& y)
-{
-    for (std::size_t i = 0; i < x.size(); ++i)
-        y[i] = x[i] + y[i];
-}
-
-void cDeduct(ComplexVectorType const& x, ComplexVectorType& y)
-{
-    for (std::size_t i = 0; i < x.size(); ++i)
-        y[i] = x[i] - y[i];
-}
-
-void cScaleFirstAndAdd(ComplexType const& s, ComplexVectorType const& x, ComplexVectorType& y)
-{
-    for (std::size_t i = 0; i < x.size(); ++i)
-        y[i] = s * x[i] + y[i];
-}
-
-void cScaleFirstAndAdd(double s, ComplexVectorType const& x, ComplexVectorType& y)
-{
-    for (std::size_t i = 0; i < x.size(); ++i)
-        y[i] = s * x[i] + y[i];
-}
-
-void cScaleSecondAndAdd(ComplexVectorType const& x, ComplexType const& s, ComplexVectorType& y)
-{
-    for (std::size_t i = 0; i < x.size(); ++i)
-        y[i] = x[i] + s * y[i];
-}
-
-void cScaleAndAdd(ComplexType const& s, ComplexVectorType const& x, double t, ComplexVectorType& y)
-{
-    for (std::size_t i = 0; i < x.size(); ++i)
-        y[i] = s * x[i] + t * y[i];
-}
 
 void cMult(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y)
 {

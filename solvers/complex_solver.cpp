@@ -10,6 +10,26 @@
 
 namespace Oxlume {
 
+namespace {
+
+// Makes the packed copy of A for one iteration and releases it when the iteration ends, also
+// through an exception, so that no copy outlives the solve that made it.
+class SystemCopyScope {
+public:
+    SystemCopyScope(PackedSymmetricMatrix& copy, ComplexSparseMatrixType const& A, int threads) : mCopy(copy)
+    {
+        mCopy.Assign(A, threads);
+    }
+    ~SystemCopyScope() { mCopy.Clear(); }
+    SystemCopyScope(SystemCopyScope const&) = delete;
+    SystemCopyScope& operator=(SystemCopyScope const&) = delete;
+
+private:
+    PackedSymmetricMatrix& mCopy;
+};
+
+} // namespace
+
 ComplexSolver::ComplexSolver(unsigned int threads_, unsigned int maxIterations_, unsigned int printInterval_,
                              double tolerance_, String const& preconditioner_)
     : tolerance(tolerance_),
@@ -42,7 +62,7 @@ bool ComplexSolver::IniSolver(char const* name, SparseMatrixType&, VectorType& b
     printCounter = 0;
     problemSize = static_cast<unsigned int>(b.size());
     startTime = std::time(nullptr);
-    rhsNorm = std::sqrt(cTwoNorm(b));
+    rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
     if (rhsNorm == 0.0) {
         endTime = std::time(nullptr);
         return false;
@@ -115,6 +135,7 @@ void ComplexSolver::SolveIteratively(char const* name, SparseMatrixType& A, Vect
 
 void ComplexSolver::SolveUnscaled(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
+    SystemCopyScope copy(systemCopy, A, ThreadCount());
     Iterate(A, b, x, false);
     estimation = residualNorm / rhsNorm;
     residualNorm = TrueResidualNorm(A, b, x);
@@ -124,15 +145,17 @@ void ComplexSolver::SolveUnscaled(SparseMatrixType& A, VectorType& b, VectorType
 void ComplexSolver::SolveScaled(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
     InitializePrecond(A);
+    // Made after the scaling, which may give rows an explicit zero diagonal entry.
+    SystemCopyScope copy(systemCopy, A, ThreadCount());
     ApplyInversePrecond(x);
     ApplyPrecond(b);
-    rhsNorm = std::sqrt(cTwoNorm(b));
+    rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
     Iterate(A, b, x, true);
     estimation = residualNorm / rhsNorm;
     ApplyPrecond(x);
     ApplyInversePrecond(b);
     residualNorm = TrueResidualNorm(A, b, x);
-    rhsNorm = std::sqrt(cTwoNorm(b));
+    rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
     FinishSolver();
 }
 
@@ -145,8 +168,10 @@ void ComplexSolver::Multiply(bool scaled, SparseMatrixType const& A, std::vector
 {
     if (scaled)
         PrecondMultSym(A, in, out);
+    else if (systemCopy.IsCopyOf(A))
+        cMultSym(systemCopy, in, out);
     else
-        cMultSym(A, in, out, static_cast<int>(threads));
+        cMultSym(A, in, out, ThreadCount());
 }
 
 void ComplexSolver::MultiplyConjugate(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
@@ -154,8 +179,10 @@ void ComplexSolver::MultiplyConjugate(bool scaled, SparseMatrixType const& A, st
 {
     if (scaled)
         PrecondConjgMultSym(A, in, out);
+    else if (systemCopy.IsCopyOf(A))
+        cConjgMultSym(systemCopy, in, out);
     else
-        cConjgMultSym(A, in, out, static_cast<int>(threads));
+        cConjgMultSym(A, in, out, ThreadCount());
 }
 
 std::vector<ComplexSolver::ValueType> const& ComplexSolver::UnscaledSolution(bool scaled,
@@ -163,17 +190,19 @@ std::vector<ComplexSolver::ValueType> const& ComplexSolver::UnscaledSolution(boo
 {
     if (!scaled)
         return x;
-    for (unsigned int i = 0; i < problemSize; ++i)
-        workVector[i] = x[i] * diagonalScaling[i];
+    cMultiplyEach(x, diagonalScaling, workVector, ThreadCount());
     return workVector;
 }
 
 double ComplexSolver::TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const
 {
     std::vector<ValueType> r(b.size(), ValueType(0.0, 0.0));
-    cMultSym(A, x, r, static_cast<int>(threads));
-    cDeduct(b, r);
-    return std::sqrt(cTwoNorm(r));
+    if (systemCopy.IsCopyOf(A))
+        cMultSym(systemCopy, x, r);
+    else
+        cMultSym(A, x, r, ThreadCount());
+    cDeduct(b, r, ThreadCount());
+    return std::sqrt(cTwoNorm(r, ThreadCount()));
 }
 
 bool ComplexSolver::CountIteration()
@@ -209,22 +238,24 @@ void ComplexSolver::InitializeScaling(SparseMatrixType& A, std::vector<ValueType
 
 void ComplexSolver::ApplyScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const
 {
-    for (unsigned int i = 0; i < problemSize; ++i)
-        v[i] = scaling[i] * v[i];
+    cMultiplyEach(scaling, v, ThreadCount());
 }
 
 void ComplexSolver::ApplyInverseScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const
 {
-    for (unsigned int i = 0; i < problemSize; ++i)
-        v[i] = v[i] / scaling[i];
+    cDivideEach(scaling, v, ThreadCount());
 }
 
 void ComplexSolver::ScaledMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
                                   std::vector<ValueType> const& x, std::vector<ValueType>& y) const
 {
+    if (systemCopy.IsCopyOf(A)) {
+        cScaledMultSym(systemCopy, scaling, x, work, y);
+        return;
+    }
     for (unsigned int i = 0; i < problemSize; ++i)
         work[i] = x[i] * scaling[i];
-    cMultSym(A, work, y, static_cast<int>(threads));
+    cMultSym(A, work, y, ThreadCount());
     ApplyScaling(scaling, y);
 }
 
@@ -232,9 +263,13 @@ void ComplexSolver::ScaledConjgMultSym(SparseMatrixType const& A, std::vector<Va
                                        VectorType& work, std::vector<ValueType> const& x,
                                        std::vector<ValueType>& y) const
 {
+    if (systemCopy.IsCopyOf(A)) {
+        cScaledConjgMultSym(systemCopy, scaling, x, work, y);
+        return;
+    }
     for (unsigned int i = 0; i < problemSize; ++i)
         work[i] = x[i] * std::conj(scaling[i]);
-    cConjgMultSym(A, work, y, static_cast<int>(threads));
+    cConjgMultSym(A, work, y, ThreadCount());
     for (unsigned int i = 0; i < problemSize; ++i)
         y[i] = std::conj(scaling[i]) * y[i];
 }

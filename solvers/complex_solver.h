@@ -14,6 +14,7 @@
 #include "core/csr_matrix.h"
 #include "core/oxlume_string.h"
 #include "core/vector.h"
+#include "solvers/complex_matrix_operations.h"
 
 namespace Oxlume {
 
@@ -97,6 +98,9 @@ protected:
     // ||b - A*x|| with the unscaled matrix.
     double TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const;
 
+    // The thread count of every kernel of the solve.
+    int ThreadCount() const { return static_cast<int>(threads); }
+
     // Counts one iteration; true when a progress line is due.
     bool CountIteration();
 
@@ -141,6 +145,9 @@ protected:
     String preconditioner;
     VectorType workVector;
     std::vector<ValueType> diagonalScaling;
+    // Packed copy of the matrix while an iteration runs on it (empty otherwise); the products
+    // with that matrix use it.
+    PackedSymmetricMatrix systemCopy;
 };
 
 } // namespace Oxlume

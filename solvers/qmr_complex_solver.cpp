@@ -23,16 +23,15 @@ void QMRComplexSolver::Solve_PrecondQMR(SparseMatrixType& A, VectorType& b, Vect
 
 void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
 {
+    int const threadCount = ThreadCount();
     std::size_t const n = problemSize;
     std::vector<ValueType> w(n, ValueType(0.0, 0.0));
     Multiply(scaled, A, x, w);
-    cDeduct(b, w);
-    double rho = std::sqrt(cTwoNorm(w));
+    cDeduct(b, w, threadCount);
+    double rho = std::sqrt(cTwoNorm(w, threadCount));
 
     std::vector<ValueType> v(n);
-    double const inverseRho = 1.0 / rho;
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = w[i] * inverseRho;
+    cScale(w, 1.0 / rho, v, threadCount);
     std::vector<ValueType> p(n, ValueType(0.0, 0.0));
     std::vector<ValueType> d(n, ValueType(0.0, 0.0));
 
@@ -44,23 +43,21 @@ void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x
     double const target = tolerance * rhsNorm;
 
     for (;;) {
-        ValueType const delta = cDot(v, v);
-        cScaleSecondAndAdd(v, -(rho * delta) / epsilon, p);
+        ValueType const delta = cDot(v, v, threadCount);
+        cScaleSecondAndAdd(v, -(rho * delta) / epsilon, p, threadCount);
         Multiply(scaled, A, p, w);
-        epsilon = cDot(p, w);
+        epsilon = cDot(p, w, threadCount);
         ValueType const beta = epsilon / delta;
         double const betaModulus = std::abs(beta);
-        cScaleSecondAndAdd(w, -beta, v);
-        double const rhoNext = std::sqrt(cTwoNorm(v));
+        cScaleSecondAndAdd(w, -beta, v, threadCount);
+        double const rhoNext = std::sqrt(cTwoNorm(v, threadCount));
         double const theta = rhoNext / (cPrevious * betaModulus);
         double const c = 1.0 / std::sqrt(1.0 + theta * theta);
         eta = (-eta) * ((c * rho * c) / (cPrevious * beta * cPrevious));
         double const thetaC = thetaPrevious * c;
-        cScaleAndAdd(eta, p, thetaC * thetaC, d);
-        cAdd(d, x);
-        double const inverseRhoNext = 1.0 / rhoNext;
-        for (std::size_t i = 0; i < n; ++i)
-            v[i] = v[i] * inverseRhoNext;
+        cScaleAndAdd(eta, p, thetaC * thetaC, d, threadCount);
+        cAdd(d, x, threadCount);
+        cScale(v, 1.0 / rhoNext, v, threadCount);
 
         bool const due = CountIteration();
         double const k = static_cast<double>(iterations);
@@ -68,8 +65,8 @@ void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x
         if (due) {
             // The progress line shows the true residual, from which the estimate continues.
             Multiply(scaled, A, x, w);
-            cDeduct(b, w);
-            residualNorm = std::sqrt(cTwoNorm(w));
+            cDeduct(b, w, threadCount);
+            residualNorm = std::sqrt(cTwoNorm(w, threadCount));
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         }
         if (StopIteration(target))
