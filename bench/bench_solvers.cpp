@@ -3,9 +3,10 @@
 // unknowns per node numbered node by node, rows filled in element order as the assembly does
 // (first-insertion order, upper triangle only).
 //
-// Every product reports the bytes it must read (matrix entries, row headers and x once) per second
-// as bytes_per_second; MemCopy copies a buffer of the same size in the same run for comparison,
-// on one thread and on all cores.
+// The products run on the packed copy that a solve makes (PackSystem times making it). Every
+// product reports the size of the stored matrix (entries, row headers and x once) per second as
+// bytes_per_second; MemCopy copies a buffer of that size in the same run for comparison, on one
+// thread and on all cores, so the two times compare directly.
 // SolverIteration reports the time of one quasi-minimal residual iteration (the difference of two
 // solves that differ only in their iteration count).
 
@@ -137,13 +138,18 @@ void Describe(benchmark::State& state, MeshSystem const& s)
     state.counters["MB_read"] = static_cast<double>(s.BytesToRead()) / 1e6;
 }
 
-void BM_MultSym(benchmark::State& state)
+template <bool Conjugate>
+void SymmetricProduct(benchmark::State& state)
 {
     MeshSystem& s = System(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     int const threads = static_cast<int>(state.range(2));
+    Oxlume::PackedSymmetricMatrix packed(s.A, threads);
     std::vector<cd> x(s.rows, cd(1.0, -0.5)), y(s.rows);
     for (auto _ : state) {
-        Oxlume::cMultSym(s.A, x, y, threads);
+        if (Conjugate)
+            Oxlume::cConjgMultSym(packed, x, y);
+        else
+            Oxlume::cMultSym(packed, x, y);
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
@@ -151,18 +157,59 @@ void BM_MultSym(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.BytesToRead()));
 }
 
+void BM_MultSym(benchmark::State& state)
+{
+    SymmetricProduct<false>(state);
+}
+
 void BM_ConjgMultSym(benchmark::State& state)
+{
+    SymmetricProduct<true>(state);
+}
+
+// The scaled product of a scaled solve: D*A*D*x in one pass over the matrix.
+void BM_ScaledMultSym(benchmark::State& state)
 {
     MeshSystem& s = System(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     int const threads = static_cast<int>(state.range(2));
-    std::vector<cd> x(s.rows, cd(1.0, -0.5)), y(s.rows);
+    Oxlume::PackedSymmetricMatrix packed(s.A, threads);
+    std::vector<cd> x(s.rows, cd(1.0, -0.5)), y(s.rows), work(s.rows), d(s.rows, cd(0.4, 0.01));
     for (auto _ : state) {
-        Oxlume::cConjgMultSym(s.A, x, y, threads);
+        Oxlume::cScaledMultSym(packed, d, x, work, y);
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
     Describe(state, s);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.BytesToRead()));
+}
+
+// Making the packed copy, once per solve.
+void BM_PackSystem(benchmark::State& state)
+{
+    MeshSystem& s = System(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int const threads = static_cast<int>(state.range(2));
+    Oxlume::PackedSymmetricMatrix packed;
+    for (auto _ : state) {
+        packed.Assign(s.A, threads);
+        benchmark::DoNotOptimize(&packed);
+        benchmark::ClobberMemory();
+    }
+    Describe(state, s);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.BytesToRead()));
+}
+
+// A vector update and a dot product over the rows, as every iteration does several times.
+void BM_VectorKernels(benchmark::State& state)
+{
+    MeshSystem& s = System(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int const threads = static_cast<int>(state.range(2));
+    std::vector<cd> x(s.rows, cd(1.0, -0.5)), y(s.rows, cd(0.5, 0.25));
+    for (auto _ : state) {
+        Oxlume::cScaleFirstAndAdd(cd(1e-3, 1e-4), x, y, threads);
+        benchmark::DoNotOptimize(Oxlume::cDot(x, y, threads));
+        benchmark::ClobberMemory();
+    }
+    Describe(state, s);
 }
 
 // The textbook scheme for comparison: a private full-length accumulator per thread, merged
@@ -275,6 +322,23 @@ void RegisterAll()
                 ->MinTime(0.5)
                 ->UseRealTime();
             benchmark::RegisterBenchmark("ConjgMultSym", BM_ConjgMultSym)
+                ->Args({size.order, size.cells, threads})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5)
+                ->UseRealTime();
+        }
+        for (int threads : {1, cores}) {
+            benchmark::RegisterBenchmark("ScaledMultSym", BM_ScaledMultSym)
+                ->Args({size.order, size.cells, threads})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark("PackSystem", BM_PackSystem)
+                ->Args({size.order, size.cells, threads})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark("VectorKernels", BM_VectorKernels)
                 ->Args({size.order, size.cells, threads})
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5)
