@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -273,5 +274,287 @@ TEST(SymmetricProduct, FollowsStandardComplexArithmetic)
         EXPECT_EQ(z[0], a * one + cd(1.0, 0.0) * cd(0.0, 0.0));
         EXPECT_TRUE(std::isinf(z[0].real()) && std::isinf(z[0].imag()));
         EXPECT_EQ(z[1], cd(1.0, 0.0));
+    }
+}
+
+namespace {
+
+// A mesh-like system large enough for every kernel to run on several threads: a band of couplings
+// plus, for a sixth of the rows, couplings far down the matrix (as the corner unknowns of an
+// assembled higher-order mesh couple to its edge unknowns), which cross every thread's block.
+RandomSystem MakeLargeSystem(unsigned int n, unsigned int seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_int_distribution<unsigned int> far(0, n - 1);
+    RandomSystem s;
+    s.A.Rows().resize(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        std::vector<unsigned int> columns;
+        for (unsigned int c = i; c < std::min(n, i + 6); ++c)
+            columns.push_back(c);
+        if (i % 6 == 0)
+            for (int k = 0; k < 8; ++k) {
+                unsigned int const c = std::max(i, far(random));
+                if (std::find(columns.begin(), columns.end(), c) == columns.end())
+                    columns.push_back(c);
+            }
+        std::shuffle(columns.begin(), columns.end(), random);
+        for (unsigned int c : columns)
+            s.A.Rows()[i].push_back(std::make_pair(c, cd(value(random), value(random))));
+    }
+    return s;
+}
+
+// The plain product in row order with the standard complex operators.
+std::vector<cd> PlainProduct(Matrix const& A, std::vector<cd> const& x, bool conjugate)
+{
+    std::vector<cd> y(x.size(), cd(0.0, 0.0));
+    for (std::size_t i = 0; i < A.Rows().size(); ++i) {
+        cd sum(0.0, 0.0);
+        for (auto const& entry : A.Rows()[i]) {
+            cd const a = conjugate ? std::conj(entry.second) : entry.second;
+            sum += a * x[entry.first];
+            if (entry.first != i)
+                y[entry.first] += a * x[i];
+        }
+        y[i] += sum;
+    }
+    return y;
+}
+
+double LargestDifference(std::vector<cd> const& a, std::vector<cd> const& b)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
+} // namespace
+
+// The packed copy gives, for every thread count, the symmetric product up to rounding, the same
+// bits on every run and the same bits as the product straight from the rows; on one thread the
+// bits of the plain loop.
+TEST(PackedProduct, EveryThreadCountGivesTheProductRepeatably)
+{
+    unsigned int const n = 30000;
+    RandomSystem s = MakeLargeSystem(n, 21);
+    std::vector<cd> const x = RandomVector(n, 22);
+    for (bool conjugate : {false, true}) {
+        std::vector<cd> const plain = PlainProduct(s.A, x, conjugate);
+        for (int threads : {1, 2, 3, 5, 8}) {
+            SCOPED_TRACE(testing::Message() << "conj=" << conjugate << " threads=" << threads);
+            PackedSymmetricMatrix packed(s.A, threads);
+            EXPECT_TRUE(packed.IsCopyOf(s.A));
+            EXPECT_EQ(packed.RowCount(), n);
+            std::vector<cd> y(n, cd(3.0, 3.0)), again(n), direct(n);
+            if (conjugate) {
+                cConjgMultSym(packed, x, y);
+                cConjgMultSym(packed, x, again);
+                cConjgMultSym(s.A, x, direct, threads);
+            } else {
+                cMultSym(packed, x, y);
+                cMultSym(packed, x, again);
+                cMultSym(s.A, x, direct, threads);
+            }
+            EXPECT_EQ(y, again);
+            EXPECT_EQ(y, direct);
+            if (threads == 1) {
+                EXPECT_EQ(y, plain);
+            } else {
+                EXPECT_LT(LargestDifference(y, plain), 1e-12);
+            }
+        }
+    }
+}
+
+// The scaled products give the bits of their three separate steps, on every thread count.
+TEST(PackedProduct, ScaledProductsMatchTheirSteps)
+{
+    unsigned int const n = 20000;
+    RandomSystem s = MakeLargeSystem(n, 31);
+    std::vector<cd> const x = RandomVector(n, 32), d = RandomVector(n, 33);
+    for (int threads : {1, 4}) {
+        PackedSymmetricMatrix packed(s.A, threads);
+        for (bool conjugate : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "conj=" << conjugate << " threads=" << threads);
+            std::vector<cd> expectedWork(n), expected(n), work(n), y(n);
+            for (unsigned int i = 0; i < n; ++i)
+                expectedWork[i] = x[i] * (conjugate ? std::conj(d[i]) : d[i]);
+            if (conjugate) {
+                cConjgMultSym(packed, expectedWork, expected);
+                cScaledConjgMultSym(packed, d, x, work, y);
+            } else {
+                cMultSym(packed, expectedWork, expected);
+                cScaledMultSym(packed, d, x, work, y);
+            }
+            for (unsigned int i = 0; i < n; ++i)
+                expected[i] = (conjugate ? std::conj(d[i]) : d[i]) * expected[i];
+            EXPECT_EQ(work, expectedWork);
+            EXPECT_EQ(y, expected);
+        }
+    }
+    PackedSymmetricMatrix packed(s.A, 2);
+    std::vector<cd> work(n), y(n), shortD(n - 1);
+    EXPECT_THROW(cScaledMultSym(packed, shortD, x, work, y), std::invalid_argument);
+    EXPECT_THROW(cScaledMultSym(packed, d, x, y, y), std::invalid_argument);
+}
+
+// Small and unusual matrices on more threads than rows: empty rows, no rows at all, an entry
+// below the diagonal, columns beyond the rows (with longer vectors) and columns outside the
+// vectors. Each gives the one-thread bits, or the one-thread error.
+TEST(PackedProduct, UnusualMatricesOnManyThreads)
+{
+    cd const a(1.5, -2.0), b(0.5, 0.25), d(3.0, 1.0);
+    std::vector<cd> const x = {cd(1.0, 0.0), cd(2.0, 1.0), cd(0.0, 3.0), cd(1.0, 1.0), cd(-2.0, 0.5)};
+    struct Case {
+        const char* name;
+        Matrix A;
+    };
+    Case const cases[] = {
+        {"empty rows", MakeMatrix({{}, {{1, d}, {3, a}}, {}, {}})},
+        {"no rows", MakeMatrix({})},
+        {"below the diagonal", MakeMatrix({{{0, d}}, {}, {{0, a}, {2, b}}, {{3, d}}})},
+        {"columns beyond the rows", MakeMatrix({{{4, a}}, {{1, d}, {3, b}}})},
+    };
+    for (Case const& c : cases) {
+        std::vector<cd> one(x.size(), cd(9.0, 9.0));
+        cMultSym(c.A, x, one, 1);
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(testing::Message() << c.name << " threads=" << threads);
+            PackedSymmetricMatrix packed(c.A, threads);
+            std::vector<cd> y(x.size(), cd(9.0, 9.0));
+            cMultSym(packed, x, y);
+            EXPECT_EQ(y, one);
+        }
+    }
+    Matrix outside = MakeMatrix({{{0, d}, {7, a}}, {{1, d}}});
+    PackedSymmetricMatrix packed(outside, 4);
+    std::vector<cd> y(5);
+    EXPECT_THROW(cMultSym(packed, x, y), std::out_of_range);
+    std::vector<cd> shortY(1);
+    EXPECT_THROW(cMultSym(packed, x, shortY), std::invalid_argument);
+    packed.Clear();
+    EXPECT_FALSE(packed.IsCopyOf(outside));
+    EXPECT_EQ(packed.RowCount(), 0u);
+}
+
+// Infinite values are recovered as the standard product recovers them, and a not-a-number
+// reaches exactly the rows coupled to it, whatever the thread count.
+TEST(PackedProduct, NonFiniteValuesOnSeveralThreads)
+{
+    unsigned int const n = 20000;
+    RandomSystem s = MakeLargeSystem(n, 41);
+    double const inf = std::numeric_limits<double>::infinity();
+    s.A.Rows()[n / 2].push_back(std::make_pair(n / 2 + 7, cd(inf, inf)));
+    std::vector<cd> x = RandomVector(n, 42);
+    // Real factors make both parts of the textbook product not-a-number, which the standard
+    // product turns back into infinities.
+    x[n / 2] = cd(2.0, 0.0);
+    x[n / 2 + 7] = cd(1.0, 0.0);
+    x[n / 3] = cd(std::nan(""), 0.0);
+    std::vector<cd> const plain = PlainProduct(s.A, x, false);
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "threads=" << threads);
+        std::vector<cd> y(n);
+        cMultSym(s.A, x, y, threads);
+        int infinite = 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            bool const nan = std::isnan(plain[i].real()) || std::isnan(plain[i].imag());
+            ASSERT_EQ(std::isnan(y[i].real()) || std::isnan(y[i].imag()), nan) << i;
+            if (!nan && !std::isfinite(std::abs(plain[i]))) {
+                EXPECT_EQ(y[i], plain[i]) << i;
+                ++infinite;
+            }
+        }
+        EXPECT_GE(infinite, 2);
+        EXPECT_TRUE(std::isinf(y[n / 2].real()) && std::isinf(y[n / 2].imag()));
+    }
+}
+
+// The vector kernels on several threads: updates give the one-thread bits; sums are formed part by
+// part, the parts contiguous and in order, so they repeat bit for bit and differ from the plain sum
+// only by rounding. Vectors shorter than the thread count, and empty ones, work too.
+TEST(ThreadedVectorKernels, UpdatesExactSumsInFixedOrder)
+{
+    cd const s(0.5, -2.0);
+    for (std::size_t n : {std::size_t(0), std::size_t(3), std::size_t(100001)}) {
+        std::vector<cd> const x = RandomVector(n, 51), y0 = RandomVector(n, 52);
+        std::vector<cd> const d = RandomVector(n, 53);
+        struct Update {
+            const char* name;
+            std::function<void(std::vector<cd>&, int)> apply;
+        };
+        Update const updates[] = {
+            {"cAdd", [&](std::vector<cd>& y, int t) { cAdd(x, y, t); }},
+            {"cDeduct", [&](std::vector<cd>& y, int t) { cDeduct(x, y, t); }},
+            {"cScaleFirstAndAdd complex", [&](std::vector<cd>& y, int t) { cScaleFirstAndAdd(s, x, y, t); }},
+            {"cScaleFirstAndAdd real", [&](std::vector<cd>& y, int t) { cScaleFirstAndAdd(-1.5, x, y, t); }},
+            {"cScaleSecondAndAdd", [&](std::vector<cd>& y, int t) { cScaleSecondAndAdd(x, s, y, t); }},
+            {"cScaleAndAdd", [&](std::vector<cd>& y, int t) { cScaleAndAdd(s, x, 0.25, y, t); }},
+            {"cScale", [&](std::vector<cd>& y, int t) { cScale(x, 0.75, y, t); }},
+            {"cScale in place", [&](std::vector<cd>& y, int t) { cScale(y, 0.75, y, t); }},
+            {"cMultiplyEach", [&](std::vector<cd>& y, int t) { cMultiplyEach(d, y, t); }},
+            {"cDivideEach", [&](std::vector<cd>& y, int t) { cDivideEach(d, y, t); }},
+            {"cMultiplyEach into", [&](std::vector<cd>& y, int t) { cMultiplyEach(x, d, y, t); }},
+        };
+        for (Update const& u : updates) {
+            std::vector<cd> one = y0;
+            u.apply(one, 1);
+            for (int threads : {2, 3, 8}) {
+                std::vector<cd> y = y0;
+                u.apply(y, threads);
+                EXPECT_EQ(y, one) << u.name << " n=" << n << " threads=" << threads;
+            }
+        }
+        // The one-argument forms are the one-thread forms.
+        std::vector<cd> a = y0, b = y0;
+        cScaleAndAdd(s, x, 0.25, a);
+        cScaleAndAdd(s, x, 0.25, b, 1);
+        EXPECT_EQ(a, b);
+
+        double plainNorm = 0.0;
+        cd plainDot(0.0, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            plainNorm += std::abs(x[i]) * std::abs(x[i]);
+            plainDot += x[i] * y0[i];
+        }
+        EXPECT_EQ(cTwoNorm(x, 1), plainNorm);
+        EXPECT_EQ(cDot(x, y0, 1), plainDot);
+        EXPECT_EQ(cTwoNorm(x), plainNorm);
+        EXPECT_EQ(cDot(x, y0), plainDot);
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << "n=" << n << " threads=" << threads);
+            // Contiguous parts whose lengths differ by at most one, summed in order.
+            double partsNorm = 0.0;
+            cd partsDot(0.0, 0.0);
+            std::size_t begin = 0;
+            for (int p = 0; p < threads; ++p) {
+                std::size_t const end = begin + n / threads + (static_cast<std::size_t>(p) < n % threads ? 1 : 0);
+                double norm = 0.0;
+                cd dot(0.0, 0.0);
+                for (std::size_t i = begin; i < end; ++i) {
+                    double const m = std::abs(x[i]);
+                    norm += m * m;
+                    dot += x[i] * y0[i];
+                }
+                partsNorm = p == 0 ? norm : partsNorm + norm;
+                partsDot = p == 0 ? dot : partsDot + dot;
+                begin = end;
+            }
+            EXPECT_EQ(cTwoNorm(x, threads), partsNorm);
+            EXPECT_EQ(cDot(x, y0, threads), partsDot);
+            EXPECT_EQ(cTwoNorm(x, threads), cTwoNorm(x, threads));
+            EXPECT_NEAR(cTwoNorm(x, threads), plainNorm, 1e-12 * (1.0 + plainNorm));
+            EXPECT_LT(std::abs(cDot(x, y0, threads) - plainDot), 1e-12 * (1.0 + std::abs(plainDot)));
+        }
+    }
+    // A not-a-number anywhere reaches the sums on every thread count.
+    std::vector<cd> x = RandomVector(50000, 54);
+    x[49999] = cd(0.0, std::nan(""));
+    for (int threads : {1, 4}) {
+        EXPECT_TRUE(std::isnan(cTwoNorm(x, threads)));
+        EXPECT_TRUE(std::isnan(cDot(x, x, threads).real()));
     }
 }

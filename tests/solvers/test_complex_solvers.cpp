@@ -452,3 +452,51 @@ TEST(SolverFrame, MismatchedSizesAreRefused)
     EXPECT_THROW(solver.Solve(A, shortB, x1), std::invalid_argument);
     EXPECT_EQ(capture.Text(), "");
 }
+
+// A solve on several threads repeats bit for bit, report included, and agrees with the one-thread
+// solve up to rounding; the system is long enough for every kernel to run on all threads, and its
+// far couplings cross every thread's block of rows.
+TEST(SolverThreads, RepeatableAndEquivalentToOneThread)
+{
+    unsigned int const n = 20000;
+    Matrix A;
+    A.Rows().resize(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        if (i + 1 < n)
+            A.Rows()[i].push_back(std::make_pair(i + 1, cd(-1.0, 0.1)));
+        if (i % 5 == 0 && i + n / 3 < n)
+            A.Rows()[i].push_back(std::make_pair(i + n / 3, cd(0.5, -0.2)));
+        A.Rows()[i].push_back(std::make_pair(i, cd(4.0 + (i % 7) * 0.5, 0.3)));
+    }
+    CVector b(n);
+    for (unsigned int i = 0; i < n; ++i)
+        b[i] = cd(std::cos(0.01 * i), 1.0);
+    for (Kind kind : {BiCG, QMR, CG}) {
+        for (const char* preconditioner : {"None", "Diagonal"}) {
+            SCOPED_TRACE(testing::Message() << KindName(kind) << " " << preconditioner);
+            struct Run {
+                CVector x;
+                std::string text;
+                unsigned int iterations;
+            };
+            auto solve = [&](unsigned int threads) {
+                Matrix copy = A;
+                CVector rhs = b;
+                Run run{CVector(n, cd(0.0, 0.0)), std::string(), 0};
+                boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 500, 5, 1e-10, preconditioner, threads);
+                CoutCapture capture;
+                solver->Solve(copy, rhs, run.x);
+                run.text = WithoutTime(capture.Text());
+                run.iterations = solver->Iterations();
+                return run;
+            };
+            Run const one = solve(1), four = solve(4), again = solve(4);
+            EXPECT_NE(one.text.find("CONVERGENCE ACHIEVED"), std::string::npos);
+            EXPECT_EQ(four.x, again.x);
+            EXPECT_EQ(four.text, again.text);
+            EXPECT_LE(std::abs(static_cast<int>(four.iterations) - static_cast<int>(one.iterations)), 1);
+            for (unsigned int i = 0; i < n; i += 97)
+                EXPECT_LT(std::abs(four.x[i] - one.x[i]), 1e-8) << i;
+        }
+    }
+}
