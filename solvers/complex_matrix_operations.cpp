@@ -63,7 +63,7 @@ void CheckProductVectors(std::size_t n, ComplexVectorType const& x, ComplexVecto
 
 // Vectors shorter than this are left to the calling thread: waking the other threads would cost
 // more than the work.
-std::size_t const kParallelLength = 8192;
+std::size_t const kParallelLength = 32768;
 
 int PartCount(int threads)
 {

@@ -458,7 +458,7 @@ TEST(SolverFrame, MismatchedSizesAreRefused)
 // far couplings cross every thread's block of rows.
 TEST(SolverThreads, RepeatableAndEquivalentToOneThread)
 {
-    unsigned int const n = 20000;
+    unsigned int const n = 40000;
     Matrix A;
     A.Rows().resize(n);
     for (unsigned int i = 0; i < n; ++i) {

@@ -1,0 +1,359 @@
+// Whole-program comparison of thread counts on a generated waveguide case.
+//
+//   bench_whole_solve TIRVO [threads=8] [nx=29] [ny=13] [nz=36] [L=0.03] [order=2] [repeat=1]
+//                     [baseline=OTHER_TIRVO] [dir=WORKDIR]
+//
+// The case generator writes a WR-90 section (by default 30 mm long, cells of about 0.8 mm, order 2:
+// 324339 unknowns) solved by the scaled bi-conjugate gradient solver. The program TIRVO solves it
+// on "1pr" and on the higher thread count; the solve time runs from the "Solving linear system..."
+// line to the "Solver finished." line and, divided by the iteration count, gives the time per
+// iteration. One run with an external solver that does nothing leaves the system matrix in the
+// exchange files; read back, it sizes a copy of a buffer as large as the stored matrix and the
+// symmetric product on its packed copy, both timed on one thread and on the higher thread count in
+// the same run. With baseline=, another build of the program is run on the same case too, so that
+// a change can be judged against the program before it.
+//
+// Prints the kernel table, the whole runs (best of `repeat`, with the load average before each
+// run) and the ratios. Timings depend on whatever else the machine runs: compare the load figures.
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "solvers/complex_matrix_operations.h"
+#include "tools/waveguide_case.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+struct Settings {
+    std::string program;
+    std::string baseline;
+    std::string dir;
+    int threads = 8;
+    int repeat = 1;
+    tirvo_tools::WaveguideCase guide;
+};
+
+struct WholeRun {
+    double solveSeconds = 0.0;
+    unsigned long iterations = 0;
+    bool converged = false;
+    std::string load;
+};
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::string ReadText(std::string const& name)
+{
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteText(std::string const& name, std::string const& text)
+{
+    std::ofstream file(name, std::ios::binary);
+    file << text;
+    if (!file)
+        throw std::runtime_error("cannot write " + name);
+}
+
+std::string Replaced(std::string text, std::string const& from, std::string const& to)
+{
+    std::size_t const at = text.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("the generated case lacks \"" + from + "\"");
+    return text.replace(at, from.size(), to);
+}
+
+// Runs the program on the case in `dir`, timing the solve from its progress messages.
+WholeRun RunProgram(std::string const& program, std::string const& dir, std::string const& prefix)
+{
+    WholeRun run;
+    run.load = LoadAverage();
+    std::string const command = "cd '" + dir + "' && exec '" + program + "' '" + prefix + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("cannot run " + program);
+    char line[4096];
+    Clock::time_point solveStart, solveEnd;
+    bool started = false, finished = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+        Clock::time_point const now = Clock::now();
+        std::string const text(line);
+        if (text.rfind("Solving linear system...", 0) == 0) {
+            solveStart = now;
+            started = true;
+        } else if (text.rfind("Solver finished.", 0) == 0) {
+            solveEnd = now;
+            finished = true;
+        } else if (text.rfind("Iterations     : ", 0) == 0) {
+            run.iterations = std::strtoul(text.c_str() + 17, nullptr, 10);
+        } else if (text.find("CONVERGENCE ACHIEVED") != std::string::npos) {
+            run.converged = true;
+        }
+    }
+    pclose(pipe);
+    if (!started || !finished)
+        throw std::runtime_error(program + " did not finish its solve on the case in " + dir);
+    run.solveSeconds = std::chrono::duration<double>(solveEnd - solveStart).count();
+    return run;
+}
+
+// The system matrix from the exchange files: rows in order, entries in stored order, 1-based.
+Oxlume::ComplexSparseMatrixType ReadExchangedMatrix(std::string const& dir, std::size_t rows)
+{
+    std::string const indices = ReadText(dir + "/Matrix_A_int.bin");
+    std::string const values = ReadText(dir + "/Matrix_A_cmplx.bin");
+    std::size_t const entries = values.size() / 16;
+    if (indices.size() != entries * 8)
+        throw std::runtime_error("the exchange files of the matrix do not agree");
+    Oxlume::ComplexSparseMatrixType A;
+    A.Rows().resize(rows);
+    for (std::size_t k = 0; k < entries; ++k) {
+        std::int32_t row, column;
+        double re, im;
+        std::memcpy(&row, indices.data() + 8 * k, 4);
+        std::memcpy(&column, indices.data() + 8 * k + 4, 4);
+        std::memcpy(&re, values.data() + 16 * k, 8);
+        std::memcpy(&im, values.data() + 16 * k + 8, 8);
+        if (row < 1 || static_cast<std::size_t>(row) > rows || column < 1)
+            throw std::runtime_error("the exchange files hold an entry outside the matrix");
+        A.Rows()[row - 1].push_back(
+            std::make_pair(static_cast<unsigned int>(column - 1), Oxlume::ComplexType(re, im)));
+    }
+    return A;
+}
+
+// Best time of `count` calls, after one untimed call.
+template <class Work>
+double BestSeconds(int count, Work const& work)
+{
+    work();
+    double best = 1e300;
+    for (int k = 0; k < count; ++k) {
+        Clock::time_point const begin = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - begin).count());
+    }
+    return best;
+}
+
+// Copy of `bytes` bytes, one contiguous chunk per thread.
+double CopySeconds(std::size_t bytes, int threads)
+{
+    std::unique_ptr<char[]> from(new char[bytes]), to(new char[bytes]);
+    std::memset(from.get(), 1, bytes);
+    std::memset(to.get(), 0, bytes);
+    return BestSeconds(10, [&]() {
+#pragma omp parallel num_threads(threads)
+        {
+            std::size_t const T = static_cast<std::size_t>(omp_get_num_threads());
+            std::size_t const t = static_cast<std::size_t>(omp_get_thread_num());
+            std::size_t const chunk = bytes / T + 1;
+            std::size_t const begin = std::min(bytes, t * chunk), end = std::min(bytes, begin + chunk);
+            std::memcpy(to.get() + begin, from.get() + begin, end - begin);
+        }
+    });
+}
+
+double ProductSeconds(Oxlume::ComplexSparseMatrixType const& A, int threads)
+{
+    Oxlume::PackedSymmetricMatrix packed(A, threads);
+    std::vector<Oxlume::ComplexType> x(A.Rows().size(), Oxlume::ComplexType(1.0, -0.5)), y(x.size());
+    return BestSeconds(10, [&]() { Oxlume::cMultSym(packed, x, y); });
+}
+
+Settings ParseArguments(int argc, char** argv)
+{
+    if (argc < 2)
+        throw std::invalid_argument("usage: bench_whole_solve TIRVO [threads=8] [nx=29] [ny=13] [nz=36] [L=0.03] "
+                                    "[order=2] [repeat=1] [baseline=OTHER_TIRVO] [dir=WORKDIR]");
+    Settings s;
+    s.program = std::filesystem::absolute(argv[1]).string();
+    s.guide.L = 0.03;
+    s.guide.nx = 29;
+    s.guide.ny = 13;
+    s.guide.nz = 36;
+    s.guide.order = 2;
+    s.guide.sweep = false;
+    s.guide.frequency = 10e9;
+    for (int k = 2; k < argc; ++k) {
+        std::string const arg = argv[k];
+        std::size_t const eq = arg.find('=');
+        if (eq == std::string::npos)
+            throw std::invalid_argument("expected key=value, got " + arg);
+        std::string const key = arg.substr(0, eq), value = arg.substr(eq + 1);
+        if (key == "threads")
+            s.threads = std::atoi(value.c_str());
+        else if (key == "nx")
+            s.guide.nx = std::atoi(value.c_str());
+        else if (key == "ny")
+            s.guide.ny = std::atoi(value.c_str());
+        else if (key == "nz")
+            s.guide.nz = std::atoi(value.c_str());
+        else if (key == "L")
+            s.guide.L = std::atof(value.c_str());
+        else if (key == "order")
+            s.guide.order = std::atoi(value.c_str());
+        else if (key == "repeat")
+            s.repeat = std::max(1, std::atoi(value.c_str()));
+        else if (key == "baseline")
+            s.baseline = std::filesystem::absolute(value).string();
+        else if (key == "dir")
+            s.dir = value;
+        else
+            throw std::invalid_argument("unknown key " + key);
+    }
+    if (s.threads < 2 || s.threads > 10)
+        throw std::invalid_argument("threads must be 2 to 10 (the options \"2pr\" to \"10pr\")");
+    return s;
+}
+
+void PrintRun(const char* label, int threads, WholeRun const& run, double copySeconds)
+{
+    double const perIteration = run.iterations ? run.solveSeconds / run.iterations : 0.0;
+    std::printf("%-10s %2dpr  %10lu  %9.2f  %12.2f  %14.2f  %s  [%s]\n", label, threads, run.iterations,
+                run.solveSeconds, 1e3 * perIteration, perIteration / copySeconds,
+                run.converged ? "converged  " : "NOT CONVERGED", run.load.c_str());
+}
+
+int Main(int argc, char** argv)
+{
+    Settings const s = ParseArguments(argc, argv);
+    bool const ownDir = s.dir.empty();
+    std::string dir = s.dir;
+    if (ownDir) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tirvo-bench-XXXXXX").string();
+        if (!mkdtemp(&pattern[0]))
+            throw std::runtime_error("cannot make a working folder");
+        dir = pattern;
+    } else {
+        std::filesystem::create_directories(dir);
+    }
+    std::string const prefix = "guide";
+    std::string const base = dir + "/" + prefix;
+    tirvo_tools::WriteWaveguideCase(base, s.guide);
+    std::string const script = ReadText(base + ".dat");
+    std::string const solverScript = ReadText(base + "-5.dat");
+
+    // The matrix, through one run with an external solver that does nothing.
+    WriteText(base + "-5.dat", Replaced(solverScript, "= Bi_Conjugate_Gradient(", "= External_solver("));
+    WriteText(base + "-4.dat", "true\n");
+    std::system(("cd '" + dir + "' && '" + s.program + "' " + prefix + " > external.log 2>&1").c_str());
+    WriteText(base + "-5.dat", solverScript);
+    std::size_t const rows = ReadText(dir + "/Vector_b.bin").size() / 16;
+    Oxlume::ComplexSparseMatrixType A = ReadExchangedMatrix(dir, rows);
+    for (const char* name : {"Matrix_A_int.bin", "Matrix_A_cmplx.bin", "Vector_b.bin"})
+        std::filesystem::remove(dir + "/" + name);
+    std::size_t entries = 0;
+    for (auto const& row : A.Rows())
+        entries += row.size();
+    // The stored matrix as the kernels read it: entries, row headers and x once.
+    std::size_t const bytes = entries * sizeof(Oxlume::ComplexSparseMatrixType::EntryType) +
+                              rows * sizeof(Oxlume::ComplexSparseMatrixType::RowType) + rows * 16;
+
+    std::printf("Case: WR-90 section %g m, %d x %d x %d cells, order %d: %zu unknowns, %.2f M stored entries "
+                "(%.1f per row), stored matrix %.0f MB\n",
+                s.guide.L, s.guide.nx, s.guide.ny, s.guide.nz, s.guide.order, rows, entries / 1e6,
+                double(entries) / double(rows), bytes / 1e6);
+    std::printf("Load average before the kernels: %s\n\n", LoadAverage().c_str());
+
+    double const copy1 = CopySeconds(bytes, 1), copyT = CopySeconds(bytes, s.threads);
+    double const product1 = ProductSeconds(A, 1), productT = ProductSeconds(A, s.threads);
+    Oxlume::ComplexSparseMatrixType().Rows().swap(A.Rows());
+    std::printf("%-40s %12s %12s\n", "kernel (best of 10)", "1 thread", (std::to_string(s.threads) + " threads").c_str());
+    std::printf("%-40s %9.2f ms %9.2f ms\n", "copy of a buffer the size of the matrix", 1e3 * copy1, 1e3 * copyT);
+    std::printf("%-40s %9.2f ms %9.2f ms\n", "symmetric product cMultSym", 1e3 * product1, 1e3 * productT);
+    std::printf("%-40s %12.2f %12.2f\n\n", "product / copy", product1 / copy1, productT / copyT);
+
+    // Whole runs.
+    struct Measured {
+        const char* label;
+        int threads;
+        WholeRun best;
+    };
+    std::vector<Measured> measured;
+    auto runAll = [&](const char* label, std::string const& program) {
+        for (int threads : {1, s.threads}) {
+            WriteText(base + ".dat", Replaced(script, "ElementsGroup = Guide;",
+                                              "ProblemType = " + std::to_string(threads) + "pr;\nElementsGroup = Guide;"));
+            WholeRun best;
+            for (int k = 0; k < s.repeat; ++k) {
+                WholeRun const run = RunProgram(program, dir, prefix);
+                if (k == 0 || run.solveSeconds < best.solveSeconds)
+                    best = run;
+            }
+            measured.push_back(Measured{label, threads, best});
+        }
+    };
+    runAll("program", s.program);
+    if (!s.baseline.empty())
+        runAll("baseline", s.baseline);
+    WriteText(base + ".dat", script);
+
+    std::printf("%-10s %4s  %10s  %9s  %12s  %14s  %s  %s\n", "whole run", "", "iterations", "solve s",
+                "ms/iteration", "iteration/copy", "banner       ", "[load average before]");
+    for (Measured const& m : measured)
+        PrintRun(m.label, m.threads, m.best, m.threads == 1 ? copy1 : copyT);
+
+    WholeRun const& one = measured[0].best;
+    WholeRun const& many = measured[1].best;
+    std::printf("\nRatios (program):\n");
+    std::printf("  solve %dpr / 1pr                       %.3f\n", s.threads, many.solveSeconds / one.solveSeconds);
+    std::printf("  iterations %dpr / 1pr                  %.4f\n", s.threads,
+                double(many.iterations) / double(one.iterations));
+    std::printf("  iteration %dpr / product on %d threads  %.2f\n", s.threads, s.threads,
+                many.solveSeconds / many.iterations / productT);
+    std::printf("  iteration 1pr / product on 1 thread    %.2f\n", one.solveSeconds / one.iterations / product1);
+    if (measured.size() > 2) {
+        WholeRun const& baseOne = measured[2].best;
+        WholeRun const& baseMany = measured[3].best;
+        std::printf("  solve %dpr / baseline 1pr              %.3f\n", s.threads,
+                    many.solveSeconds / baseOne.solveSeconds);
+        std::printf("  solve 1pr / baseline 1pr               %.3f\n", one.solveSeconds / baseOne.solveSeconds);
+        std::printf("  solve %dpr / baseline %dpr              %.3f\n", s.threads, s.threads,
+                    many.solveSeconds / baseMany.solveSeconds);
+        std::printf("  iterations %dpr / baseline 1pr         %.4f\n", s.threads,
+                    double(many.iterations) / double(baseOne.iterations));
+    }
+    std::printf("Load average after: %s\n", LoadAverage().c_str());
+    if (ownDir)
+        std::filesystem::remove_all(dir);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Main(argc, argv);
+    } catch (std::exception const& e) {
+        std::cerr << "bench_whole_solve: " << e.what() << std::endl;
+        return 1;
+    }
+}
