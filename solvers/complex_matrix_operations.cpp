@@ -284,31 +284,72 @@ void PackedSymmetricMatrix::Assign(ComplexSparseMatrixType const& A, int threads
 
 // ---- Symmetric products
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// The rows of a product keep one core busy with arithmetic rather than waiting for memory; the
+// three-operand AVX encoding runs them about a fifth faster where the processor has it. AVX has
+// no fused multiply-add, so every version rounds exactly alike.
+#define TIRVO_ROW_VERSIONS __attribute__((target_clones("default", "avx")))
+#define TIRVO_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TIRVO_ROW_VERSIONS
+#define TIRVO_ALWAYS_INLINE inline
+#endif
+
+namespace {
+
+// Rows [r0, r1) of the product with in: a contribution to an index below directEnd goes into y,
+// one at or beyond it into spill[index - directEnd].
+template <bool Conjugate, bool Checked>
+TIRVO_ALWAYS_INLINE void RowRange(std::size_t const* start, std::uint32_t const* columns, ComplexType const* values,
+                                  std::size_t r0, std::size_t r1, std::size_t directEnd, ComplexType const* in,
+                                  ComplexType* y, ComplexType* spill)
+{
+    for (std::size_t i = r0; i < r1; ++i) {
+        ComplexType const xi = in[i];
+        ComplexType s(0.0, 0.0);
+        std::size_t const end = start[i + 1];
+        for (std::size_t k = start[i]; k < end; ++k) {
+            std::size_t const c = columns[k];
+            ComplexType const a = StoredValue<Conjugate>(values[k]);
+            s += Multiply<Checked>(a, in[c]);
+            if (c != i) {
+                ComplexType* target = c < directEnd ? y + c : spill + (c - directEnd);
+                *target += Multiply<Checked>(a, xi);
+            }
+        }
+        y[i] += s;
+    }
+}
+
+TIRVO_ROW_VERSIONS void UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
+                                      ComplexType const* values, std::size_t r0, std::size_t r1,
+                                      std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                      ComplexType* spill)
+{
+    RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+}
+
+TIRVO_ROW_VERSIONS void UncheckedConjugateRows(std::size_t const* start, std::uint32_t const* columns,
+                                               ComplexType const* values, std::size_t r0, std::size_t r1,
+                                               std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                               ComplexType* spill)
+{
+    RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+}
+
+} // namespace
+
 struct PackedProducts {
-    // Rows [r0, r1) of the product with in: a contribution to an index below directEnd goes into
-    // y, one at or beyond it into spill[index - directEnd].
     template <bool Conjugate, bool Checked>
     static void Rows(PackedSymmetricMatrix const& A, std::size_t r0, std::size_t r1, std::size_t directEnd,
                      ComplexType const* in, ComplexType* y, ComplexType* spill)
     {
-        std::size_t const* start = A.mRowStart;
-        std::uint32_t const* columns = A.mColumns;
-        ComplexType const* values = A.mValues;
-        for (std::size_t i = r0; i < r1; ++i) {
-            ComplexType const xi = in[i];
-            ComplexType s(0.0, 0.0);
-            std::size_t const end = start[i + 1];
-            for (std::size_t k = start[i]; k < end; ++k) {
-                std::size_t const c = columns[k];
-                ComplexType const a = StoredValue<Conjugate>(values[k]);
-                s += Multiply<Checked>(a, in[c]);
-                if (c != i) {
-                    ComplexType* target = c < directEnd ? y + c : spill + (c - directEnd);
-                    *target += Multiply<Checked>(a, xi);
-                }
-            }
-            y[i] += s;
-        }
+        if (Checked)
+            RowRange<Conjugate, true>(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
+        else if (Conjugate)
+            UncheckedConjugateRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
+        else
+            UncheckedRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
     }
 
     template <bool Conjugate>
