@@ -350,6 +350,8 @@ int Main(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Each line as soon as it is known: the whole runs take minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
         return Main(argc, argv);
     } catch (std::exception const& e) {
