@@ -33,7 +33,8 @@ typedef CSRMatrix<ComplexType> ComplexSparseMatrixType;
 // Read-only copy of the system matrix laid out for the symmetric products: all rows one after the
 // other in one array of 32-bit columns and one of values (20 bytes per entry, each row's entries
 // in their stored order), and the rows split into one block per thread with about the same number
-// of entries each. A solve makes it once, since the rows are only read while it iterates.
+// of entries each, plus a spill buffer per block (below one vector's length each). A solve makes
+// it once, since the rows are only read while it iterates.
 //
 // In a product each thread adds the contributions that land in its own block straight into y and
 // collects those beyond its block in its own spill buffer; after a barrier the spill buffers are
@@ -49,8 +50,7 @@ public:
     PackedSymmetricMatrix(PackedSymmetricMatrix const&) = delete;
     PackedSymmetricMatrix& operator=(PackedSymmetricMatrix const&) = delete;
 
-    // Replaces the copy by one of A for products on `threads` threads. Raises std::length_error
-    // when A has more rows than a 32-bit column can address.
+    // Replaces the copy by one of A for products on `threads` threads (on that many threads too).
     void Assign(ComplexSparseMatrixType const& A, int threads);
     // Releases the copy; afterwards it copies no matrix.
     void Clear();
@@ -88,7 +88,8 @@ private:
 // y := A*x for the complex symmetric A read from its stored upper triangle. y is set to zero over
 // its whole length first and is never resized; it must hold at least n entries and more than the
 // largest column index, x at least n entries. Runs on `threads` threads (at least one).
-// For a given thread count the result does not depend on thread timing.
+// For a given thread count the result does not depend on thread timing. Each call makes a packed
+// copy of A for that one product; repeated products keep a PackedSymmetricMatrix instead.
 // Raises std::invalid_argument when x or y is shorter than the row count and std::out_of_range
 // when a stored column lies outside x or y.
 void cMultSym(ComplexSparseMatrixType const& A, ComplexVectorType const& x, ComplexVectorType& y,

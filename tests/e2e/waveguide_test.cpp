@@ -247,4 +247,58 @@ TEST(Waveguide, SweepWritesReportFiles)
     }
 }
 
+// The thread count option changes nothing but rounding: a sweep on "4pr" repeats bit for bit, in
+// its reports and its results file, and agrees with the one-thread sweep.
+TEST(Waveguide, ThreadCountChangesOnlyRounding)
+{
+    struct Sweep {
+        e2e::RunResult Result;
+        std::vector<Row> S11, S21;
+        std::string Results;
+    };
+    auto sweep = [](e2e::Scratch& dir, const char* threadOption) {
+        tirvo_tools::WaveguideCase c = Guide(4, 2, 8, 2);
+        c.sweep = true;
+        c.fStart = 9e9;
+        c.fEnd = 10e9;
+        c.fStep = 1e9;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        if (threadOption) {
+            std::string script = e2e::ReadFile(dir.Path("guide.dat"));
+            const std::string group = "ElementsGroup = Guide;";
+            script.replace(script.find(group), group.size(), std::string("ProblemType = ") + threadOption + ";\n" + group);
+            dir.Write("guide.dat", script);
+        }
+        Sweep s;
+        s.Result = e2e::RunTirvo(dir, "guide");
+        s.S11 = ReportRows(dir.Path("S11.dat"), "S11");
+        s.S21 = ReportRows(dir.Path("S12.dat"), "S12");
+        s.Results = e2e::ReadFile(dir.Path("guide.kempet.res"));
+        return s;
+    };
+    e2e::Scratch oneDir, fourDir, againDir;
+    const Sweep one = sweep(oneDir, nullptr), four = sweep(fourDir, "4pr"), again = sweep(againDir, "4pr");
+    for (const Sweep* s : {&one, &four, &again}) {
+        ASSERT_EQ(0, s->Result.Status) << s->Result.Out << s->Result.Err;
+        int converged = 0;
+        for (std::size_t at = s->Result.Out.find("CONVERGENCE ACHIEVED"); at != std::string::npos;
+             at = s->Result.Out.find("CONVERGENCE ACHIEVED", at + 1))
+            ++converged;
+        EXPECT_EQ(2, converged) << s->Result.Out;
+        ASSERT_EQ(2u, s->S11.size());
+        ASSERT_EQ(2u, s->S21.size());
+    }
+    EXPECT_EQ(e2e::ReadFile(fourDir.Path("S11.dat")), e2e::ReadFile(againDir.Path("S11.dat")));
+    EXPECT_EQ(e2e::ReadFile(fourDir.Path("S12.dat")), e2e::ReadFile(againDir.Path("S12.dat")));
+    EXPECT_FALSE(four.Results.empty());
+    EXPECT_TRUE(four.Results == again.Results);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::complex<double> a = std::polar(one.S21[i].Magnitude, one.S21[i].Phase);
+        const std::complex<double> b = std::polar(four.S21[i].Magnitude, four.S21[i].Phase);
+        EXPECT_LT(std::abs(a - b), 1e-7);
+        EXPECT_NEAR(one.S11[i].Magnitude, four.S11[i].Magnitude, 1e-7);
+    }
+}
+
 } // namespace
