@@ -122,6 +122,44 @@ TEST_F(Frames, CurvedFaceOfAFlatTriangleGivesSixEqualUnitNormals)
     EXPECT_THROW(modeler->GeneratePECElement(face), std::invalid_argument);
 }
 
+// A curved face whose Jacobian is not 1: "GAv" records unit normals, "AWg" the same directions with
+// the length of the local surface Jacobian.
+TEST_F(Frames, CurvedPecNormalsAreUnitUnderUnitWeighting)
+{
+    AddNode(0, 0, 0);
+    AddNode(2, 0, 0);
+    AddNode(0, 2, 0);
+    AddNode(0, 0, 2);
+    Option("QE");
+    AddNode(1, 0, 0.3); // mid-edge node of 1-2 lifted out of the plane: the face is curved
+    AddNode(1, 1, 0);
+    AddNode(0, 1, 0);
+    AddNode(0, 0, 1);
+    AddNode(1, 0, 1);
+    AddNode(0, 1, 1);
+    std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+    modeler->GenerateVEQElement(veq);
+    std::vector<int> face = Ids(1, 2, 3);
+    Option("AWg");
+    modeler->GeneratePECElement(face);
+    Oxlume::Modeler::FaceNormalMap weighted = modeler->pecFaceNormals;
+    modeler->pecFaceNormals.clear();
+    Option("GAv");
+    modeler->GeneratePECElement(face);
+    ASSERT_EQ(6u, modeler->pecFaceNormals.size());
+    double longest = 0.0;
+    for (auto const& entry : modeler->pecFaceNormals)
+    {
+        ASSERT_EQ(1u, entry.second.size());
+        std::vector<double> const& unit = entry.second[0];
+        std::vector<double> const& w = weighted.at(entry.first).at(0);
+        double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        longest = std::max(longest, length);
+        ExpectVector(unit, w[0] / length, w[1] / length, w[2] / length, 1e-15);
+    }
+    EXPECT_GT(longest, 2.0); // the weighted normals are far from unit length
+}
+
 TEST_F(Frames, DegenerateFacesAreRefused)
 {
     AddNode(0, 0, 0);
@@ -304,20 +342,26 @@ TEST_F(Frames, AxisymmetricModeFixesAndRotatesOffAxisNodes)
     ExpectVector(ePhi, -0.8, 0, 0.6);
     Value(Oxlume::cEx, 3) = cd(2, 0); // azimuthal component
     Value(Oxlume::cEx, 1) = cd(5, 0);
+    Value(Oxlume::cEx, 2) = cd(6, 0);   // at the threshold: no frame, left as it is
     modeler->UpdateAxisToCartesian();
     EXPECT_NEAR(-1.6, Value(Oxlume::cEx, 3).real(), 1e-15);
     EXPECT_NEAR(1.2, Value(Oxlume::cEz, 3).real(), 1e-15);
     EXPECT_EQ(cd(5, 0), Value(Oxlume::cEx, 1));
+    EXPECT_EQ(cd(6, 0), Value(Oxlume::cEx, 2));
+    EXPECT_EQ(cd(0, 0), Value(Oxlume::cEz, 2));
 
-    std::vector<int> ids = {1, 3};
-    Vector<cd> f(6);
+    std::vector<int> ids = {1, 3, 2};
+    Vector<cd> f(9);
     f[1] = cd(-1.6, 0);
-    f[5] = cd(1.2, 0);
+    f[7] = cd(1.2, 0);
     f[0] = cd(9, 0);
+    f[2] = cd(4, 0);
     modeler->Axisym_TR(ids, f);
     EXPECT_NEAR(2.0, f[1].real(), 1e-15);
-    EXPECT_NEAR(0.0, std::abs(f[3]), 1e-15);
+    EXPECT_NEAR(0.0, std::abs(f[4]), 1e-15);
     EXPECT_EQ(cd(9, 0), f[0]);
+    EXPECT_EQ(cd(4, 0), f[2]);
+    EXPECT_EQ(cd(0, 0), f[8]);
 }
 
 TEST_F(Frames, ReducedComponentModes)
