@@ -378,3 +378,49 @@ TEST_F(Waveguide, SweepReportsEveryFrequencyAndRebuildsAnEmptySystem)
         EXPECT_EQ(3, rows) << name;
     }
 }
+
+// A sweep as the driver runs it (one build start, the build scripts again at every frequency, a sweep
+// step after each) gives at every frequency what that frequency gives alone: nothing of the previous
+// frequency's field stays in the nodes, also in the fixed components of the wall nodes.
+TEST_F(Waveguide, SweepFrequenciesMatchTheFrequenciesRunAlone)
+{
+    InTemporaryDirectory directory;
+    double const frequencies[3] = {9e9, 10e9, 11e9};
+    auto run = [&](int first, int count, cd* s11, cd* s21) {
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Prepare("2nd");
+        CoutCapture out;
+        for (int step = 0; step < count; ++step)
+        {
+            double const f = frequencies[first + step];
+            if (step == 0)
+                Build(f);
+            else
+            {
+                modeler->SetFrequency(2.0 * kPi * f);
+                AssembleElements();
+            }
+            ChooseSolver();
+            modeler->SolveProblem();
+            Project();
+            modeler->CalculateSijParameters();
+            s11[step] = modeler->scatteringParameters[0.0];
+            s21[step] = modeler->scatteringParameters[1.0];
+            if (step == 0)
+                modeler->FinishFirstStep();
+            else
+                modeler->FinishStep();
+        }
+    };
+    cd sweep11[3], sweep21[3];
+    run(0, 3, sweep11, sweep21);
+    for (int k = 1; k < 3; ++k)
+    {
+        cd alone11, alone21;
+        run(k, 1, &alone11, &alone21);
+        EXPECT_LT(std::abs(sweep11[k] - alone11), 1e-7) << k << ": " << sweep11[k] << " against " << alone11;
+        EXPECT_LT(std::abs(sweep21[k] - alone21), 1e-7) << k << ": " << sweep21[k] << " against " << alone21;
+        EXPECT_LT(std::abs(alone11), 0.005);
+    }
+}
