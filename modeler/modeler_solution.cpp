@@ -15,6 +15,43 @@
 namespace Oxlume
 {
 
+namespace
+{
+
+// Writes 0 into "IsSolved.dat" when the external solve ends. Reset() does it on the normal way out,
+// where a failure to write is reported; on a way out by an error the destructor does it, and a
+// failure to write then must not hide that error.
+class SolvedFlagReset
+{
+public:
+    SolvedFlagReset() : pending(true) {}
+    ~SolvedFlagReset()
+    {
+        if (!pending)
+            return;
+        try
+        {
+            WriteInSolvedFile(0);
+        }
+        catch (...)
+        {
+        }
+    }
+    void Reset()
+    {
+        pending = false;
+        WriteInSolvedFile(0);
+    }
+
+    SolvedFlagReset(SolvedFlagReset const&) = delete;
+    SolvedFlagReset& operator=(SolvedFlagReset const&) = delete;
+
+private:
+    bool pending;
+};
+
+} // namespace
+
 void Modeler::GenerateLinearSolver(String preconditioner, String method, int maxIterations, int printInterval,
                                    double tolerance)
 {
@@ -71,6 +108,9 @@ void Modeler::SolveLinearSystem()
     {
         if (externalSolverCommand.empty())
             throw std::runtime_error("Solve: the external solver command is empty");
+        // "IsSolved.dat" holds 0 on every way out of this solve, failures included, so that a 1 is
+        // only ever seen from the external program of the solve that is reading it.
+        SolvedFlagReset resetSolvedFlag;
         WriteMatrixInFile(systemMatrix);
         WriteVectorInFile(rightHandSide);
         WriteInSolvedFile(0);
@@ -86,7 +126,7 @@ void Modeler::SolveLinearSystem()
         int status = ReadInSolvedFile();
         if (status == 1)
             ReadVectorFromFile(solution);
-        WriteInSolvedFile(0);
+        resetSolvedFlag.Reset();
         if (status != 1)
         {
             // A stale solution must never pass for this frequency's result.
