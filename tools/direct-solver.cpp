@@ -274,6 +274,10 @@ std::string Run()
     if (s.n > 0) {
         double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
         umfpack_zl_defaults(control);
+        // The pattern is symmetric by construction; a nested-dissection ordering of A + A' keeps the
+        // fill of 3-D finite element matrices well below that of the default minimum degree.
+        control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
+        control[UMFPACK_ORDERING] = UMFPACK_ORDERING_METIS;
         Factors factors;
         auto const start = std::chrono::steady_clock::now();
         factors.Factorise(s, control, info);
