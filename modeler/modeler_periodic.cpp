@@ -283,15 +283,13 @@ void Modeler::GeneratePBCElement(int* ids, unsigned propertyId)
 
 void Modeler::SetPBC()
 {
-    bool anyFaces = !periodicFaces11.empty() || !periodicFaces12.empty() || !periodicFaces21.empty() ||
-                    !periodicFaces22.empty();
+    // The warning comes at every build start at another order, whether periodic faces exist or not.
     if (elementOrder != 2)
     {
-        if (anyFaces)
-            std::cout << std::endl
-                      << "WARNING: PBC condition is only implemented for 2nd order elements." << std::endl
-                      << "!!!!!!!!!!!!!!!!!!!!!! Change element order !!!!!!!!!!!!!!!!!!!!!!" << std::endl
-                      << std::endl;
+        std::cout << std::endl
+                  << "WARNING: PBC condition is only implemented for 2nd order elements." << std::endl
+                  << "!!!!!!!!!!!!!!!!!!!!!! Change element order !!!!!!!!!!!!!!!!!!!!!!" << std::endl
+                  << std::endl;
         periodicFaces11.clear();
         periodicFaces12.clear();
         periodicFaces21.clear();

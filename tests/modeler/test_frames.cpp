@@ -193,9 +193,12 @@ TEST_F(Frames, RepeatedFaceStatementsKeepFramesFinite)
 
 TEST_F(Frames, OppositeFacesAtANodeAreRefusedNamingTheNode)
 {
+    // Two triangles of one plane that meet at node 1 alone, their normals opposite.
     Triangle();
+    AddNode(-1, 0, 0);
+    AddNode(0, -1, 0);
     std::vector<int> up = Ids(1, 2, 3);
-    std::vector<int> down = Ids(1, 3, 2);
+    std::vector<int> down = Ids(1, 6, 5);
     modeler->GeneratePECElement(up);
     modeler->GeneratePECElement(down);
     try
