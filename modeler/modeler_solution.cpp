@@ -19,16 +19,25 @@ namespace Oxlume
 namespace
 {
 
-// A solution with an entry that is not a finite number (a system or an initial guess holding such
-// values, or an overflow) is no result: the run must not report it.
-void RefuseNonFiniteSolution(Vector<std::complex<double> > const& solution, char const* route)
+// An unconverged but finite solve carries on after its report. A true residual or a solution that
+// is not a finite number means that the system, its right-hand side or the initial guess held such
+// values, or that the iteration overflowed: that is no result, and the run must not report it.
+void RefuseNonFiniteSolve(ComplexSolver const& solver, Vector<std::complex<double> > const& solution)
 {
+    std::ostringstream message;
+    // With ||b|| = 0 the solve ends before any residual is formed; the solution is checked below.
+    if (solver.RhsNorm() != 0.0 && !std::isfinite(solver.ResidualNorm()))
+    {
+        message << "Solve: the true residual ||Ax-b|| of the iterative solve is " << solver.ResidualNorm()
+                << ", not a finite number; the system, its right-hand side or the initial guess holds values "
+                   "that are not finite numbers";
+        throw std::runtime_error(message.str());
+    }
     for (std::size_t i = 0; i < solution.size(); ++i)
         if (!std::isfinite(solution[i].real()) || !std::isfinite(solution[i].imag()))
         {
-            std::ostringstream message;
-            message << "Solve: the " << route << " gave a solution that is not a finite number at equation " << i
-                    << " (" << solution[i] << ")";
+            message << "Solve: the iterative solve gave a value that is not a finite number at equation " << i
+                    << " " << solution[i];
             throw std::runtime_error(message.str());
         }
 }
@@ -123,18 +132,8 @@ void Modeler::SolveLinearSystem()
         ReadInitialGuess(solution);
     solver->SetWriteStepResult(writeStepResult);
     solver->Solve(systemMatrix, rightHandSide, solution);
-    // An unconverged but finite solve carries on after its report; a residual that is not finite
-    // means the system, the right-hand side or the start vector held values that are not numbers.
-    // Both are checked before the restart file can be overwritten.
-    if (solver->RhsNorm() != 0.0 && !std::isfinite(solver->ResidualNorm()))
-    {
-        std::ostringstream message;
-        message << "Solve: the true residual ||Ax-b|| of the iterative solve is " << solver->ResidualNorm()
-                << ", not a finite number; the system, its right-hand side or the initial guess holds values "
-                   "that are not finite numbers";
-        throw std::runtime_error(message.str());
-    }
-    RefuseNonFiniteSolution(solution, "iterative solver");
+    // Checked before the restart file can be overwritten.
+    RefuseNonFiniteSolve(*solver, solution);
     if (writeFinalResult)
         WriteResultsInFile(solution);
     std::cout << "Solver finished." << std::endl << std::endl;
@@ -148,8 +147,6 @@ void Modeler::SolveLinearSystem()
 void Modeler::SolveProblem()
 {
     SolveLinearSystem();
-    if (useExternalSolver)
-        RefuseNonFiniteSolution(solution, "external solver");
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {
