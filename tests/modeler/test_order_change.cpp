@@ -5,6 +5,8 @@
 
 #include "modeler_test_support.h"
 
+#include <array>
+#include <functional>
 #include <stdexcept>
 
 using Oxlume::Matrix;
@@ -105,6 +107,10 @@ TEST_F(OrderChange, ListsAtAnotherOrderLeaveOutTheNodesOfTheOldOneAndAreRefused)
         EXPECT_EQ(0u, refusal.find(c.surfaceRefusal)) << refusal;
         EXPECT_EQ(*c.surfaceRefusal == 0, refusal.empty()) << refusal;
     }
+    // a list longer than its element is refused as well
+    std::vector<int> longer = Volume(1, 2, 3, 4);
+    longer.push_back(5);
+    EXPECT_NE("", Refusal(longer, modeler->VolumeNodeCount(), "VE"));
 }
 
 // Edges made at orders 2 and 4 on one third-order tetrahedron: one edge short, one long, so the
@@ -124,24 +130,94 @@ TEST_F(OrderChange, AnElementMixingOrdersIsRefusedEvenWhenItsCountWouldFit)
     EXPECT_NE(std::string::npos, refusal.find("but order 3 takes exactly 20")) << refusal;
 }
 
-TEST_F(OrderChange, RefusedElementsAssembleNothing)
+// Every operation that reads an element's node list refuses it, naming itself and the element,
+// before it stores or assembles anything.
+TEST_F(OrderChange, EveryUseOfANodeListRefusesItBeforeWritingAnything)
 {
-    AddNodes(4);
+    AddNodes(8);
     Option("4th");
     Create(1, 2, 3, 4);
+    Create(5, 6, 7, 8);
     modeler->SetFrequency(2.0 * 3.141592653589793 * 1e9);
     modeler->SetProperties<double>(1, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 1.0);
     modeler->SetProperties<double>(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
+    Vector<double> ibc(2);
+    ibc[0] = 11.0;
+    ibc[1] = 1e-3;
+    modeler->SetProperties<Vector<double> >(1, Oxlume::COMPLEX_IBC, ibc);
     StartBuild();
+    modeler->IniHDerivation();
+    modeler->ContactProperties(std::array<int, 4>{1, 2, 3, 4}.data(), 1);
+    modeler->ContactProperties(std::array<int, 4>{5, 6, 7, 8}.data(), 2);
+    modeler->SetProperties<double>(2, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 4.0);
     Option("3rd");
+
     int tet[4] = {1, 2, 3, 4};
-    int face[3] = {1, 2, 3};
-    EXPECT_THROW(modeler->GenerateVolumeElement(tet, 1), std::invalid_argument);
-    EXPECT_THROW(modeler->GenerateFarFieldElement(face), std::invalid_argument);
-    EXPECT_THROW(modeler->CalculateHElement(tet, 1), std::invalid_argument);
+    int face[4] = {1, 2, 3, 1}; // corners and, for the periodic statement, its key
+    std::vector<int> faceList = {1, 2, 3};
+    std::vector<int> pair = {1, 2, 3, 5, 6, 7};
+    Oxlume::Modeler& m = *modeler;
+    struct Use
+    {
+        char const* operation;
+        std::function<void()> call;
+    } const uses[] = {
+        {"VE", [&] { m.GenerateVolumeElement(tet, 1); }},
+        {"JE", [&] { m.GenerateSourceElement(tet, 1); }},
+        {"GRC", [&] { m.GenerateGenericRobinElement(face, 1); }},
+        {"FF", [&] { m.GenerateFarFieldElement(face); }},
+        {"RWP", [&] { m.GenerateRWPortTE10Element(face, 1); }},
+        {"COP", [&] { m.GenerateCoaxPortTEMElement(face, 1); }},
+        {"PRWP", [&] { m.GenerateProjectionRWPortTE10(face, 1); }},
+        {"PCOP", [&] { m.GenerateProjectionCoaxPortTEM(face, 1); }},
+        {"PEC", [&] { m.GeneratePECElement(faceList); }},
+        {"SPEC", [&] { m.GenerateSPECElement(faceList); }},
+        {"PMC", [&] { m.GeneratePMCElement(faceList); }},
+        {"TEPMC", [&] { m.GenerateTEPMCElement(faceList); }},
+        {"CCN", [&] { m.GenerateCorrectCTCNormals(faceList); }},
+        {"CE", [&] { m.GenerateContactPairs(pair); }},
+        {"PBC", [&] { m.GeneratePBCElement(face, 1); }},
+        {"PVIE", [&] { m.GenerateVolIntElement(tet, 1); }},
+        {"PSIE", [&] { m.GenerateSurfIntElement(face, 1); }},
+        {"CalculateH", [&] { m.CalculateHElement(tet, 1); }},
+        {"CalculateJ", [&] { m.CalculateJVEElement(tet, 1); }},
+        {"CalculateJouleHeating", [&] { m.CalculateJouleHElement(tet, 1); }},
+        {"PrintHOMesh", [&] {
+             std::vector<std::vector<int> > rows;
+             m.CutIntoLinearTetrahedra(tet, 1, rows);
+         }},
+        // the curved mode's pass that marks the nodes its volumes use (curved elements are quadratic)
+        {"FindSing2L", [&] {
+             m.SetProblemType(Oxlume::String("QE"));
+             m.IniEraseExtraNodes();
+             m.FindSing2L(tet);
+         }},
+    };
+    for (Use const& use : uses)
+    {
+        SCOPED_TRACE(use.operation);
+        try
+        {
+            use.call();
+            ADD_FAILURE() << "the list was taken";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            EXPECT_EQ(0u, std::string(e.what()).find(std::string(use.operation) + ": the element with corners 1 2 3"))
+                << e.what();
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("has the high-order nodes of order 4"))
+                << e.what();
+        }
+    }
     EXPECT_EQ(0u, modeler->assembledContributions);
     for (auto const& row : modeler->systemMatrix.Rows())
         EXPECT_TRUE(row.empty());
+    EXPECT_TRUE(modeler->pecFaceNormals.empty() && modeler->specFaceNormals.empty() &&
+                modeler->pmcFaceNormals.empty() && modeler->tepmcFaceNormals.empty());
+    EXPECT_TRUE(modeler->correctedContactFaceNormals.empty() && modeler->contactFaceNormals.empty());
+    EXPECT_TRUE(modeler->periodicFaces11.empty());
+    EXPECT_TRUE(modeler->portProjections.empty() && modeler->volumeIntegralsE.empty() &&
+                modeler->surfaceIntegralsE.empty());
 }
 
 TEST_F(OrderChange, FrameRotationsRefuseASystemOfAnotherSize)
