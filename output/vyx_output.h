@@ -54,8 +54,6 @@ public:
     // The results file's name; empty when none was set.
     String const& FileName() const { return mFileName; }
     bool IsOpen() const { return mIsOpen; }
-    // A result mesh has been started and not yet closed.
-    bool IsMeshOpen() const { return mMeshOpen; }
 
 private:
     void RequireOpen() const;
