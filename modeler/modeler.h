@@ -343,7 +343,7 @@ public:
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
     boost::shared_ptr<Node> NodeOfId(int id, char const* operation);
-    // Node list of an id list; refuses a list shorter than the element needs.
+    // Node list of an id list; refuses a list that is not exactly as long as the element takes.
     void FetchNodes(std::vector<int> const& ids, std::size_t needed, char const* operation,
                     std::vector<boost::shared_ptr<Node> >& nodes);
     // Property set of an id; refuses an id without one.

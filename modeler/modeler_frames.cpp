@@ -57,11 +57,39 @@ void Rotate(Matrix<std::complex<double> >& k, std::size_t i, std::size_t m, std:
     }
 }
 
+// The rotations address the three components of node i at i, i + m and i + 2m: the element's vector
+// or square matrix must have exactly 3m of them.
+void CheckFrameSize(std::size_t m, Vector<std::complex<double> > const& f, char const* operation)
+{
+    if (f.size() != 3 * m)
+    {
+        std::ostringstream message;
+        message << operation << ": an element with " << m << " nodes has " << f.size() << " vector entries";
+        throw std::logic_error(message.str());
+    }
+}
+
+void CheckFrameSize(std::size_t m, Matrix<std::complex<double> > const& k, char const* operation)
+{
+    std::vector<Matrix<std::complex<double> >::RowType> const& rows = k.Rows();
+    bool square = rows.size() == 3 * m;
+    for (std::size_t r = 0; square && r < rows.size(); ++r)
+        square = rows[r].size() == 3 * m;
+    if (!square)
+    {
+        std::ostringstream message;
+        message << operation << ": an element with " << m << " nodes has a matrix of " << rows.size()
+                << " rows, not " << 3 * m << " by " << 3 * m;
+        throw std::logic_error(message.str());
+    }
+}
+
 // Rotates the element's vector or matrix into the frame (n, t1, t2) of every node with a boundary frame.
 template <class TArray>
 void RotateIntoBoundaryFrames(Modeler& modeler, std::vector<int> const& nodeIds, TArray& array)
 {
     std::size_t m = nodeIds.size();
+    CheckFrameSize(m, array, "boundary frame");
     std::vector<double> t1, t2;
     for (std::size_t i = 0; i < m; ++i)
     {
@@ -80,6 +108,7 @@ template <class TArray>
 void RotateIntoAxisymmetricFrames(Modeler& modeler, std::vector<int> const& nodeIds, TArray& array)
 {
     std::size_t m = nodeIds.size();
+    CheckFrameSize(m, array, "axisymmetric frame");
     std::vector<double> ePhi, eRho, eY;
     for (std::size_t i = 0; i < m; ++i)
     {

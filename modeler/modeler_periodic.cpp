@@ -112,7 +112,7 @@ void CheckFaces(Modeler::EntryMap const& faces, char const* side)
 {
     for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
         for (std::size_t f = 0; f < it->second.size(); ++f)
-            if (it->second[f].size() < 6)
+            if (it->second[f].size() != 6)
             {
                 std::ostringstream message;
                 message << "PBC: a " << side << " face of key " << it->first << " (corners " << it->second[f][0]

@@ -48,8 +48,9 @@ void Modeler::GenerateLinearSolver(String preconditioner, String method, int max
                                    double tolerance)
 {
     buildEndTime = time(0);
-    std::cout << "Building finished in " << difftime(buildEndTime, buildStartTime) << " seconds." << std::endl
-              << std::endl;
+    // No build has started when the solver comes before any "ElementsGroup": nothing was built.
+    const double buildSeconds = buildStartTime == 0 ? 0.0 : difftime(buildEndTime, buildStartTime);
+    std::cout << "Building finished in " << buildSeconds << " seconds." << std::endl << std::endl;
 
     useExternalSolver = false;
     externalSolverCommand = String();
