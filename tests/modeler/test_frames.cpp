@@ -231,9 +231,12 @@ TEST_F(Frames, RepeatedFaceStatementsKeepFramesFinite)
 
 TEST_F(Frames, OppositeFacesAtANodeAreRefusedNamingTheNode)
 {
+    // Two triangles of one plane that meet at node 1 alone, their normals opposite.
     Triangle();
+    AddNode(-1, 0, 0);
+    AddNode(0, -1, 0);
     std::vector<int> up = Ids(1, 2, 3);
-    std::vector<int> down = Ids(1, 3, 2);
+    std::vector<int> down = Ids(1, 6, 5);
     modeler->GeneratePECElement(up);
     modeler->GeneratePECElement(down);
     try
@@ -244,6 +247,115 @@ TEST_F(Frames, OppositeFacesAtANodeAreRefusedNamingTheNode)
     catch (std::invalid_argument const& e)
     {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("node 1"));
+    }
+}
+
+namespace
+{
+
+// Faces of one boundary kind, each as its three corner ids.
+struct KindFaces
+{
+    char const* kind;
+    std::vector<std::vector<int> > faces;
+};
+
+struct WallOrientation : public Frames
+{
+    // Nodes 1 to 4 of Triangle(), then 5 = (1, 1, 0) and 6 = (0, -1, 0).
+    void Nodes()
+    {
+        Triangle();
+        AddNode(1, 1, 0);
+        AddNode(0, -1, 0);
+    }
+
+    void Give(KindFaces const& set)
+    {
+        std::string const kind = set.kind;
+        for (std::vector<int> face : set.faces)
+        {
+            if (kind == "PEC")
+                modeler->GeneratePECElement(face);
+            else if (kind == "SPEC")
+                modeler->GenerateSPECElement(face);
+            else if (kind == "PMC")
+                modeler->GeneratePMCElement(face);
+            else
+                modeler->GenerateTEPMCElement(face);
+        }
+    }
+};
+
+} // namespace
+
+// Faces that meet at an edge are compared only when exactly two distinct faces of one kind share it.
+TEST_F(WallOrientation, ConsistentWallsJunctionsAndOtherKindsAreAccepted)
+{
+    struct Case
+    {
+        char const* name;
+        std::vector<KindFaces> sets;
+    } const cases[] = {
+        {"closed surface", {{"PEC", {{2, 3, 4}, {1, 4, 3}, {1, 2, 4}, {1, 3, 2}}}}},
+        {"sheet oriented one way", {{"PMC", {{1, 2, 3}, {2, 5, 3}}}}},
+        {"the same face given twice, once turned", {{"PEC", {{1, 2, 3}, {2, 3, 1}, {2, 5, 3}}}}},
+        {"three sheets along one edge, all running 1 to 2", {{"PEC", {{1, 2, 3}, {1, 2, 4}, {1, 2, 6}}}}},
+        {"faces of different kinds", {{"PEC", {{1, 2, 3}}}, {"PMC", {{2, 3, 5}}}}},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Nodes();
+        for (KindFaces const& set : c.sets)
+            Give(set);
+        EXPECT_NO_THROW(StartBuild());
+        EXPECT_FALSE(modeler->nodalNormals.empty());
+    }
+}
+
+TEST_F(WallOrientation, TwoFacesRunningAlongTheirEdgeTheSameWayAreRefused)
+{
+    struct Case
+    {
+        char const* name;
+        KindFaces set;
+        char const* named; // the offending pair as the message names it
+    } const cases[] = {
+        {"closed surface with one face turned", {"PEC", {{2, 3, 4}, {1, 4, 3}, {1, 2, 4}, {1, 2, 3}}},
+         "PEC faces (2, 3, 4) and (1, 2, 3) share the edge 2-3 and run along it in the same direction"},
+        {"sheet with one face turned", {"SPEC", {{1, 2, 3}, {2, 3, 5}}},
+         "SPEC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"},
+        {"a face given twice still counts once", {"PMC", {{1, 2, 3}, {1, 2, 3}, {2, 3, 5}}},
+         "PMC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"},
+        {"the same triangle in both senses", {"TEPMC", {{1, 2, 3}, {1, 3, 2}}},
+         "TEPMC faces (1, 2, 3) and (1, 3, 2) are the same triangle in opposite senses"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Nodes();
+        Give(c.set);
+        try
+        {
+            StartBuild();
+            ADD_FAILURE() << "no error";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            std::string const what = e.what();
+            EXPECT_NE(std::string::npos, what.find(c.named)) << what;
+            EXPECT_NE(std::string::npos, what.find("the faces of a wall must be oriented consistently")) << what;
+        }
+        // Refused before any frame is set.
+        EXPECT_TRUE(modeler->nodalNormals.empty());
+        for (int id = 1; id <= 6; ++id)
+            for (unsigned slot = 0; slot < 3; ++slot)
+                EXPECT_FALSE(Fixed(id, slot));
     }
 }
 

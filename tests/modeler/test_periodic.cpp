@@ -143,10 +143,14 @@ TEST_F(PeriodicFixture, OtherOrdersDropThePeriodicFacesWithAWarning)
     EXPECT_TRUE(modeler->periodicFaces12.empty());
     EXPECT_TRUE(modeler->fbNodeToNode.empty());
     EXPECT_EQ(18, modeler->freeEquationCount);
-    // without periodic faces the build start says nothing about them
+    // every build start at another order warns, with or without periodic faces
     CoutCapture out;
     modeler->IniBuilding();
-    EXPECT_EQ(std::string::npos, out.str().find("WARNING"));
+    EXPECT_EQ("Nodes read.\n\nSetting normals and DOFs...\n"
+              "\nWARNING: PBC condition is only implemented for 2nd order elements.\n"
+              "!!!!!!!!!!!!!!!!!!!!!! Change element order !!!!!!!!!!!!!!!!!!!!!!\n\n"
+              "Done.\n\nBuilding linear system...\n",
+              out.str());
 }
 
 TEST_F(PeriodicFixture, SlavesWithoutMastersOfTheirKeyAreRefused)

@@ -175,6 +175,43 @@ TEST_F(SolveRoutes, ExternalSolverFailureIsAnErrorAndKeepsNoStaleResult)
     EXPECT_EQ("0 ", Read("IsSolved.dat"));
 }
 
+// A solver that reports success but leaves a missing or short solution file: the solve fails, the
+// solution is untouched, and the status file is back at 0 all the same.
+TEST_F(SolveRoutes, UnreadableExternalSolutionIsAnErrorAndResetsTheStatus)
+{
+    struct Case
+    {
+        char const* name;
+        char const* script;
+        char const* cause;
+    };
+    Case const cases[] = {
+        {"missing", "rm -f Vector_x.dat\necho 1 > IsSolved.dat\n", "cannot open \"Vector_x.dat\""},
+        {"short", "printf '7 7\\n8 8\\n' > Vector_x.dat\necho 1 > IsSolved.dat\n", "holds 2 complex values, 3 needed"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write("case-4.dat", "sh solve.sh\n");
+        Write("solve.sh", c.script);
+        AssembleDiagonal();
+        CoutCapture out;
+        modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("External_solver"), 0, 0, 0.0);
+        try
+        {
+            modeler->SolveProblem();
+            ADD_FAILURE() << "the solve did not fail";
+        }
+        catch (std::runtime_error const& e)
+        {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.cause)) << e.what();
+        }
+        for (std::size_t i = 0; i < modeler->solution.size(); ++i)
+            EXPECT_EQ(cd(0, 0), modeler->solution[i]);
+        EXPECT_EQ("0 ", Read("IsSolved.dat"));
+    }
+}
+
 TEST_F(SolveRoutes, ExternalRouteWithoutACommandIsRefused)
 {
     AssembleDiagonal();
