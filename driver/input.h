@@ -15,7 +15,8 @@ class Kernel;
 class Input
 {
 public:
-    // Opens the file; raises std::invalid_argument "error opening data file: NAME" when it can't.
+    // Opens the file; raises std::invalid_argument "error opening data file: NAME" when it can't be
+    // opened or can't be read.
     explicit Input(const String& file_name);
     virtual ~Input();
     Input(const Input&) = delete;
@@ -25,6 +26,7 @@ public:
 
 protected:
     std::unique_ptr<std::ifstream> mStream;
+    String mFileName;
 };
 
 // A script in the input language: reading it executes its statements on the kernel.

@@ -2,6 +2,7 @@
 #define TIRVO_DRIVER_INPUT_C_SCANNER_H
 
 #include <iostream>
+#include <string>
 
 // FlexLexer.h defines yyFlexLexer without an include guard of its own; the generated scanner
 // includes it before this header.
@@ -31,9 +32,16 @@ public:
     // 1 plus the number of newlines consumed so far.
     int LineNumber = 1;
 
+    // Name of the script being read, for warnings; may be empty.
+    std::string ScriptName;
+
 private:
     using yyFlexLexer::yylex;
+    // Standard error: a block comment still open at the end of the script.
+    void WarnUnclosedComment() const;
     bool AtEnd = false;
+    // Line on which the block comment being skipped was opened.
+    int CommentLine = 0;
 };
 
 } // namespace Oxlume

@@ -29,7 +29,7 @@
 
 \n                      { ++LineNumber; }
 "//"[^\n]*/\n           { /* line comment; its newline is counted by the rule above */ }
-"/*"                    { BEGIN(COMMENT); }
+"/*"                    { CommentLine = LineNumber; BEGIN(COMMENT); }
 [()\[\]{}=,.:;<>+\-]    { return yytext[0]; }
 "=="                    { return TOK_EQ; }
 "!="                    { return TOK_NE; }
@@ -175,6 +175,21 @@
 <COMMENT>"*"+[^*/\n]*   { }
 <COMMENT>"/"+[^*/\n]*   { }
 <COMMENT>"*"+"/"        { BEGIN(INITIAL); }
-<COMMENT><<EOF>>        { AtEnd = true; return 0; }
+<COMMENT><<EOF>>        {
+                            // The rest of the script was skipped as a comment; that is allowed,
+                            // but it is said once, so that lost statements don't go unnoticed.
+                            WarnUnclosedComment();
+                            BEGIN(INITIAL);
+                            AtEnd = true;
+                            return 0;
+                        }
 
 %%
+
+void Oxlume::InputCScanner::WarnUnclosedComment() const
+{
+    std::cerr << "Warning! Comment opened in line " << CommentLine;
+    if (!ScriptName.empty())
+        std::cerr << " of " << ScriptName;
+    std::cerr << " is not closed: the rest of the script is skipped." << std::endl;
+}

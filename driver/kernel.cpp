@@ -1,5 +1,6 @@
 #include "driver/kernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -85,7 +86,7 @@ void Kernel::LowerStageFlags()
     CalculateJouleHeatingStage = false;
 }
 
-void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
+void Kernel::RefuseReentry(const char* suffix, const char* stage) const
 {
     String name;
     name << CaseName << suffix;
@@ -98,6 +99,13 @@ void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
             throw std::runtime_error(message);
         }
     }
+}
+
+void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
+{
+    RefuseReentry(suffix, stage);
+    String name;
+    name << CaseName << suffix;
     VyxInput input(name);
     ScriptsBeingRead.push_back(name);
     try {
@@ -161,16 +169,14 @@ void Kernel::SetProblemType(const String& word)
         FindSing6LStage = true;
         ReadCompanionScript("-1.dat", "FindSing6L");
     } else if (word == "PrintHOMesh") {
+        // Refused before the mesh is started: a mesh opened inside the open one could never be
+        // written. A stage that fails half-way leaves its mesh open; the output ends it when it
+        // closes the results file.
+        RefuseReentry("-1.dat", "PrintHOMesh");
         OutputPtr->PrintMeshNodes(1);
         PrintHOMeshStage = true;
         HOElementCounter = 0;
-        try {
-            ReadCompanionScript("-1.dat", "PrintHOMesh");
-        } catch (...) {
-            // Ending the mesh keeps the results file readable up to the failure.
-            OutputPtr->CloseHOMeshFile();
-            throw;
-        }
+        ReadCompanionScript("-1.dat", "PrintHOMesh");
         OutputPtr->CloseHOMeshFile();
     } else if (word == "CalculateH") {
         CalculateHStage = true;
@@ -196,18 +202,26 @@ void Kernel::SetProblemType(const String& word)
 
 void Kernel::SweepFrequency(double start, double end, double step)
 {
-    // A step that is not a positive finite number would never reach the end; an infinite start or
-    // end would likewise never finish.
-    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(start) || !std::isfinite(end)) {
-        String message;
-        message << "frequency sweep (" << start << ", " << end << ", " << step
-                << "): the step must be a positive finite number and the bounds finite";
-        throw std::invalid_argument(message);
+    // Only a sweep that would never end is refused. The frequencies are start, start + step, ...
+    // by repeated addition while they do not exceed the end, and the start always runs; so a step
+    // that is zero or negative, or a step that stops moving the frequency before the end, is
+    // harmless as long as start + step is already past the end.
+    const char* cause = nullptr;
+    if (!std::isfinite(start) || !std::isfinite(end)) {
+        cause = "the start and the end must be finite";
+    } else if (end >= start + step) {
+        // The frequency is at most max(|start|, |end|) in size while the sweep goes on, so a step
+        // above half the spacing of doubles there moves every frequency of the sweep.
+        const double largest = std::max(std::fabs(start), std::fabs(end));
+        const double spacing = std::nextafter(largest, HUGE_VAL) - largest;
+        if (!(step > 0.0))
+            cause = "a step that is not positive never reaches the end";
+        else if (!(step > spacing / 2.0))
+            cause = "the step is too small to advance the frequency to the end";
     }
-    if (start + step == start) {
+    if (cause) {
         String message;
-        message << "frequency sweep (" << start << ", " << end << ", " << step
-                << "): the step is too small to advance the frequency";
+        message << "frequency sweep (" << start << ", " << end << ", " << step << "): " << cause;
         throw std::invalid_argument(message);
     }
     SweepOn = true;

@@ -30,7 +30,8 @@ public:
     // any other word is an analysis option for the modeler.
     void SetProblemType(const String& word);
     // Sets a sweep of angular frequencies start, start + step, ... up to end (rad/s) for the next
-    // "Build" stages. The step must be positive and finite.
+    // "Build" stages; the start always runs. A sweep that would never end (an infinite bound, or a
+    // step that doesn't carry the frequency past the end) raises std::invalid_argument.
     void SweepFrequency(double start, double end, double step);
     // Sets a single angular frequency (rad/s) and cancels a sweep.
     void SetFrequency(double w);
@@ -81,6 +82,8 @@ private:
     // Reads the companion script CaseName + suffix on this kernel. A script that is already being
     // read further up (a stage re-entered from its own script) is refused.
     void ReadCompanionScript(const char* suffix, const char* stage);
+    // Raises std::runtime_error when CaseName + suffix is being read further up.
+    void RefuseReentry(const char* suffix, const char* stage) const;
     void ReadBuildScripts();
     // Writes linear tetrahedra (four node ids and the material each) into the result mesh.
     void PrintLinearTetrahedra(const std::vector<std::vector<int> >& rows);

@@ -36,6 +36,11 @@ PortData ReadPortData(Properties& properties, unsigned lineEntries, const char* 
     data.r0[2] = ibc2[1];
     data.lineData = ReadVectorProperty(properties, COMPLEX_NEUMANN_FLOW, lineEntries, element);
     data.omega = properties(FREQUENCY);
+    // A time-harmonic port has no mode at zero frequency: the rectangular mode's amplitude and the
+    // coaxial mode's coefficient vanish, and the port's scattering parameter would be 0/0.
+    if (data.omega == 0.0)
+        throw std::invalid_argument(std::string(element) +
+                                    ": the angular frequency (w) of the element's property set is zero");
     return data;
 }
 

@@ -34,7 +34,8 @@ struct PortData {
 };
 
 // Reads the port number (finite), r0, the frequency and `lineEntries` entries of the line data.
-// Missing or short vectors and a non-finite port number raise std::invalid_argument.
+// Missing or short vectors, a non-finite port number and a zero frequency raise
+// std::invalid_argument.
 PortData ReadPortData(Properties& properties, unsigned lineEntries, const char* element);
 
 // Reads the port number alone (COMPLEX_IBC[0]), which must be finite.

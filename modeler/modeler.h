@@ -23,6 +23,7 @@
 // (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
 // (volume and surface field integrals) and modeler_ho_mesh.cpp (result-mesh cutting).
 
+#include <array>
 #include <complex>
 #include <ctime>
 #include <map>
@@ -147,6 +148,9 @@ public:
     void GenerateTEPMCElement(std::vector<int>& ids);
     void SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta);
 
+    // Refuses walls whose faces are not oriented consistently: two distinct faces of one kind that
+    // alone share an edge must run along it in opposite directions. Consumes wallFaceCorners.
+    void CheckWallOrientation();
     void SetNormals();
     void SettingPECNormals();
     void SettingSPECNormals();
@@ -339,7 +343,7 @@ public:
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
     boost::shared_ptr<Node> NodeOfId(int id, char const* operation);
-    // Node list of an id list; refuses a list shorter than the element needs.
+    // Node list of an id list; refuses a list that is not exactly as long as the element takes.
     void FetchNodes(std::vector<int> const& ids, std::size_t needed, char const* operation,
                     std::vector<boost::shared_ptr<Node> >& nodes);
     // Property set of an id; refuses an id without one.
@@ -432,6 +436,9 @@ public:
     int threadCount;
 
     // Bookkeeping of this implementation.
+    // Corner ids of the PEC, SPEC, PMC and TEPMC faces (in this order of the array) given since the
+    // last build start, in statement order, for the orientation check of the walls.
+    std::vector<std::array<int, 3> > wallFaceCorners[4];
     // True after "LinearSolver" chose a route; a solve before that is refused.
     bool solverSelected;
     // True while the solve has released the matrix rows and the right-hand side and no build start

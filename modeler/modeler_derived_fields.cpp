@@ -38,7 +38,7 @@ void CheckOrder(Modeler const& modeler, char const* operation)
 }
 
 // The tetrahedron's canonical node ids and nodes, refused when an id is not a node or the list is
-// shorter than the element order needs.
+// not exactly what the element order takes.
 void TetrahedronNodes(Modeler& modeler, int* corners, char const* operation, std::vector<int>& ids,
                       std::vector<boost::shared_ptr<Node> >& nodes)
 {

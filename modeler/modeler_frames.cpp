@@ -9,8 +9,12 @@
 
 #include "modeler/face_normals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 namespace Oxlume
 {
@@ -53,11 +57,39 @@ void Rotate(Matrix<std::complex<double> >& k, std::size_t i, std::size_t m, std:
     }
 }
 
+// The rotations address the three components of node i at i, i + m and i + 2m: the element's vector
+// or square matrix must have exactly 3m of them.
+void CheckFrameSize(std::size_t m, Vector<std::complex<double> > const& f, char const* operation)
+{
+    if (f.size() != 3 * m)
+    {
+        std::ostringstream message;
+        message << operation << ": an element with " << m << " nodes has " << f.size() << " vector entries";
+        throw std::logic_error(message.str());
+    }
+}
+
+void CheckFrameSize(std::size_t m, Matrix<std::complex<double> > const& k, char const* operation)
+{
+    std::vector<Matrix<std::complex<double> >::RowType> const& rows = k.Rows();
+    bool square = rows.size() == 3 * m;
+    for (std::size_t r = 0; square && r < rows.size(); ++r)
+        square = rows[r].size() == 3 * m;
+    if (!square)
+    {
+        std::ostringstream message;
+        message << operation << ": an element with " << m << " nodes has a matrix of " << rows.size()
+                << " rows, not " << 3 * m << " by " << 3 * m;
+        throw std::logic_error(message.str());
+    }
+}
+
 // Rotates the element's vector or matrix into the frame (n, t1, t2) of every node with a boundary frame.
 template <class TArray>
 void RotateIntoBoundaryFrames(Modeler& modeler, std::vector<int> const& nodeIds, TArray& array)
 {
     std::size_t m = nodeIds.size();
+    CheckFrameSize(m, array, "boundary frame");
     std::vector<double> t1, t2;
     for (std::size_t i = 0; i < m; ++i)
     {
@@ -76,6 +108,7 @@ template <class TArray>
 void RotateIntoAxisymmetricFrames(Modeler& modeler, std::vector<int> const& nodeIds, TArray& array)
 {
     std::size_t m = nodeIds.size();
+    CheckFrameSize(m, array, "axisymmetric frame");
     std::vector<double> ePhi, eRho, eY;
     for (std::size_t i = 0; i < m; ++i)
     {
@@ -201,29 +234,48 @@ static void AddFlatFaceNormal(Modeler& modeler, std::vector<int>& ids, Modeler::
         list[static_cast<unsigned>(nodeIds[i])].push_back(v);
 }
 
+// Positions of the four kinds in Modeler::wallFaceCorners.
+enum WallKind
+{
+    PECWall = 0,
+    SPECWall = 1,
+    PMCWall = 2,
+    TEPMCWall = 3
+};
+
+static char const* const wallKindNames[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
+
+static void RecordWallFace(Modeler& modeler, WallKind kind, std::vector<int> const& ids)
+{
+    std::array<int, 3> corners = {{ids[0], ids[1], ids[2]}};
+    modeler.wallFaceCorners[kind].push_back(corners);
+}
+
 void Modeler::GeneratePECElement(std::vector<int>& ids)
 {
     if (curvedElements)
-    {
         GenerateQPECElement(ids);
-        return;
-    }
-    AddFlatFaceNormal(*this, ids, pecFaceNormals, "PEC");
+    else
+        AddFlatFaceNormal(*this, ids, pecFaceNormals, "PEC");
+    RecordWallFace(*this, PECWall, ids);
 }
 
 void Modeler::GenerateSPECElement(std::vector<int>& ids)
 {
     AddFlatFaceNormal(*this, ids, specFaceNormals, "SPEC");
+    RecordWallFace(*this, SPECWall, ids);
 }
 
 void Modeler::GeneratePMCElement(std::vector<int>& ids)
 {
     AddFlatFaceNormal(*this, ids, pmcFaceNormals, "PMC");
+    RecordWallFace(*this, PMCWall, ids);
 }
 
 void Modeler::GenerateTEPMCElement(std::vector<int>& ids)
 {
     AddFlatFaceNormal(*this, ids, tepmcFaceNormals, "TEPMC");
+    RecordWallFace(*this, TEPMCWall, ids);
 }
 
 void Modeler::SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta)
@@ -285,8 +337,153 @@ void Modeler::GenerateQPECElement(std::vector<int>& ids)
     }
 }
 
+namespace
+{
+
+typedef std::array<int, 3> Corners;
+
+// A triangle turned so that its smallest id comes first; the turning sense is kept.
+Corners Turned(Corners const& c)
+{
+    int first = 0;
+    if (c[1] < c[first])
+        first = 1;
+    if (c[2] < c[first])
+        first = 2;
+    Corners t = {{c[first], c[(first + 1) % 3], c[(first + 2) % 3]}};
+    return t;
+}
+
+struct CornersHash
+{
+    std::size_t operator()(Corners const& c) const
+    {
+        std::uint64_t h = static_cast<std::uint32_t>(c[0]);
+        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[1]);
+        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[2]);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// An edge by its two corner ids, the lower one first.
+std::uint64_t EdgeKey(int a, int b)
+{
+    std::uint32_t lo = static_cast<std::uint32_t>(a < b ? a : b);
+    std::uint32_t hi = static_cast<std::uint32_t>(a < b ? b : a);
+    return (static_cast<std::uint64_t>(lo) << 32) | hi;
+}
+
+struct EdgeHash
+{
+    std::size_t operator()(std::uint64_t key) const
+    {
+        key *= 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(key ^ (key >> 31));
+    }
+};
+
+// The faces that run along one edge: how many (counted up to three) and the first two of them, with
+// whether each runs from the edge's lower id to its higher one.
+struct EdgeUse
+{
+    unsigned faces;
+    std::size_t first;
+    std::size_t second;
+    bool firstUpward;
+    bool secondUpward;
+};
+
+std::ostream& operator<<(std::ostream& out, Corners const& c)
+{
+    return out << "(" << c[0] << ", " << c[1] << ", " << c[2] << ")";
+}
+
+[[noreturn]] void RefuseOrientation(char const* kind, Corners const& a, Corners const& b, char const* how)
+{
+    std::ostringstream message;
+    message << kind << " faces " << a << " and " << b << " " << how
+            << "; the faces of a wall must be oriented consistently (every face's corners in the same "
+               "turning sense, seen from one side of the wall)";
+    throw std::invalid_argument(message.str());
+}
+
+// Every face's normal is summed with its sign at its nodes, so two faces of one wall that meet at an
+// edge must list their corners in the same turning sense: then they run along their shared edge in
+// opposite directions. An edge of three or more faces (a junction of sheets) is not checked.
+void CheckOrientation(std::vector<Corners> const& given, char const* kind)
+{
+    // Distinct faces: a triangle given twice in the same sense is one face; given in both senses,
+    // its normals cancel, which is refused as well.
+    std::vector<Corners> faces;
+    faces.reserve(given.size());
+    std::unordered_map<Corners, std::size_t, CornersHash> seen(2 * given.size());
+    for (std::size_t f = 0; f < given.size(); ++f)
+    {
+        Corners const& c = given[f];
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0])
+            continue; // not a triangle: it has no edges to compare
+        Corners turned = Turned(c);
+        if (seen.count(turned))
+            continue;
+        Corners reversed = {{turned[0], turned[2], turned[1]}};
+        std::unordered_map<Corners, std::size_t, CornersHash>::const_iterator other = seen.find(reversed);
+        if (other != seen.end())
+            RefuseOrientation(kind, faces[other->second], c, "are the same triangle in opposite senses");
+        seen.emplace(turned, faces.size());
+        faces.push_back(c);
+    }
+
+    std::unordered_map<std::uint64_t, EdgeUse, EdgeHash> edges(2 * faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        for (int e = 0; e < 3; ++e)
+        {
+            int from = faces[f][e];
+            int to = faces[f][(e + 1) % 3];
+            EdgeUse& use = edges.emplace(EdgeKey(from, to), EdgeUse()).first->second;
+            if (use.faces == 0)
+            {
+                use.first = f;
+                use.firstUpward = from < to;
+            }
+            else if (use.faces == 1)
+            {
+                use.second = f;
+                use.secondUpward = from < to;
+            }
+            if (use.faces < 3)
+                ++use.faces;
+        }
+
+    // Faces in statement order, so that the first offending pair of the input is the one named.
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        for (int e = 0; e < 3; ++e)
+        {
+            int from = faces[f][e];
+            int to = faces[f][(e + 1) % 3];
+            EdgeUse const& use = edges.find(EdgeKey(from, to))->second;
+            if (use.faces == 2 && use.firstUpward == use.secondUpward)
+            {
+                std::ostringstream how;
+                how << "share the edge " << std::min(from, to) << "-" << std::max(from, to)
+                    << " and run along it in the same direction";
+                RefuseOrientation(kind, faces[use.first], faces[use.second], how.str().c_str());
+            }
+        }
+}
+
+} // namespace
+
+void Modeler::CheckWallOrientation()
+{
+    for (int kind = 0; kind < 4; ++kind)
+        CheckOrientation(wallFaceCorners[kind], wallKindNames[kind]);
+    for (int kind = 0; kind < 4; ++kind)
+        std::vector<std::array<int, 3> >().swap(wallFaceCorners[kind]);
+}
+
 void Modeler::SetNormals()
 {
+    CheckWallOrientation();
     AddContactPECNormals();
     SettingPECNormals();
     SettingSPECNormals();

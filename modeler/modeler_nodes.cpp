@@ -46,6 +46,30 @@ std::vector<unsigned> const* FindEntry(Modeler::EntryMap const& entries, unsigne
     return 0;
 }
 
+// Nodes inside one edge, on one face and inside one tetrahedron at an order (none outside 1 to 4).
+std::size_t EdgeNodeCount(unsigned order)
+{
+    return order >= 1 && order <= 4 ? order - 1 : 0;
+}
+
+std::size_t FaceNodeCount(unsigned order)
+{
+    static std::size_t const counts[5] = {0, 0, 0, 1, 3};
+    return order <= 4 ? counts[order] : 0;
+}
+
+std::size_t TetrahedronNodeCount(unsigned order)
+{
+    static std::size_t const counts[5] = {0, 4, 10, 20, 35};
+    return order <= 4 ? counts[order] : 0;
+}
+
+std::size_t TriangleNodeCount(unsigned order)
+{
+    static std::size_t const counts[5] = {0, 3, 6, 10, 15};
+    return order <= 4 ? counts[order] : 0;
+}
+
 void SortThree(int a, int b, int c, unsigned& lo, unsigned& mid, unsigned& hi)
 {
     unsigned v[3] = {static_cast<unsigned>(a), static_cast<unsigned>(b), static_cast<unsigned>(c)};
@@ -319,7 +343,9 @@ void Modeler::HONodesOnEdge(int a, int b, std::vector<int>& list)
     for (std::size_t i = 0; i < found->second.size(); ++i)
     {
         std::vector<unsigned> const& entry = found->second[i];
-        if (!BeginsWith(entry, corners, 2))
+        // An edge whose nodes were made for another order gives none, as if it had none: its nodes
+        // would not stand where this order's element reads them.
+        if (!BeginsWith(entry, corners, 2) || entry.size() != 2 + EdgeNodeCount(elementOrder))
             continue;
         if (a < b)
             for (std::size_t k = 2; k < entry.size(); ++k)
@@ -355,7 +381,10 @@ void Modeler::HONodesOnFace(int a, int b, int c, std::vector<int>& list)
         std::vector<unsigned> const& entry = found->second[i];
         if (!BeginsWith(entry, corners, 3))
             continue;
-        if (elementOrder == 3 && entry.size() >= 4)
+        // As on the edges, a face whose nodes were made for another order gives none.
+        if (entry.size() != 3 + FaceNodeCount(elementOrder))
+            continue;
+        if (elementOrder == 3)
             list.push_back(static_cast<int>(entry[3]));
         else if (elementOrder == 4)
             ReorderHONodesOnFace_4th(code, entry, list);
@@ -372,7 +401,7 @@ void Modeler::HONodesOnVolum(int* p, std::vector<int>& list)
     for (std::size_t i = 0; i < found->second.size(); ++i)
     {
         std::vector<unsigned> const& entry = found->second[i];
-        if (BeginsWith(entry, corners, 4) && elementOrder == 4 && entry.size() >= 5)
+        if (BeginsWith(entry, corners, 4) && elementOrder == 4 && entry.size() == 5)
             list.push_back(static_cast<int>(entry[4]));
     }
 }
@@ -399,27 +428,45 @@ void Modeler::ReorderHONodesOnFace_4th(int code, std::vector<unsigned> const& en
 
 std::size_t Modeler::VolumeNodeCount() const
 {
-    static std::size_t const counts[5] = {0, 4, 10, 20, 35};
-    return elementOrder >= 1 && elementOrder <= 4 ? counts[elementOrder] : 0;
+    return TetrahedronNodeCount(elementOrder);
 }
 
 std::size_t Modeler::SurfaceNodeCount() const
 {
-    static std::size_t const counts[5] = {0, 3, 6, 10, 15};
-    return elementOrder >= 1 && elementOrder <= 4 ? counts[elementOrder] : 0;
+    return TriangleNodeCount(elementOrder);
 }
 
+// The node lists take only the edges and faces whose nodes were made for the current order, so a
+// list never holds more than its element takes; it falls short when nodes are missing or were made
+// for another order, and is then refused here, before any element reads it.
 void Modeler::FetchNodes(std::vector<int> const& ids, std::size_t needed, char const* operation,
                          std::vector<boost::shared_ptr<Node> >& nodes)
 {
-    if (ids.size() < needed)
+    if (ids.size() != needed)
     {
+        bool volume = needed == VolumeNodeCount();
+        std::size_t corners = volume ? 4 : 3;
         std::ostringstream message;
         message << operation << ": the element with corners";
-        for (std::size_t i = 0; i < ids.size() && i < 4; ++i)
+        for (std::size_t i = 0; i < ids.size() && i < corners; ++i)
             message << ' ' << ids[i];
-        message << " has " << ids.size() << " nodes but order " << elementOrder << " needs " << needed
-                << " (were its high-order nodes created?)";
+        // The order the element's first edge was given its nodes for tells why the list is short.
+        unsigned madeFor = 0;
+        if (ids.size() >= 2)
+        {
+            unsigned edge[2] = {static_cast<unsigned>(std::min(ids[0], ids[1])),
+                                static_cast<unsigned>(std::max(ids[0], ids[1]))};
+            if (std::vector<unsigned> const* entry = FindEntry(hoEdgeNodes, KeyOf(edge[0], edge[1]), edge, 2))
+                madeFor = static_cast<unsigned>(entry->size() - 1);
+        }
+        if (madeFor >= 2 && madeFor != elementOrder && madeFor <= 4)
+            message << " has the high-order nodes of order " << madeFor << " ("
+                    << (volume ? TetrahedronNodeCount(madeFor) : TriangleNodeCount(madeFor))
+                    << " nodes), but order " << elementOrder << " takes exactly " << needed
+                    << "; keep the order the high-order nodes were made for";
+        else
+            message << " has " << ids.size() << " nodes, but order " << elementOrder << " takes exactly " << needed
+                    << " (were its high-order nodes created, all for this order?)";
         throw std::invalid_argument(message.str());
     }
     nodes.clear();

@@ -113,7 +113,9 @@ void Modeler::SetProblemType(String const& word)
                 threadCount = i + 1;
                 return;
             }
-        // Any other word is not an option: nothing changes.
+        // Any other word is not an option: nothing changes. It is most likely a misspelt option
+        // or stage, so it is named on standard error.
+        std::cerr << "Warning! Unknown ProblemType ignored: " << w << std::endl;
     }
 }
 

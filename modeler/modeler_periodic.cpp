@@ -112,7 +112,7 @@ void CheckFaces(Modeler::EntryMap const& faces, char const* side)
 {
     for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
         for (std::size_t f = 0; f < it->second.size(); ++f)
-            if (it->second[f].size() < 6)
+            if (it->second[f].size() != 6)
             {
                 std::ostringstream message;
                 message << "PBC: a " << side << " face of key " << it->first << " (corners " << it->second[f][0]
@@ -283,15 +283,13 @@ void Modeler::GeneratePBCElement(int* ids, unsigned propertyId)
 
 void Modeler::SetPBC()
 {
-    bool anyFaces = !periodicFaces11.empty() || !periodicFaces12.empty() || !periodicFaces21.empty() ||
-                    !periodicFaces22.empty();
+    // The warning comes at every build start at another order, whether periodic faces exist or not.
     if (elementOrder != 2)
     {
-        if (anyFaces)
-            std::cout << std::endl
-                      << "WARNING: PBC condition is only implemented for 2nd order elements." << std::endl
-                      << "!!!!!!!!!!!!!!!!!!!!!! Change element order !!!!!!!!!!!!!!!!!!!!!!" << std::endl
-                      << std::endl;
+        std::cout << std::endl
+                  << "WARNING: PBC condition is only implemented for 2nd order elements." << std::endl
+                  << "!!!!!!!!!!!!!!!!!!!!!! Change element order !!!!!!!!!!!!!!!!!!!!!!" << std::endl
+                  << std::endl;
         periodicFaces11.clear();
         periodicFaces12.clear();
         periodicFaces21.clear();

@@ -6,7 +6,9 @@
 
 #include "modeler/modeler.h"
 
+#include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 #include "modeler/modeler_elements.h"
 #include "solvers/MatrixFileWritting.h"
@@ -59,7 +61,16 @@ void Modeler::CalculateSijParameters()
          it != portProjections.end(); ++it)
     {
         double port = it->first;
-        std::complex<double> s = it->second / portNormalizations[port];
+        std::complex<double> normalization = portNormalizations[port];
+        // The quotient would be infinite or not a number and pass for a result.
+        if (normalization == 0.0 || !std::isfinite(normalization.real()) || !std::isfinite(normalization.imag()))
+        {
+            std::ostringstream message;
+            message << "Scattering parameters: the mode normalisation of port " << port << " sums to "
+                    << normalization << " over the port's faces, so the port has no scattering parameter";
+            throw std::runtime_error(message.str());
+        }
+        std::complex<double> s = it->second / normalization;
         if (port == 0.0)
             s -= 1.0;
         scatteringParameters[port] = s;

@@ -61,9 +61,10 @@ void Modeler::FindSing2L(int* ids)
     {
         std::vector<int> list;
         PushHONodesOnVolume(ids, list);
+        std::vector<boost::shared_ptr<Node> > nodes;
+        FetchNodes(list, VolumeNodeCount(), operation, nodes);
         for (std::size_t i = 0; i < list.size(); ++i)
         {
-            NodeOfId(list[i], operation);
             std::size_t index = static_cast<std::size_t>(list[i] - 1);
             if (index >= usedByVolume.size())
                 usedByVolume.resize(index + 1, false); // a node created after the pass opened

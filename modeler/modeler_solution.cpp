@@ -2,6 +2,7 @@
 
 #include "modeler/modeler.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -15,12 +16,73 @@
 namespace Oxlume
 {
 
+namespace
+{
+
+// Writes 0 into "IsSolved.dat" when the external solve ends. Reset() does it on the normal way out,
+// where a failure to write is reported; on a way out by an error the destructor does it, and a
+// failure to write then must not hide that error.
+class SolvedFlagReset
+{
+public:
+    SolvedFlagReset() : pending(true) {}
+    ~SolvedFlagReset()
+    {
+        if (!pending)
+            return;
+        try
+        {
+            WriteInSolvedFile(0);
+        }
+        catch (...)
+        {
+        }
+    }
+    void Reset()
+    {
+        pending = false;
+        WriteInSolvedFile(0);
+    }
+
+    SolvedFlagReset(SolvedFlagReset const&) = delete;
+    SolvedFlagReset& operator=(SolvedFlagReset const&) = delete;
+
+private:
+    bool pending;
+};
+
+// An unconverged but finite solve carries on after its report. A true residual or a solution that
+// is not a finite number means that the system, its right-hand side or the initial guess held such
+// values, or that the iteration overflowed: that is no result, and the run must not report it.
+void RefuseNonFiniteSolve(ComplexSolver const& solver, Vector<std::complex<double> > const& solution)
+{
+    std::ostringstream message;
+    // With ||b|| = 0 the solve ends before any residual is formed; the solution is checked below.
+    if (solver.RhsNorm() != 0.0 && !std::isfinite(solver.ResidualNorm()))
+    {
+        message << "Solve: the true residual ||Ax-b|| of the iterative solve is " << solver.ResidualNorm()
+                << ", not a finite number; the system, its right-hand side or the initial guess holds values "
+                   "that are not finite numbers";
+        throw std::runtime_error(message.str());
+    }
+    for (std::size_t i = 0; i < solution.size(); ++i)
+        if (!std::isfinite(solution[i].real()) || !std::isfinite(solution[i].imag()))
+        {
+            message << "Solve: the iterative solve gave a value that is not a finite number at equation " << i
+                    << " " << solution[i];
+            throw std::runtime_error(message.str());
+        }
+}
+
+} // namespace
+
 void Modeler::GenerateLinearSolver(String preconditioner, String method, int maxIterations, int printInterval,
                                    double tolerance)
 {
     buildEndTime = time(0);
-    std::cout << "Building finished in " << difftime(buildEndTime, buildStartTime) << " seconds." << std::endl
-              << std::endl;
+    // No build has started when the solver comes before any "ElementsGroup": nothing was built.
+    const double buildSeconds = buildStartTime == 0 ? 0.0 : difftime(buildEndTime, buildStartTime);
+    std::cout << "Building finished in " << buildSeconds << " seconds." << std::endl << std::endl;
 
     useExternalSolver = false;
     externalSolverCommand = String();
@@ -71,6 +133,9 @@ void Modeler::SolveLinearSystem()
     {
         if (externalSolverCommand.empty())
             throw std::runtime_error("Solve: the external solver command is empty");
+        // "IsSolved.dat" holds 0 on every way out of this solve, failures included, so that a 1 is
+        // only ever seen from the external program of the solve that is reading it.
+        SolvedFlagReset resetSolvedFlag;
         WriteMatrixInFile(systemMatrix);
         WriteVectorInFile(rightHandSide);
         WriteInSolvedFile(0);
@@ -86,7 +151,7 @@ void Modeler::SolveLinearSystem()
         int status = ReadInSolvedFile();
         if (status == 1)
             ReadVectorFromFile(solution);
-        WriteInSolvedFile(0);
+        resetSolvedFlag.Reset();
         if (status != 1)
         {
             // A stale solution must never pass for this frequency's result.
@@ -103,6 +168,8 @@ void Modeler::SolveLinearSystem()
         ReadInitialGuess(solution);
     solver->SetWriteStepResult(writeStepResult);
     solver->Solve(systemMatrix, rightHandSide, solution);
+    // Checked before the restart file can be overwritten.
+    RefuseNonFiniteSolve(*solver, solution);
     if (writeFinalResult)
         WriteResultsInFile(solution);
     std::cout << "Solver finished." << std::endl << std::endl;

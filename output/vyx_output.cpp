@@ -18,23 +18,27 @@ const char* const kAnalysisName = "TIRVO";
 } // namespace
 
 VyxOutput::VyxOutput(boost::shared_ptr<Model> pModel, String case_name)
-    : mpModel(pModel), mFileNameSet(false), mCaseName(case_name), mIsOpen(false)
+    : mpModel(pModel), mFileNameSet(false), mCaseName(case_name), mIsOpen(false), mMeshOpen(false)
 {
     String file_name(case_name);
     file_name << ".kempet.res";
     SetFileName(file_name);
 }
 
-VyxOutput::VyxOutput(boost::shared_ptr<Model> pModel) : mpModel(pModel), mFileNameSet(false), mIsOpen(false) {}
+VyxOutput::VyxOutput(boost::shared_ptr<Model> pModel)
+    : mpModel(pModel), mFileNameSet(false), mIsOpen(false), mMeshOpen(false)
+{
+}
 
 VyxOutput::~VyxOutput()
 {
     if (mIsOpen) {
         // An exception can't leave a destructor: a failed close is reported on standard error.
         // Close reports it as an error.
+        const int mesh_failed = EndMesh();
         mIsOpen = false;
         gOpenResultsOwner = nullptr;
-        if (Vyx_ClosePostResultFile() != 0)
+        if (Vyx_ClosePostResultFile() != 0 || mesh_failed)
             std::cerr << "error closing results file:" << "/" << mFileName << "/" << std::endl;
     }
 }
@@ -59,9 +63,10 @@ void VyxOutput::Close()
 {
     if (!mIsOpen)
         return;
+    const int mesh_failed = EndMesh();
     mIsOpen = false;
     gOpenResultsOwner = nullptr;
-    if (Vyx_ClosePostResultFile() != 0) {
+    if (Vyx_ClosePostResultFile() != 0 || mesh_failed) {
         String message;
         message << "error closing results file:" << "/" << mFileName << "/";
         throw std::runtime_error(message);
@@ -77,6 +82,27 @@ void VyxOutput::RequireOpen() const
             message << ":/" << mFileName << "/";
         throw std::runtime_error(message);
     }
+}
+
+void VyxOutput::RequireNoMesh(String const& what) const
+{
+    if (mMeshOpen) {
+        String message;
+        message << what << " can't be written while the result mesh is open";
+        if (!mFileName.empty())
+            message << " in /" << mFileName << "/";
+        throw std::runtime_error(message);
+    }
+}
+
+int VyxOutput::EndMesh()
+{
+    if (!mMeshOpen)
+        return 0;
+    mMeshOpen = false;
+    int failed = Vyx_EndElements();
+    failed |= Vyx_EndMesh();
+    return failed;
 }
 
 void VyxOutput::ThrowWriteError() const
@@ -108,6 +134,9 @@ void VyxOutput::BeginPrint(const char* type_word, String const& name, double& st
 template <class TWriteNode>
 void VyxOutput::PrintResult(String const& name, int result_type, TWriteNode write_node)
 {
+    String what;
+    what << "result " << name;
+    RequireNoMesh(what);
     double step = 0.0;
     const char* type_word = result_type == Vyx_Scalar ? "double" : result_type == Vyx_Vector ? "vector" : "matrix";
     BeginPrint(type_word, name, step);
@@ -180,6 +209,7 @@ void VyxOutput::Print(const Variable<Matrix<double> >& rVariable)
 
 void VyxOutput::PrintMeshNodes(int order)
 {
+    RequireNoMesh("a second result mesh");
     std::cout << "Printing result mesh..." << std::endl;
     RequireOpen();
     int failed = Vyx_BeginMesh("HOMesh", Vyx_3D, Vyx_Tetrahedra, order == 2 ? 10 : 4);
@@ -191,6 +221,8 @@ void VyxOutput::PrintMeshNodes(int order)
     }
     failed |= Vyx_EndCoordinates();
     failed |= Vyx_BeginElements();
+    // The element block is open even when a record failed: Close ends it.
+    mMeshOpen = true;
     if (failed)
         ThrowWriteError();
 }
@@ -198,6 +230,12 @@ void VyxOutput::PrintMeshNodes(int order)
 void VyxOutput::PrintHOElement(int id, int* connectivity)
 {
     RequireOpen();
+    if (!mMeshOpen) {
+        String message;
+        message << "result mesh element " << id << " can't be written: no result mesh is open in /" << mFileName
+                << "/";
+        throw std::runtime_error(message);
+    }
     if (Vyx_WriteElementMat(id, connectivity) != 0)
         ThrowWriteError();
 }
@@ -205,8 +243,12 @@ void VyxOutput::PrintHOElement(int id, int* connectivity)
 void VyxOutput::CloseHOMeshFile()
 {
     RequireOpen();
-    int failed = Vyx_EndElements();
-    failed |= Vyx_EndMesh();
+    if (!mMeshOpen) {
+        String message;
+        message << "the result mesh can't be closed: no result mesh is open in /" << mFileName << "/";
+        throw std::runtime_error(message);
+    }
+    int failed = EndMesh();
     failed |= Vyx_FlushPostFile();
     if (failed)
         ThrowWriteError();

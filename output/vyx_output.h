@@ -37,12 +37,18 @@ public:
     // deformation matrix; any other count writes nothing for that node.
     void Print(const Variable<Matrix<double> >& rVariable) override;
 
+    // The result mesh. The library allows one mesh at a time and elements only inside it, so
+    // PrintMeshNodes while a mesh is open, and PrintHOElement or CloseHOMeshFile while none is,
+    // raise std::runtime_error and write nothing. A Print while the mesh is open is refused the
+    // same way: its values would land inside the mesh's element block.
     void PrintHOElement(int id, int* connectivity) override;
     void PrintMeshNodes(int order) override;
     void CloseHOMeshFile() override;
 
     // Closes the results file; raises std::runtime_error naming the file when the file could not
-    // be written or closed completely. Later calls do nothing.
+    // be written or closed completely. Later calls do nothing. A result mesh still open (a stage
+    // that failed half-way) is ended first, without its console line, so that the file stays
+    // readable.
     void Close() override;
 
     // The results file's name; empty when none was set.
@@ -51,6 +57,9 @@ public:
 
 private:
     void RequireOpen() const;
+    void RequireNoMesh(String const& what) const;
+    // Ends an open result mesh; returns non-zero when a record could not be written.
+    int EndMesh();
     void ThrowWriteError() const;
     void BeginPrint(const char* type_word, String const& name, double& step);
     template <class TWriteNode>
@@ -63,6 +72,7 @@ private:
     String mCaseName;
     String mFileName;
     bool mIsOpen;
+    bool mMeshOpen;
 };
 
 } // namespace Oxlume

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and the machine lacks.
 set -euo pipefail
-pkgs=(cmake g++ make zlib1g-dev libboost-dev flex libfl-dev bison libgtest-dev)
+pkgs=(cmake g++ make zlib1g-dev libboost-dev flex libfl-dev bison libgtest-dev libsuitesparse-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

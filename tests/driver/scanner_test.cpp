@@ -172,8 +172,28 @@ TEST(InputScanner, CommentsAndLineCounting)
     EXPECT_TRUE(onlyComments.Tokens.empty());
     EXPECT_EQ(5, onlyComments.Lines);
 
-    const Scan unterminated = ScanText("a /* never closed\n b c");
+    // An unclosed comment skips the rest of the script, and says so once on standard error.
+    testing::internal::CaptureStderr();
+    const Scan unterminated = ScanText("a\n\n /* never closed\n b c");
+    EXPECT_EQ("Warning! Comment opened in line 3 is not closed: the rest of the script is skipped.\n",
+              testing::internal::GetCapturedStderr());
     EXPECT_EQ(1u, unterminated.Tokens.size());
+    EXPECT_EQ(4, unterminated.Lines);
+}
+
+TEST(InputScanner, UnclosedCommentWarningNamesTheScript)
+{
+    std::istringstream in("a /* one */ b\n/* two\n");
+    std::ostringstream echo;
+    Oxlume::InputCScanner scanner(&in, &echo);
+    scanner.ScriptName = "case-1.dat";
+    testing::internal::CaptureStderr();
+    yy_InputCParser_stype value;
+    while (scanner.yylex(value) != 0) {
+    }
+    EXPECT_EQ(0, scanner.yylex(value));
+    EXPECT_EQ("Warning! Comment opened in line 2 of case-1.dat is not closed: the rest of the script is skipped.\n",
+              testing::internal::GetCapturedStderr());
 }
 
 TEST(InputScanner, NestedCommentWarnsOnStandardError)

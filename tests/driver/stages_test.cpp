@@ -1,5 +1,8 @@
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,97 @@ TEST(KernelStages, EachStageReadsItsScriptsAndRaisesItsFlag)
         for (bool K::*flag : flags)
             EXPECT_EQ(flag == c.Flag, kernel.*flag);
         EXPECT_EQ(c.Calls, output->Calls);
+    }
+}
+
+// Parses a script on the kernel; returns the error a statement raised, or "" when none did.
+std::string RunScript(Oxlume::Kernel& kernel, const std::string& script)
+{
+    std::istringstream in(script);
+    InputCParser parser(&kernel, &in, nullptr);
+    try {
+        parser.yyparse();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(KernelStages, PrintHOMeshFromItsOwnScriptIsRefusedBeforeASecondMeshStarts)
+{
+    // Directly, and through a stage whose script starts it.
+    const char* const scripts[] = {"ProblemType = PrintHOMesh;\n", "ProblemType = MakeContact;\n"};
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Scratch dir;
+        std::ofstream(dir.Case() + "-1.dat") << script;
+        std::ofstream(dir.Case() + "-3.dat") << "ProblemType = PrintHOMesh;\n";
+        Oxlume::Kernel kernel;
+        kernel.CaseName = dir.Case();
+        RecordingOutput* output = new RecordingOutput;
+        kernel.OutputPtr.reset(output);
+        testing::internal::CaptureStdout();
+        const std::string error = RunScript(kernel, "ProblemType = PrintHOMesh;");
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, error.find("stage PrintHOMesh would read " + dir.Case() + "-1.dat again")) << error;
+        // Only the outer mesh was started, and a failed stage does not close it as if printed.
+        EXPECT_EQ((std::vector<std::string>{"PrintMeshNodes 1"}), output->Calls);
+    }
+}
+
+TEST(KernelStages, SweepRunsUnlessItWouldNeverEnd)
+{
+    Scratch dir;
+    for (int s = 0; s < 6; ++s)
+        std::ofstream(dir.Case() + kSuffixes[s]) << kCounterNames[s] << " = " << kCounterNames[s] << " + 1;\n";
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double Start, End, Step;
+        int Builds;       // reads of the build scripts; 0: the sweep is refused
+        double LastFrequency;
+    };
+    const Case cases[] = {
+        {1, 3, 1, 3, 3},
+        {1, 3.5, 1, 3, 3},
+        // The start always runs; a step that goes nowhere is harmless once start + step is past the end.
+        {5, 3, -1, 1, 5},
+        {5, 3, 0, 1, 5},
+        {5, 3, 1, 1, 5},
+        {1, 2, inf, 1, 1},
+        // Never past the end.
+        {1, 2, 0, 0, 0},
+        {1, 2, -1, 0, 0},
+        {3, 3, -1, 0, 0},
+        {1, 1, 0, 0, 0},
+        {1, 2, -inf, 0, 0},
+        // The step no longer moves the frequency: at once, or on the way to the end.
+        {1e20, 2e20, 1, 0, 0},
+        {0, 1e300, 1, 0, 0},
+        // Infinite or undefined bounds.
+        {1, inf, 1, 0, 0},
+        {-inf, 1, 1, 0, 0},
+        {inf, 1, 1, 0, 0},
+        {nan, 1, 1, 0, 0},
+        {1, nan, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "S(" << c.Start << ", " << c.End << ", " << c.Step << ")");
+        Oxlume::Kernel kernel;
+        kernel.CaseName = dir.Case();
+        kernel.OutputPtr.reset(new RecordingOutput);
+        if (c.Builds == 0) {
+            EXPECT_THROW(kernel.SweepFrequency(c.Start, c.End, c.Step), std::invalid_argument);
+            EXPECT_FALSE(kernel.SweepOn);
+            continue;
+        }
+        EXPECT_NO_THROW(kernel.SweepFrequency(c.Start, c.End, c.Step));
+        testing::internal::CaptureStdout();
+        const std::string error = RunScript(kernel, "ProblemType = Build;");
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ("", error);
+        EXPECT_EQ(c.Builds, kernel.ModelPtr->GlobalVariables().GetValue(Oxlume::PHASE));
+        EXPECT_EQ(c.LastFrequency, kernel.ModelerPtr->frequency);
     }
 }
 

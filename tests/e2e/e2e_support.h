@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace e2e
 {
 
@@ -82,6 +84,20 @@ inline std::string MissingInSequence(const std::string& out, const std::vector<s
         at = found + t.size();
     }
     return "";
+}
+
+// What a refused run prints on standard output after its own lines.
+const char* const kErrorBlock =
+    "\n!!!!!!!!!!!! Check materials !!!!!!!!!!!!!\n\nTIRVO will not continue building.\n"
+    "Please, check materials and start again...\n\n";
+
+// A refused run: status 1, the cause on standard error, the error block and no end banner.
+inline void ExpectRefused(const RunResult& r, const std::string& cause)
+{
+    EXPECT_EQ(1, r.Status);
+    EXPECT_NE(std::string::npos, r.Err.find(cause)) << "standard error: " << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find(kErrorBlock)) << "standard output: " << r.Out;
+    EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
 }
 
 } // namespace e2e

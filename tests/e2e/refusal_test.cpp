@@ -11,17 +11,8 @@
 namespace
 {
 
-const char* const kErrorBlock =
-    "\n!!!!!!!!!!!! Check materials !!!!!!!!!!!!!\n\nTIRVO will not continue building.\n"
-    "Please, check materials and start again...\n\n";
-
-void ExpectRefused(const e2e::RunResult& r, const std::string& cause)
-{
-    EXPECT_EQ(1, r.Status);
-    EXPECT_NE(std::string::npos, r.Err.find(cause)) << "standard error: " << r.Err;
-    EXPECT_NE(std::string::npos, r.Out.find(kErrorBlock)) << "standard output: " << r.Out;
-    EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
-}
+using e2e::ExpectRefused;
+using e2e::kErrorBlock;
 
 TEST(Refusals, NoCaseName)
 {
@@ -76,15 +67,23 @@ TEST(Refusals, BadInput)
     }
 }
 
-TEST(Refusals, ScannerFailureEndsWithStatus2)
+TEST(Refusals, UnreadableScriptIsAnOpeningError)
 {
-    // A directory opens as a script but can't be read: the scanner's fatal error ends the run at once.
+    // A directory opens as a file but can't be read. As the case's script it is refused before the
+    // results file is created; as a companion script, with the results file closed and readable.
     e2e::Scratch dir;
     ASSERT_EQ(0, std::system(("mkdir '" + dir.Path("case.dat") + "'").c_str()));
-    const e2e::RunResult r = e2e::RunTirvo(dir, "case");
-    EXPECT_EQ(2, r.Status);
-    EXPECT_EQ("input in flex scanner failed\n", r.Err);
-    EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
+    e2e::RunResult r = e2e::RunTirvo(dir, "case");
+    ExpectRefused(r, "error opening data file: case.dat\n");
+    EXPECT_EQ(std::string::npos, r.Out.find("Reading nodes..."));
+    EXPECT_FALSE(e2e::Exists(dir.Path("case.kempet.res")));
+
+    ASSERT_EQ(0, std::system(("rmdir '" + dir.Path("case.dat") + "'").c_str()));
+    dir.Write("case.dat", "No[1] = P(0, 0, 0);\nProblemType = Build;\n");
+    ASSERT_EQ(0, std::system(("mkdir '" + dir.Path("case-1.dat") + "'").c_str()));
+    r = e2e::RunTirvo(dir, "case");
+    ExpectRefused(r, "error opening data file: case-1.dat\n");
+    EXPECT_TRUE(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")).results.empty());
 }
 
 TEST(Refusals, ExtraArgumentsChangeNothing)

@@ -413,7 +413,7 @@ TEST(PortElements, FractionalPortNumberHalvesProjectionAndNormalization)
         }
 }
 
-// Port data that would make the mode non-finite, or vectors too short to hold it, are refused.
+// Port data that would make the mode non-finite or void, or vectors too short to hold it, are refused.
 TEST(PortElements, RefusesDataThatMakesTheModeNonFinite)
 {
     double const nan = std::numeric_limits<double>::quiet_NaN();
@@ -436,6 +436,11 @@ TEST(PortElements, RefusesDataThatMakesTheModeNonFinite)
         {"zero height", Rectangular,
          [](Case& c) { c.SetVector(Oxlume::COMPLEX_NEUMANN_FLOW, {0.0, 0.0, 0.0, 0.02, 0.0, 0.0}); }, "height"},
         {"cut-off frequency", Rectangular, [cutoff](Case& c) { c.m.Set(Oxlume::FREQUENCY, cutoff); }, "cut-off"},
+        // At zero frequency the rectangular mode has no amplitude and the coaxial one no coefficient.
+        {"zero frequency", Rectangular, [](Case& c) { c.m.Set(Oxlume::FREQUENCY, 0.0); },
+         "the angular frequency (w) of the element's property set is zero"},
+        {"zero frequency", Coaxial, [](Case& c) { c.m.Set(Oxlume::FREQUENCY, 0.0); },
+         "the angular frequency (w) of the element's property set is zero"},
         {"short line data", Rectangular,
          [](Case& c) { c.SetVector(Oxlume::COMPLEX_NEUMANN_FLOW, {0.0, 0.01, 0.0, 0.02, 0.0}); }, "needs 6"},
         {"short cIBC", Rectangular, [](Case& c) { c.SetVector(Oxlume::COMPLEX_IBC, {0.0}); }, "needs 2"},

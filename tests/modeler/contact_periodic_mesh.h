@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -244,6 +245,9 @@ struct GuideOnBox : public ModelerFixture
             }
     }
 
+    // Elements a test adds to the build after the volumes and ports.
+    std::function<void()> moreElements;
+
     // Build start, elements, solve, projections: returns (S11, S21).
     std::pair<std::complex<double>, std::complex<double> > Solve(BoxTetMesh const& mesh)
     {
@@ -258,6 +262,8 @@ struct GuideOnBox : public ModelerFixture
         for (int e = 0; e < 2; ++e)
             for (auto f : mesh.faces[ends[e]])
                 modeler->GenerateRWPortTE10Element(f.data(), e ? 3 : 2);
+        if (moreElements)
+            moreElements();
         modeler->GenerateLinearSolver(Oxlume::String("Diagonal"), Oxlume::String("Quasi_Minimal_Residual"), 20000,
                                       100000, 1e-11);
         modeler->SolveProblem();

@@ -321,35 +321,121 @@ TEST_F(ContactFixture, TransformsTieTheFieldsAcrossTheInterface)
         EXPECT_LT(std::abs((ea[d] - normalA * n[d]) - (partnerField[d] - normalB * n[d])), 1e-12);
 }
 
-// A dependent node on a conducting face: its partner gets the same conductor normals and frame, and the
-// dependent node's contact normal becomes the first tangent of that frame.
+// A dependent node on a conducting face (PEC or SPEC): its partner gets the same conductor normals and
+// frame, and the dependent node's contact normal becomes the first tangent of that frame. On a magnetic
+// wall (PMC) only the dependent node has the frame, and its contact normal is made perpendicular to it.
+// Either way the contact normal lies in the wall.
 TEST_F(ContactFixture, ConductorFacesReachThePartner)
 {
+    for (char const* kind : {"PEC", "SPEC", "PMC"})
+    {
+        SCOPED_TRACE(kind);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        modeler->SetFrequency(kOmega);
+        Material(1, 4.0);
+        Material(2, 1.0);
+        Side a = AddSide(1, -1.0);
+        Side b = AddSide(2, 1.0);
+        Contact(a, b);
+        std::vector<int> wall = {a.face[0], a.face[1], a.apex};
+        bool const magnetic = std::string(kind) == "PMC";
+        if (magnetic)
+            modeler->GeneratePMCElement(wall);
+        else if (std::string(kind) == "SPEC")
+            modeler->GenerateSPECElement(wall);
+        else
+            modeler->GeneratePECElement(wall);
+        StartBuild();
+
+        double const apex[3] = {0.2, 0.2, -1.0};
+        std::array<double, 3> const wallNormal = UnitNormal(kCorner[0], kCorner[1], apex);
+        std::array<double, 3> const interfaceNormal = InterfaceNormal();
+        for (int i = 0; i < 2; ++i)
+        {
+            unsigned dependent = static_cast<unsigned>(a.face[i]);
+            unsigned partner = static_cast<unsigned>(b.face[i]);
+            ASSERT_EQ(1u, modeler->nodalNormals.count(dependent));
+            std::vector<double> const& frame = modeler->nodalNormals[dependent];
+            Vector<double> const& normal = modeler->contactPairs[dependent].normal;
+            double along = 0.0, length = 0.0;
+            for (int d = 0; d < 3; ++d)
+            {
+                along += normal[d] * frame[d];
+                length += normal[d] * normal[d];
+            }
+            EXPECT_NEAR(0.0, along, 1e-15);
+            EXPECT_NEAR(1.0, length, 1e-15);
+            if (magnetic)
+            {
+                EXPECT_EQ(0u, modeler->nodalNormals.count(partner));
+                for (unsigned slot = 0; slot < 3; ++slot)
+                    EXPECT_FALSE(Fixed(b.face[i], slot));
+                // the part of the (negated) interface normal that lies in the wall, made unit
+                double dot = 0.0;
+                for (int d = 0; d < 3; ++d)
+                    dot -= interfaceNormal[d] * wallNormal[d];
+                double expected[3], norm = 0.0;
+                for (int d = 0; d < 3; ++d)
+                {
+                    expected[d] = -interfaceNormal[d] - dot * wallNormal[d];
+                    norm += expected[d] * expected[d];
+                }
+                for (int d = 0; d < 3; ++d)
+                {
+                    EXPECT_NEAR(wallNormal[d], frame[d], 1e-15);
+                    EXPECT_NEAR(expected[d] / std::sqrt(norm), normal[d], 1e-15);
+                }
+                continue;
+            }
+            ASSERT_EQ(1u, modeler->nodalNormals.count(partner));
+            EXPECT_EQ(modeler->nodalNormals[partner], frame);
+            EXPECT_FALSE(Fixed(b.face[i], 0));
+            EXPECT_TRUE(Fixed(b.face[i], 1));
+            EXPECT_TRUE(Fixed(b.face[i], 2));
+            std::vector<double> t1, t2;
+            modeler->TangencialCoordinates(modeler->nodalNormals[partner], t1, t2);
+            for (int d = 0; d < 3; ++d)
+                EXPECT_NEAR(t1[d], normal[d], 1e-15);
+        }
+        EXPECT_EQ(0u, modeler->nodalNormals.count(static_cast<unsigned>(b.face[2])));
+    }
+}
+
+// Lossy dielectrics on both sides (losses as positive imaginary permittivities): after the solve the
+// dependent node carries the partner's tangential field and the normal field that keeps e E.n
+// continuous, with the complex e of each side.
+TEST_F(ContactFixture, LossyDielectricsKeepTheComplexFluxContinuous)
+{
     Material(1, 4.0);
-    Material(2, 1.0);
+    Material(2, 1.5);
+    modeler->SetProperties<double>(1, Oxlume::IMAG_ELECTRIC_PERMITTIVITY, 2.5);
+    modeler->SetProperties<double>(2, Oxlume::IMAG_ELECTRIC_PERMITTIVITY, 0.1);
     Side a = AddSide(1, -1.0);
     Side b = AddSide(2, 1.0);
     Contact(a, b);
-    std::vector<int> wall = {a.face[0], a.face[1], a.apex};
-    modeler->GeneratePECElement(wall);
     StartBuild();
+    ExpectTied(a, b);
 
-    for (int i = 0; i < 2; ++i)
+    cd const eA(kEps0 * 4.0, kEps0 * 2.5), eB(kEps0 * 1.5, kEps0 * 0.1);
+    std::array<double, 3> const n = InterfaceNormal();
+    cd const partnerField[3] = {cd(1.0, -2.0), cd(0.5, 0.25), cd(-3.0, 1.0)};
+    for (int i = 0; i < 3; ++i)
     {
-        unsigned dependent = static_cast<unsigned>(a.face[i]);
-        unsigned partner = static_cast<unsigned>(b.face[i]);
-        ASSERT_EQ(1u, modeler->nodalNormals.count(partner));
-        EXPECT_EQ(modeler->nodalNormals[partner], modeler->nodalNormals[dependent]);
-        EXPECT_FALSE(Fixed(b.face[i], 0));
-        EXPECT_TRUE(Fixed(b.face[i], 1));
-        EXPECT_TRUE(Fixed(b.face[i], 2));
-        std::vector<double> t1, t2;
-        modeler->TangencialCoordinates(modeler->nodalNormals[partner], t1, t2);
-        Vector<double> const& normal = modeler->contactPairs[dependent].normal;
-        for (int d = 0; d < 3; ++d)
-            EXPECT_NEAR(t1[d], normal[d], 1e-15);
+        Value(Oxlume::cEx, b.face[i]) = partnerField[0];
+        Value(Oxlume::cEy, b.face[i]) = partnerField[1];
+        Value(Oxlume::cEz, b.face[i]) = partnerField[2];
     }
-    EXPECT_EQ(0u, modeler->nodalNormals.count(static_cast<unsigned>(b.face[2])));
+    modeler->UpdateContactCoord();
+    for (int i = 0; i < 3; ++i)
+    {
+        cd ea[3] = {Value(Oxlume::cEx, a.face[i]), Value(Oxlume::cEy, a.face[i]), Value(Oxlume::cEz, a.face[i])};
+        cd normalA = ea[0] * n[0] + ea[1] * n[1] + ea[2] * n[2];
+        cd normalB = partnerField[0] * n[0] + partnerField[1] * n[1] + partnerField[2] * n[2];
+        EXPECT_LT(std::abs(eA * normalA - eB * normalB), 1e-12 * std::abs(eB * normalB)) << "node " << a.face[i];
+        for (int d = 0; d < 3; ++d)
+            EXPECT_LT(std::abs((ea[d] - normalA * n[d]) - (partnerField[d] - normalB * n[d])), 1e-12);
+    }
 }
 
 TEST_F(ContactFixture, BadContactInputIsRefused)

@@ -143,3 +143,45 @@ TEST_F(ContactGuide, SameMaterialOnBothSidesIsTheUnsplitGuide)
     EXPECT_LT(std::abs(s[1].second - s[0].second), 1e-6) << s[1].second << " against " << s[0].second;
     EXPECT_GT(std::abs(s[0].first), 0.05); // the lossy walls matter
 }
+
+// An impressed current in the slab reaches the interface nodes of both sides: with the same material
+// on both sides the split mesh tied by contact statements radiates as the unsplit mesh does.
+TEST_F(ContactGuide, SourceAtTheInterfaceIsTheUnsplitSource)
+{
+    struct Case
+    {
+        bool split, source;
+    } const cases[] = {{false, true}, {true, true}, {false, false}};
+    std::pair<cd, cd> s[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        BoxTetMesh mesh(4, 2, 6, kA, kB, kL, 2, 2, 4, cases[c].split);
+        Axes(2, 0, 1);
+        Prepare(mesh, "2nd", 1.0);
+        modeler->SetFrequency(kFrequency);
+        // a current along the TE10 field, strong enough to outweigh the incident mode
+        modeler->SetProperties<Oxlume::Vector<double> >(9, Oxlume::SINUSOIDAL_SURFACE_CURRENT,
+                                                        Oxlume::Vector<double>({0.0, 0.0, 500.0, 0.0, 0.0, 0.0}));
+        modeler->SetProperties<Oxlume::Vector<double> >(9, Oxlume::COMPLEX_IBC, Oxlume::Vector<double>({0.0}));
+        if (cases[c].split)
+            TieInterfaces(mesh);
+        Walls(mesh, 0);
+        Walls(mesh, 1);
+        if (cases[c].source)
+            moreElements = [&]() {
+                for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t)
+                    if (mesh.region[t])
+                    {
+                        std::array<int, 4> ids = mesh.tetrahedra[t];
+                        modeler->GenerateSourceElement(ids.data(), 9);
+                    }
+            };
+        s[c] = Solve(mesh);
+        moreElements = nullptr;
+    }
+    EXPECT_LT(std::abs(s[1].first - s[0].first), 1e-6) << s[1].first << " against " << s[0].first;
+    EXPECT_LT(std::abs(s[1].second - s[0].second), 1e-6) << s[1].second << " against " << s[0].second;
+    EXPECT_GT(std::abs(s[0].first - s[2].first), 0.3) << "the source matters";
+}

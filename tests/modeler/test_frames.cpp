@@ -122,6 +122,44 @@ TEST_F(Frames, CurvedFaceOfAFlatTriangleGivesSixEqualUnitNormals)
     EXPECT_THROW(modeler->GeneratePECElement(face), std::invalid_argument);
 }
 
+// A curved face whose Jacobian is not 1: "GAv" records unit normals, "AWg" the same directions with
+// the length of the local surface Jacobian.
+TEST_F(Frames, CurvedPecNormalsAreUnitUnderUnitWeighting)
+{
+    AddNode(0, 0, 0);
+    AddNode(2, 0, 0);
+    AddNode(0, 2, 0);
+    AddNode(0, 0, 2);
+    Option("QE");
+    AddNode(1, 0, 0.3); // mid-edge node of 1-2 lifted out of the plane: the face is curved
+    AddNode(1, 1, 0);
+    AddNode(0, 1, 0);
+    AddNode(0, 0, 1);
+    AddNode(1, 0, 1);
+    AddNode(0, 1, 1);
+    std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+    modeler->GenerateVEQElement(veq);
+    std::vector<int> face = Ids(1, 2, 3);
+    Option("AWg");
+    modeler->GeneratePECElement(face);
+    Oxlume::Modeler::FaceNormalMap weighted = modeler->pecFaceNormals;
+    modeler->pecFaceNormals.clear();
+    Option("GAv");
+    modeler->GeneratePECElement(face);
+    ASSERT_EQ(6u, modeler->pecFaceNormals.size());
+    double longest = 0.0;
+    for (auto const& entry : modeler->pecFaceNormals)
+    {
+        ASSERT_EQ(1u, entry.second.size());
+        std::vector<double> const& unit = entry.second[0];
+        std::vector<double> const& w = weighted.at(entry.first).at(0);
+        double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        longest = std::max(longest, length);
+        ExpectVector(unit, w[0] / length, w[1] / length, w[2] / length, 1e-15);
+    }
+    EXPECT_GT(longest, 2.0); // the weighted normals are far from unit length
+}
+
 TEST_F(Frames, DegenerateFacesAreRefused)
 {
     AddNode(0, 0, 0);
@@ -193,9 +231,12 @@ TEST_F(Frames, RepeatedFaceStatementsKeepFramesFinite)
 
 TEST_F(Frames, OppositeFacesAtANodeAreRefusedNamingTheNode)
 {
+    // Two triangles of one plane that meet at node 1 alone, their normals opposite.
     Triangle();
+    AddNode(-1, 0, 0);
+    AddNode(0, -1, 0);
     std::vector<int> up = Ids(1, 2, 3);
-    std::vector<int> down = Ids(1, 3, 2);
+    std::vector<int> down = Ids(1, 6, 5);
     modeler->GeneratePECElement(up);
     modeler->GeneratePECElement(down);
     try
@@ -206,6 +247,115 @@ TEST_F(Frames, OppositeFacesAtANodeAreRefusedNamingTheNode)
     catch (std::invalid_argument const& e)
     {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("node 1"));
+    }
+}
+
+namespace
+{
+
+// Faces of one boundary kind, each as its three corner ids.
+struct KindFaces
+{
+    char const* kind;
+    std::vector<std::vector<int> > faces;
+};
+
+struct WallOrientation : public Frames
+{
+    // Nodes 1 to 4 of Triangle(), then 5 = (1, 1, 0) and 6 = (0, -1, 0).
+    void Nodes()
+    {
+        Triangle();
+        AddNode(1, 1, 0);
+        AddNode(0, -1, 0);
+    }
+
+    void Give(KindFaces const& set)
+    {
+        std::string const kind = set.kind;
+        for (std::vector<int> face : set.faces)
+        {
+            if (kind == "PEC")
+                modeler->GeneratePECElement(face);
+            else if (kind == "SPEC")
+                modeler->GenerateSPECElement(face);
+            else if (kind == "PMC")
+                modeler->GeneratePMCElement(face);
+            else
+                modeler->GenerateTEPMCElement(face);
+        }
+    }
+};
+
+} // namespace
+
+// Faces that meet at an edge are compared only when exactly two distinct faces of one kind share it.
+TEST_F(WallOrientation, ConsistentWallsJunctionsAndOtherKindsAreAccepted)
+{
+    struct Case
+    {
+        char const* name;
+        std::vector<KindFaces> sets;
+    } const cases[] = {
+        {"closed surface", {{"PEC", {{2, 3, 4}, {1, 4, 3}, {1, 2, 4}, {1, 3, 2}}}}},
+        {"sheet oriented one way", {{"PMC", {{1, 2, 3}, {2, 5, 3}}}}},
+        {"the same face given twice, once turned", {{"PEC", {{1, 2, 3}, {2, 3, 1}, {2, 5, 3}}}}},
+        {"three sheets along one edge, all running 1 to 2", {{"PEC", {{1, 2, 3}, {1, 2, 4}, {1, 2, 6}}}}},
+        {"faces of different kinds", {{"PEC", {{1, 2, 3}}}, {"PMC", {{2, 3, 5}}}}},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Nodes();
+        for (KindFaces const& set : c.sets)
+            Give(set);
+        EXPECT_NO_THROW(StartBuild());
+        EXPECT_FALSE(modeler->nodalNormals.empty());
+    }
+}
+
+TEST_F(WallOrientation, TwoFacesRunningAlongTheirEdgeTheSameWayAreRefused)
+{
+    struct Case
+    {
+        char const* name;
+        KindFaces set;
+        char const* named; // the offending pair as the message names it
+    } const cases[] = {
+        {"closed surface with one face turned", {"PEC", {{2, 3, 4}, {1, 4, 3}, {1, 2, 4}, {1, 2, 3}}},
+         "PEC faces (2, 3, 4) and (1, 2, 3) share the edge 2-3 and run along it in the same direction"},
+        {"sheet with one face turned", {"SPEC", {{1, 2, 3}, {2, 3, 5}}},
+         "SPEC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"},
+        {"a face given twice still counts once", {"PMC", {{1, 2, 3}, {1, 2, 3}, {2, 3, 5}}},
+         "PMC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"},
+        {"the same triangle in both senses", {"TEPMC", {{1, 2, 3}, {1, 3, 2}}},
+         "TEPMC faces (1, 2, 3) and (1, 3, 2) are the same triangle in opposite senses"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Nodes();
+        Give(c.set);
+        try
+        {
+            StartBuild();
+            ADD_FAILURE() << "no error";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            std::string const what = e.what();
+            EXPECT_NE(std::string::npos, what.find(c.named)) << what;
+            EXPECT_NE(std::string::npos, what.find("the faces of a wall must be oriented consistently")) << what;
+        }
+        // Refused before any frame is set.
+        EXPECT_TRUE(modeler->nodalNormals.empty());
+        for (int id = 1; id <= 6; ++id)
+            for (unsigned slot = 0; slot < 3; ++slot)
+                EXPECT_FALSE(Fixed(id, slot));
     }
 }
 
@@ -304,20 +454,26 @@ TEST_F(Frames, AxisymmetricModeFixesAndRotatesOffAxisNodes)
     ExpectVector(ePhi, -0.8, 0, 0.6);
     Value(Oxlume::cEx, 3) = cd(2, 0); // azimuthal component
     Value(Oxlume::cEx, 1) = cd(5, 0);
+    Value(Oxlume::cEx, 2) = cd(6, 0);   // at the threshold: no frame, left as it is
     modeler->UpdateAxisToCartesian();
     EXPECT_NEAR(-1.6, Value(Oxlume::cEx, 3).real(), 1e-15);
     EXPECT_NEAR(1.2, Value(Oxlume::cEz, 3).real(), 1e-15);
     EXPECT_EQ(cd(5, 0), Value(Oxlume::cEx, 1));
+    EXPECT_EQ(cd(6, 0), Value(Oxlume::cEx, 2));
+    EXPECT_EQ(cd(0, 0), Value(Oxlume::cEz, 2));
 
-    std::vector<int> ids = {1, 3};
-    Vector<cd> f(6);
+    std::vector<int> ids = {1, 3, 2};
+    Vector<cd> f(9);
     f[1] = cd(-1.6, 0);
-    f[5] = cd(1.2, 0);
+    f[7] = cd(1.2, 0);
     f[0] = cd(9, 0);
+    f[2] = cd(4, 0);
     modeler->Axisym_TR(ids, f);
     EXPECT_NEAR(2.0, f[1].real(), 1e-15);
-    EXPECT_NEAR(0.0, std::abs(f[3]), 1e-15);
+    EXPECT_NEAR(0.0, std::abs(f[4]), 1e-15);
     EXPECT_EQ(cd(9, 0), f[0]);
+    EXPECT_EQ(cd(4, 0), f[2]);
+    EXPECT_EQ(cd(0, 0), f[8]);
 }
 
 TEST_F(Frames, ReducedComponentModes)

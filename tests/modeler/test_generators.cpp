@@ -3,6 +3,7 @@
 
 #include "modeler_test_support.h"
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -216,6 +217,39 @@ TEST_F(Generators, SourceFillsOnlyTheRightHandSideAndVolumeOnlyTheMatrix)
     volume.GetStiffMatrix(k);
     modeler->HO_TKT(ids, k);
     ExpectSystem(Expected(e, k));
+}
+
+// In the axisymmetric mode only the azimuthal components are unknowns: the source's right-hand side
+// at each node is the projection of its Cartesian right-hand side on that node's direction
+// phi = (-z, 0, x) / sqrt(x^2 + z^2).
+TEST_F(Generators, SourceIsProjectedOnTheAzimuthalDirections)
+{
+    std::vector<int> ids = VolumeIds();
+    auto nodes = Nodes(ids);
+    Oxlume::JSource_2nd element(model->GetProperties(1), &nodes);
+    Option("Ea3D");
+    StartBuild();
+    modeler->GenerateSourceElement(tet, 1);
+    Vector<int> e;
+    Vector<cd> f;
+    element.GetEquationIdVector(e);
+    element.GetResidualVector(f);
+    std::size_t const m = ids.size();
+    Vector<cd> b(modeler->freeEquationCount);
+    for (std::size_t i = 0; i < m; ++i)
+    {
+        Oxlume::Node const& node = *nodes[i];
+        double r = std::sqrt(node[0] * node[0] + node[2] * node[2]);
+        ASSERT_LT(e[i], modeler->freeEquationCount); // the azimuthal slot is free
+        b[e[i]] += f[i] * (-node[2] / r) + f[i + 2 * m] * (node[0] / r);
+    }
+    double norm = 0.0;
+    for (std::size_t i = 0; i < b.size(); ++i)
+    {
+        EXPECT_NEAR(0.0, std::abs(b[i] - modeler->rightHandSide[i]), 1e-12 * (1.0 + std::abs(b[i]))) << i;
+        norm += std::abs(b[i]);
+    }
+    EXPECT_GT(norm, 0.0);
 }
 
 TEST_F(Generators, SingularCornerSwitchesTheRegularisationOff)

@@ -84,6 +84,23 @@ TEST_F(HighOrderNodes, SharedEdgeAtThirdOrderIsCreatedOnceAndListedBothWays)
     EXPECT_EQ(13, first[4]);
 }
 
+// The creation order decides the node ids and with them the equation numbers: the edges (0,1), (0,2),
+// (0,3), (1,2), (1,3), (2,3), each run from its lower to its higher corner id, then the faces (0,1,2),
+// (0,1,3), (0,2,3), (1,2,3). The canonical list names them in its own order.
+TEST_F(HighOrderNodes, ThirdOrderNodesAreCreatedEdgesFirstInAFixedOrder)
+{
+    AddNodes(4);
+    Option("3rd");
+    Create(1, 2, 3, 4);
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 4,                                 // corners
+                                5, 6, 11, 12, 8, 7, 9, 10, 13, 14, 15, 16, // edges 0-1, 1-2, 2-0, 0-3, 1-3, 2-3
+                                17, 18, 20, 19}),                           // faces 012, 013, 123, 023
+              Volume(1, 2, 3, 4));
+    ExpectAt(7, {{1, 2.0 / 3.0}, {3, 1.0 / 3.0}});
+    ExpectAt(19, {{1, 1.0 / 3.0}, {3, 1.0 / 3.0}, {4, 1.0 / 3.0}});
+    EXPECT_EQ(3u * 20u, modeler->dofSet.size());
+}
+
 TEST_F(HighOrderNodes, EdgesSharingAKeyKeepTheirOwnNodes)
 {
     AddNodes(7);

@@ -340,6 +340,57 @@ TEST_F(Integrals, MagneticFieldCurrentAndPower)
     EXPECT_NEAR(14 * 0.5, modeler->surfaceIntegralsJ[1.0][3].real(), 1e-13);
 }
 
+// A lossy tetrahedron: with the conduction current J = sigma E alone the power entry conj(J).E is the
+// real sigma |E|^2; with an impressed current as well, J is their sum and the entry follows it.
+TEST_F(Integrals, TotalCurrentAndItsComplexPower)
+{
+    AddUnitTetrahedron();
+    Region(1, 1.0);
+    Region(4, 2.0);
+    double const sigma = 2.0;
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, sigma);
+    double const half = 3.14159265358979323846 / 2.0;
+    modeler->SetProperties<Vector<double> >(3, Oxlume::SINUSOIDAL_SURFACE_CURRENT,
+                                            Vector<double>({0.5, half, 0.0, 0.0, 1.0, 0.0}));
+    cd const impressed[3] = {cd(0.0, 0.5), cd(0.0, 0.0), cd(1.0, 0.0)};
+    SetElectricField([](double x, double y, double z, cd* e) {
+        e[0] = cd(1.0 + x, 2.0);
+        e[1] = cd(-y, 3.0 * z);
+        e[2] = cd(0.5, -1.0 - x);
+    });
+    SetEverywhere(Oxlume::REAL_H, 0, 0, 0);
+    SetEverywhere(Oxlume::IMAG_H, 0, 0, 0);
+    int ids[4] = {1, 2, 3, 4};
+    for (int withSource = 0; withSource < 2; ++withSource)
+    {
+        modeler->IniJCalculation();
+        modeler->CalculateJVEElement(ids, 2);
+        if (withSource)
+            modeler->CalculateJJEElement(ids, 3);
+        modeler->EndJCalculation();
+        modeler->GenerateVolIntElement(ids, withSource ? 4 : 1);
+    }
+
+    Vector<cd> const& conduction = modeler->volumeIntegralsJ[1.0];
+    double const energy = modeler->volumeIntegralsE[1.0][3].real();
+    EXPECT_LT(std::abs(conduction[5] - sigma * energy), 1e-14 * sigma * energy) << conduction[5];
+
+    cd power = 0.0;
+    for (int id = 1; id <= 4; ++id)
+    {
+        cd const e[3] = {Value(Oxlume::cEx, id), Value(Oxlume::cEy, id), Value(Oxlume::cEz, id)};
+        for (int c = 0; c < 3; ++c)
+        {
+            cd const j = sigma * e[c] + impressed[c];
+            EXPECT_NEAR(j.real(), Vec(Oxlume::REAL_J, id)[c], 1e-15) << "node " << id;
+            EXPECT_NEAR(j.imag(), Vec(Oxlume::IMAG_J, id)[c], 1e-15) << "node " << id;
+            power += std::conj(j) * e[c] / 24.0; // each corner weighs V/4 = 1/24
+        }
+    }
+    cd const total = modeler->volumeIntegralsJ[2.0][5];
+    EXPECT_LT(std::abs(total - power), 1e-14 * std::abs(power)) << total << " against " << power;
+}
+
 // Straight mid-nodes: the curved computation agrees with the straight one; with the corners in
 // negative orientation the signed Jacobian turns every sum negative.
 TEST_F(Integrals, CurvedTetrahedronMatchesStraightAndKeepsItsSign)

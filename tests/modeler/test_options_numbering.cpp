@@ -177,6 +177,7 @@ TEST_F(ModelerNumbering, BuildStartPrintsItsLinesAndComponentModesFix)
 {
     int a = AddNode(0, 0, 0);
     Option("Exy3D");
+    Option("2nd");
     CoutCapture out;
     modeler->IniBuilding();
     EXPECT_EQ("Nodes read.\n\nSetting normals and DOFs...\nDone.\n\nBuilding linear system...\n", out.str());

@@ -143,10 +143,14 @@ TEST_F(PeriodicFixture, OtherOrdersDropThePeriodicFacesWithAWarning)
     EXPECT_TRUE(modeler->periodicFaces12.empty());
     EXPECT_TRUE(modeler->fbNodeToNode.empty());
     EXPECT_EQ(18, modeler->freeEquationCount);
-    // without periodic faces the build start says nothing about them
+    // every build start at another order warns, with or without periodic faces
     CoutCapture out;
     modeler->IniBuilding();
-    EXPECT_EQ(std::string::npos, out.str().find("WARNING"));
+    EXPECT_EQ("Nodes read.\n\nSetting normals and DOFs...\n"
+              "\nWARNING: PBC condition is only implemented for 2nd order elements.\n"
+              "!!!!!!!!!!!!!!!!!!!!!! Change element order !!!!!!!!!!!!!!!!!!!!!!\n\n"
+              "Done.\n\nBuilding linear system...\n",
+              out.str());
 }
 
 TEST_F(PeriodicFixture, SlavesWithoutMastersOfTheirKeyAreRefused)
@@ -208,6 +212,54 @@ TEST_F(PeriodicFixture, FrontNodesFindTheirPlaceOnTheBackFace)
     StartBuild();
     EXPECT_EQ(freeCount, modeler->freeEquationCount);
     EXPECT_EQ(nodes, modeler->fbNodeToNode);
+}
+
+// The coincidence test is relative to the slave's own coordinates, so a coordinate 0 must match
+// exactly; above a tolerance of 0.1 any candidate coincides. Front-back matches (x, y), right-left
+// (z, y). Among equally near candidate nodes the last one visited is the nearest.
+TEST_F(PeriodicFixture, CoincidenceIsRelativeToTheSlaveAndTiesGoToTheLastCandidate)
+{
+    struct Case
+    {
+        double slave[2], candidate[2]; // (x, y) front-back, (z, y) right-left
+        double tolerance;
+        bool coincide;
+    } const cases[] = {
+        {{0.0, 0.5}, {0.0, 0.5}, 1e-6, true},
+        {{0.0, 0.5}, {1e-17, 0.5}, 1e-6, false},     // nothing is near 0 but 0 itself
+        {{1000.0, 1000.0}, {1000.5, 1000.0}, 1e-3, true},
+        {{0.001, 0.001}, {0.0015, 0.001}, 1e-3, false},
+        {{10.0, 1.0}, {11.0, 1.0}, 0.095, false},    // relative to the slave's 10, not the candidate's 11
+        {{0.5, 0.0}, {0.5, 1e-17}, 1e-6, false},
+        {{1.0, 1000.0}, {1.0, 1000.5}, 1e-3, true},
+        {{0.001, 0.001}, {0.001, 0.0015}, 1e-3, false},
+        {{1.0, 10.0}, {1.0, 11.0}, 0.095, false},
+        {{0.0, 0.5}, {0.3, 0.9}, 0.2, true},
+        {{0.0, 0.5}, {0.3, 0.5}, 0.1, false},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "(" << c.slave[0] << ", " << c.slave[1] << ") against (" << c.candidate[0]
+                                        << ", " << c.candidate[1] << "), tolerance " << c.tolerance);
+        modeler->periodicTolerance = c.tolerance;
+        int front = AddNode(c.slave[0], c.slave[1], 0.0), back = AddNode(c.candidate[0], c.candidate[1], 7.0);
+        int right = AddNode(3.0, c.slave[1], c.slave[0]), left = AddNode(9.0, c.candidate[1], c.candidate[0]);
+        EXPECT_EQ(c.coincide, modeler->FrontNodeIsBackNode(model->GetNode(front - 1), static_cast<unsigned>(back)));
+        EXPECT_EQ(c.coincide, modeler->RightNodeIsLeftNode(model->GetNode(right - 1), static_cast<unsigned>(left)));
+        EXPECT_EQ(c.coincide ? 1u : 0u, modeler->fbNodeToNode.count(static_cast<unsigned>(front)));
+        EXPECT_EQ(c.coincide ? 1u : 0u, modeler->rlNodeToNode.count(static_cast<unsigned>(right)));
+    }
+
+    auto id = [&](double x, double y, double z) { return static_cast<unsigned>(AddNode(x, y, z)); };
+    auto node = [&](double x, double y, double z) { return model->GetNode(AddNode(x, y, z) - 1); };
+    unsigned const near1 = id(0.0, 0.0, 1.0), far1 = id(3, 3, 3), near2 = id(1.0, 0.0, 1.0), far2 = id(4, 4, 4);
+    std::vector<std::vector<unsigned> > faces = {{near1, far1}, {near2, far2}};
+    EXPECT_EQ(static_cast<int>(near2), modeler->PBC_FB_SearchNearestNode(node(0.5, 0.0, 0.0), faces));
+    faces = {{near1, near2, far1}};
+    EXPECT_EQ(static_cast<int>(near2), modeler->PBC_FB_SearchNearestNode(node(0.5, 0.0, 0.0), faces));
+    unsigned const low = id(9.0, 0.0, 0.0), high = id(9.0, 0.0, 1.0);
+    faces = {{low, far1}, {high, far2}};
+    EXPECT_EQ(static_cast<int>(high), modeler->PBC_RL_SearchNearestNode(node(3.0, 0.0, 0.5), faces));
 }
 
 TEST_F(PeriodicFixture, FoundPointsAreClassifiedWithTheTolerance)

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "solvers/complex_matrix_operations.h"
+
 typedef std::complex<double> cd;
 
 namespace
@@ -139,4 +141,86 @@ TEST_F(PeriodicGuide, RightLeftTiedGuideCarriesTheMatchedMode)
         EXPECT_FALSE(modeler->rotationalPeriodicity);
         EXPECT_EQ(perturbed != 0, !modeler->rlNodeToElement.empty());
     }
+}
+
+// Both pairs at once, meeting at the edges of a box, with a master face of each pair meshed
+// differently from its slave face: right nodes then hang on left faces whose nodes on the front edge
+// are front nodes themselves, and front nodes on back faces whose nodes on the right edge are right
+// nodes. A uniform field satisfies both ties exactly, so
+// - the assembled system, through all element transforms, gives it the energy of the mass term alone,
+//   u^T A u = -w^2 e0 |E|^2 V (its curl and divergence vanish);
+// - solving A x = A u restores it at every node, slaves included, through the back-transform.
+TEST_F(PeriodicGuide, BothPairsMeetingAtAnEdgeKeepAUniformField)
+{
+    BoxTetMesh mesh(2, 2, 2, 1.0, 1.0, 1.0);
+    Perturb(mesh, BoxTetMesh::XMax); // left face
+    Perturb(mesh, BoxTetMesh::ZMax); // back face
+    Prepare(mesh, "2nd");
+    double const w = 1.0 / kInvC; // k0 = 1 per metre, below the first resonance of the cell
+    modeler->SetFrequency(w);
+    Periodic(mesh, BoxTetMesh::ZMin, BoxTetMesh::ZMax, 11.0, 1e-6);
+    Periodic(mesh, BoxTetMesh::XMin, BoxTetMesh::XMax, 21.0, 1e-6);
+    CoutCapture out;
+    modeler->IniBuilding();
+
+    // the case is the one described: masters of one pair that are slaves of the other
+    auto mastersOf = [](std::map<unsigned, std::vector<unsigned> > const& edges,
+                        std::map<unsigned, std::vector<unsigned> > const& faces) {
+        std::vector<unsigned> all;
+        for (auto const& e : edges)
+            all.insert(all.end(), e.second.begin(), e.second.end());
+        for (auto const& f : faces)
+            all.insert(all.end(), f.second.begin(), f.second.end());
+        return all;
+    };
+    int rightOnFront = 0, frontOnRight = 0;
+    for (unsigned m : mastersOf(modeler->rlNodeToEdge, modeler->rlNodeToElement))
+        frontOnRight += static_cast<int>(modeler->fbNodeToNode.count(m) + modeler->fbNodeToEdge.count(m) +
+                                         modeler->fbNodeToElement.count(m));
+    for (unsigned m : mastersOf(modeler->fbNodeToEdge, modeler->fbNodeToElement))
+        rightOnFront += static_cast<int>(modeler->rlNodeToNode.count(m) + modeler->rlNodeToEdge.count(m) +
+                                         modeler->rlNodeToElement.count(m));
+    ASSERT_GT(frontOnRight, 0);
+    ASSERT_GT(rightOnFront, 0);
+
+    for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t)
+    {
+        std::array<int, 4> ids = mesh.tetrahedra[t];
+        modeler->GenerateVolumeElement(ids.data(), 1);
+    }
+
+    cd const field[3] = {cd(1.0, 0.0), cd(2.0, 0.0), cd(3.0, 0.0)};
+    std::size_t const free = static_cast<std::size_t>(modeler->freeEquationCount);
+    std::vector<cd> u(free);
+    for (std::size_t i = 0; i < model->GetNodesArray().size(); ++i)
+        for (unsigned slot = 0; slot < 3; ++slot)
+        {
+            Oxlume::Dof const& dof = *model->GetNodesArray()[i]->GetDof(slot);
+            if (!dof.IsFixed())
+                u[dof.EquationId()] = field[slot];
+        }
+    cd energy = 0.0;
+    auto const& rows = modeler->systemMatrix.Rows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (auto const& entry : rows[r])
+            energy += (entry.first == r ? 1.0 : 2.0) * entry.second * u[r] * u[entry.first];
+    double const expected = -w * w * 8.8541878176e-12 * 14.0;
+    EXPECT_LT(std::abs(energy - expected), 1e-9 * std::fabs(expected)) << energy << " against " << expected;
+
+    Oxlume::Vector<cd> b(free);
+    Oxlume::cMultSym(modeler->systemMatrix, u, b, 1);
+    for (std::size_t i = 0; i < free; ++i)
+        modeler->rightHandSide[i] = b[i];
+    modeler->GenerateLinearSolver(Oxlume::String("Diagonal"), Oxlume::String("Quasi_Minimal_Residual"), 20000,
+                                  100000, 1e-13);
+    modeler->SolveProblem();
+    double worst = 0.0;
+    for (std::size_t i = 0; i < model->GetNodesArray().size(); ++i)
+    {
+        Oxlume::Node& node = *model->GetNodesArray()[i];
+        cd const values[3] = {(*model)(Oxlume::cEx, node), (*model)(Oxlume::cEy, node), (*model)(Oxlume::cEz, node)};
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(values[c] - field[c]));
+    }
+    EXPECT_LT(worst, 1e-8);
 }

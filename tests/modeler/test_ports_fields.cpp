@@ -48,6 +48,44 @@ TEST_F(ScatteringParameters, QuotientOfSumsWithTheIncidentWaveRemovedAtPortZero)
     EXPECT_EQ(6u, s.size());
 }
 
+// A port whose normalisation sums to zero, or to a value that is not finite, has no scattering
+// parameter; the refusal names the port.
+TEST_F(ScatteringParameters, ANormalisationSumOfZeroOrNotFiniteIsRefusedNamingThePort)
+{
+    double const inf = std::numeric_limits<double>::infinity();
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double port;
+        cd normalization;
+        char const* named;
+    } const cases[] = {
+        {0.0, cd(0, 0), "port 0 sums to (0,0)"},
+        {2.5, cd(0, 0), "port 2.5 sums to (0,0)"},
+        {1.0, cd(inf, 0), "port 1 sums to (inf,0)"},
+        {3.0, cd(1, nan), "port 3 sums to (1,nan)"},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.named);
+        modeler->portProjections.clear();
+        modeler->portNormalizations.clear();
+        modeler->portProjections[-1.0] = cd(1, 0); // a sound port before it
+        modeler->portNormalizations[-1.0] = cd(2, 0);
+        modeler->portProjections[c.port] = cd(1, 1);
+        modeler->portNormalizations[c.port] = c.normalization;
+        try
+        {
+            modeler->CalculateSijParameters();
+            ADD_FAILURE() << "no error";
+        }
+        catch (std::runtime_error const& e)
+        {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.named)) << e.what();
+        }
+    }
+}
+
 TEST_F(ScatteringParameters, ProjectOptionPrintsOnceAndKeepsTheParameters)
 {
     modeler->SetFrequency(2.0 * 3.141592653589793 * 1e9);

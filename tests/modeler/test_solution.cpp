@@ -7,12 +7,20 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "solvers/complex_solver.h"
+
 using Oxlume::Matrix;
 using Oxlume::Vector;
 typedef std::complex<double> cd;
 
 namespace
 {
+
+// Reads a solver's thread count, which only the parallel products use.
+struct SolverThreads : public Oxlume::ComplexSolver
+{
+    static unsigned Of(Oxlume::ComplexSolver const& solver) { return solver.*(&SolverThreads::threads); }
+};
 
 // A fresh working directory for the exchange files.
 struct SolveRoutes : public ModelerFixture
@@ -95,6 +103,47 @@ TEST_F(SolveRoutes, IterativeSolveStoresCartesianValuesAndReleasesTheSystem)
     EXPECT_EQ(3u, modeler->solution.size());
 }
 
+// The solution-file options and the thread count reach the iterative solver: "FSWRIF" saves the
+// final solution only, "ESWRIF" also the solution of every progress line, "RFIG" starts from the
+// saved solution, and "3pr" gives the solver three threads.
+TEST_F(SolveRoutes, SolutionFileOptionsAndThreadCountReachTheSolver)
+{
+    char const* const stepSaved = "     <Write result in file done>";
+    char const* const finalSaved = "Writing results vector in file...";
+    struct Pass
+    {
+        std::vector<char const*> options;
+        bool stepSaves, finalSave, guessRead;
+    } const passes[] = {
+        {{"FSWRIF", "3pr"}, false, true, false},
+        {{"ESWRIF"}, true, true, false},
+        {{"NWRIF", "RFIG"}, false, false, true},
+    };
+    for (Pass const& pass : passes)
+    {
+        SCOPED_TRACE(pass.options[0]);
+        for (char const* word : pass.options)
+            Option(word);
+        for (std::size_t i = 0; i < modeler->solution.size(); ++i)
+            modeler->solution[i] = cd(0, 0); // a start vector far from the solution
+        AssembleDiagonal();
+        CoutCapture out;
+        modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("Bi_Conjugate_Gradient"), 100, 1, 1e-12);
+        ASSERT_TRUE(modeler->solver);
+        EXPECT_EQ(3u, SolverThreads::Of(*modeler->solver));
+        modeler->SolveProblem();
+        std::string const text = out.str();
+        EXPECT_EQ(pass.stepSaves, text.find(stepSaved) != std::string::npos) << text;
+        EXPECT_EQ(pass.finalSave, text.find(finalSaved) != std::string::npos) << text;
+        EXPECT_EQ(pass.guessRead, text.find("Reading initial guess from file...") != std::string::npos) << text;
+        // read from the file, the solution needs no iteration at all
+        EXPECT_EQ(pass.guessRead, text.find("Iterations     : 0\n") != std::string::npos) << text;
+        EXPECT_NEAR(2.0, Value(Oxlume::cEx, 1).real(), 1e-10);
+        EXPECT_NEAR(3.0, Value(Oxlume::cEy, 1).real(), 1e-10);
+        EXPECT_TRUE(std::ifstream("vector_Xo.dat").good());
+    }
+}
+
 TEST_F(SolveRoutes, ExternalSolverResultIsReadOnlyWhenItReportsSuccess)
 {
     Write("case-4.dat", "sh   solve.sh\n");
@@ -124,6 +173,43 @@ TEST_F(SolveRoutes, ExternalSolverFailureIsAnErrorAndKeepsNoStaleResult)
     for (std::size_t i = 0; i < modeler->solution.size(); ++i)
         EXPECT_EQ(cd(0, 0), modeler->solution[i]);
     EXPECT_EQ("0 ", Read("IsSolved.dat"));
+}
+
+// A solver that reports success but leaves a missing or short solution file: the solve fails, the
+// solution is untouched, and the status file is back at 0 all the same.
+TEST_F(SolveRoutes, UnreadableExternalSolutionIsAnErrorAndResetsTheStatus)
+{
+    struct Case
+    {
+        char const* name;
+        char const* script;
+        char const* cause;
+    };
+    Case const cases[] = {
+        {"missing", "rm -f Vector_x.dat\necho 1 > IsSolved.dat\n", "cannot open \"Vector_x.dat\""},
+        {"short", "printf '7 7\\n8 8\\n' > Vector_x.dat\necho 1 > IsSolved.dat\n", "holds 2 complex values, 3 needed"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write("case-4.dat", "sh solve.sh\n");
+        Write("solve.sh", c.script);
+        AssembleDiagonal();
+        CoutCapture out;
+        modeler->GenerateLinearSolver(Oxlume::String(""), Oxlume::String("External_solver"), 0, 0, 0.0);
+        try
+        {
+            modeler->SolveProblem();
+            ADD_FAILURE() << "the solve did not fail";
+        }
+        catch (std::runtime_error const& e)
+        {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.cause)) << e.what();
+        }
+        for (std::size_t i = 0; i < modeler->solution.size(); ++i)
+            EXPECT_EQ(cd(0, 0), modeler->solution[i]);
+        EXPECT_EQ("0 ", Read("IsSolved.dat"));
+    }
 }
 
 TEST_F(SolveRoutes, ExternalRouteWithoutACommandIsRefused)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 #include "box_mesh.h"
@@ -65,6 +66,9 @@ struct Waveguide : public ModelerFixture
         modeler->SetProperties<Vector<double> >(id, Oxlume::COMPLEX_NEUMANN_FLOW, geometry);
     }
 
+    // Face statement of each side wall x = 0, x = max, y = 0, y = b.
+    std::string walls[4] = {"PEC", "PEC", "PEC", "PEC"};
+
     // One frequency as the build stage runs it: walls, build start, elements.
     void Build(double frequencyHz)
     {
@@ -73,7 +77,15 @@ struct Waveguide : public ModelerFixture
             for (auto const& f : mesh.faces[side])
             {
                 std::vector<int> ids(f.begin(), f.end());
-                modeler->GeneratePECElement(ids);
+                std::string const& kind = walls[side];
+                if (kind == "SPEC")
+                    modeler->GenerateSPECElement(ids);
+                else if (kind == "PMC")
+                    modeler->GeneratePMCElement(ids);
+                else if (kind == "TEPMC")
+                    modeler->GenerateTEPMCElement(ids);
+                else
+                    modeler->GeneratePECElement(ids);
             }
         modeler->IniBuilding();
         AssembleElements();
@@ -210,6 +222,47 @@ TEST_P(WaveguideOrders, MatchedGuide)
 
 INSTANTIATE_TEST_SUITE_P(AllOrders, WaveguideOrders, ::testing::Values(1, 2, 3, 4, 5));
 
+// The other two wall kinds: "SPEC" fixes the tangential components as "PEC" does, and "TEPMC" the
+// normal one as "PMC" does. A magnetic wall at x = a/2 is the symmetry plane of the TE10 mode, so the
+// half guide behind it carries the mode of the whole guide.
+TEST_F(Waveguide, SpecWallsActAsPecWallsAndTepmcWallsAsPmcWalls)
+{
+    struct Case
+    {
+        char const* walls[4];
+        bool half;
+    } const cases[] = {
+        {{"PEC", "PEC", "PEC", "PEC"}, false},   {{"SPEC", "SPEC", "SPEC", "SPEC"}, false},
+        {{"PEC", "PMC", "PEC", "PEC"}, true},    {{"PEC", "TEPMC", "PEC", "PEC"}, true},
+    };
+    double const f = 10e9;
+    cd s[4][2];
+    for (int c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE(cases[c].walls[1]);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        mesh = cases[c].half ? BoxMesh(2, 2, 4, 0.5 * kA, kB, kL) : BoxMesh(4, 2, 4, kA, kB, kL);
+        for (int w = 0; w < 4; ++w)
+            walls[w] = cases[c].walls[w];
+        Prepare("2nd");
+        CoutCapture out;
+        Build(f);
+        ChooseSolver();
+        modeler->SolveProblem();
+        Project();
+        modeler->CalculateSijParameters();
+        s[c][0] = modeler->scatteringParameters[0.0];
+        s[c][1] = modeler->scatteringParameters[1.0];
+        EXPECT_LT(std::abs(s[c][0]), 0.005) << "S11 = " << s[c][0];
+        EXPECT_LT(std::abs(s[c][1] - std::polar(1.0, Beta(f) * kL)), 0.005) << "S21 = " << s[c][1];
+    }
+    for (int c : {1, 3})
+        for (int p = 0; p < 2; ++p)
+            EXPECT_LT(std::abs(s[c][p] - s[c - 1][p]), 1e-9) << cases[c].walls[1] << ": " << s[c][p] << " against "
+                                                             << s[c - 1][p];
+}
+
 TEST_F(Waveguide, ElementsAfterTheSolveAndSecondSolvesAreRefused)
 {
     Prepare("1st");
@@ -323,5 +376,51 @@ TEST_F(Waveguide, SweepReportsEveryFrequencyAndRebuildsAnEmptySystem)
         }
         EXPECT_EQ(1, headers) << name;
         EXPECT_EQ(3, rows) << name;
+    }
+}
+
+// A sweep as the driver runs it (one build start, the build scripts again at every frequency, a sweep
+// step after each) gives at every frequency what that frequency gives alone: nothing of the previous
+// frequency's field stays in the nodes, also in the fixed components of the wall nodes.
+TEST_F(Waveguide, SweepFrequenciesMatchTheFrequenciesRunAlone)
+{
+    InTemporaryDirectory directory;
+    double const frequencies[3] = {9e9, 10e9, 11e9};
+    auto run = [&](int first, int count, cd* s11, cd* s21) {
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Prepare("2nd");
+        CoutCapture out;
+        for (int step = 0; step < count; ++step)
+        {
+            double const f = frequencies[first + step];
+            if (step == 0)
+                Build(f);
+            else
+            {
+                modeler->SetFrequency(2.0 * kPi * f);
+                AssembleElements();
+            }
+            ChooseSolver();
+            modeler->SolveProblem();
+            Project();
+            modeler->CalculateSijParameters();
+            s11[step] = modeler->scatteringParameters[0.0];
+            s21[step] = modeler->scatteringParameters[1.0];
+            if (step == 0)
+                modeler->FinishFirstStep();
+            else
+                modeler->FinishStep();
+        }
+    };
+    cd sweep11[3], sweep21[3];
+    run(0, 3, sweep11, sweep21);
+    for (int k = 1; k < 3; ++k)
+    {
+        cd alone11, alone21;
+        run(k, 1, &alone11, &alone21);
+        EXPECT_LT(std::abs(sweep11[k] - alone11), 1e-7) << k << ": " << sweep11[k] << " against " << alone11;
+        EXPECT_LT(std::abs(sweep21[k] - alone21), 1e-7) << k << ": " << sweep21[k] << " against " << alone21;
+        EXPECT_LT(std::abs(alone11), 0.005);
     }
 }

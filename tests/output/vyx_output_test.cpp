@@ -296,3 +296,58 @@ TEST_F(VyxOutputTest, FailedWritesAndCloseAreErrorsNamingTheFile)
     }
     EXPECT_EQ(closed + "\n", testing::internal::GetCapturedStderr());
 }
+
+// The library allows one mesh at a time, elements only inside it, and no result inside it; a call
+// out of that order would stop the program and leave a file that can't be decompressed. The output
+// refuses such calls with an error, writes nothing for them, and the file stays readable.
+TEST_F(VyxOutputTest, MeshCallsOutOfOrderAreRefusedAndTheFileStaysReadable)
+{
+    for (int id = 1; id <= 4; ++id)
+        AddNode(id, id, 0, 0);
+    int first[] = { 1, 2, 3, 4, 7 };
+    int second[] = { 4, 3, 2, 1, 8 };
+    testing::internal::CaptureStdout();
+    {
+        VyxOutput output(model_, CaseName());
+        EXPECT_THROW(output.PrintHOElement(1, first), std::runtime_error);
+        EXPECT_THROW(output.CloseHOMeshFile(), std::runtime_error);
+        output.PrintMeshNodes(1);
+        output.PrintHOElement(1, first);
+        EXPECT_THROW(output.PrintMeshNodes(1), std::runtime_error);
+        EXPECT_THROW(output.Print(REAL_E), std::runtime_error);
+        EXPECT_THROW(output.Print(JOULE_HEATING), std::runtime_error);
+        output.PrintHOElement(2, second);
+        output.CloseHOMeshFile();
+        EXPECT_THROW(output.PrintHOElement(3, first), std::runtime_error);
+        output.Print(JOULE_HEATING);
+        output.Close();
+    }
+    // Refused calls print nothing either.
+    EXPECT_EQ("Printing result mesh...\nResult mesh printed.\n\nprint double Joule_heating\n",
+              testing::internal::GetCapturedStdout());
+    vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(ResultsPath());
+    ASSERT_EQ(1u, file.meshes.size());
+    ASSERT_EQ(2u, file.meshes[0].elements.size());
+    EXPECT_EQ(2, file.meshes[0].elements[1].id);
+    ASSERT_EQ(1u, file.results.size());
+    EXPECT_EQ("Joule_heating", file.results[0].name);
+
+    // A mesh left open by a failed stage is ended when the file is closed, by Close or by the
+    // destructor, without claiming that the mesh was printed.
+    for (int by_destructor = 0; by_destructor < 2; ++by_destructor) {
+        SCOPED_TRACE(by_destructor ? "destructor" : "Close");
+        testing::internal::CaptureStdout();
+        {
+            VyxOutput output(model_, CaseName());
+            output.PrintMeshNodes(1);
+            output.PrintHOElement(1, first);
+            if (!by_destructor)
+                output.Close();
+        }
+        EXPECT_EQ("Printing result mesh...\n", testing::internal::GetCapturedStdout());
+        file = vyx_reader::ReadResultsFile(ResultsPath());
+        ASSERT_EQ(1u, file.meshes.size());
+        ASSERT_EQ(1u, file.meshes[0].elements.size());
+        EXPECT_EQ((std::vector<int>{ 1, 2, 3, 4 }), file.meshes[0].elements[0].nodes);
+    }
+}

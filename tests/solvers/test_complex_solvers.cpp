@@ -220,6 +220,23 @@ TEST(SolverReport, ConvergedStartVectorIsKept)
     }
 }
 
+// An estimate exactly at the tolerance is converged: no iteration starts and the banner says so.
+TEST(SolverReport, EstimateEqualToTheToleranceIsConverged)
+{
+    for (Kind kind : {BiCG, QMR, CG}) {
+        Matrix A = MakeMatrix({{{0, cd(1.0, 0.0)}}});
+        CVector b(1, cd(1.0, 0.0)), x(1, cd(0.5, 0.0));
+        boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 10, 1, 0.5, "None");
+        CoutCapture capture;
+        solver->Solve(A, b, x);
+        std::string const text = capture.Text();
+        EXPECT_NE(text.find("\n--------> CONVERGENCE ACHIEVED <-------- \n\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Solver estimation = 0.5\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Iterations     : 0\n"), std::string::npos) << text;
+        EXPECT_EQ(x[0], cd(0.5, 0.0)) << KindName(kind);
+    }
+}
+
 // One-equation systems are solved in exactly one iteration, also when b^T*b is negative.
 TEST(SolverIteration, OneByOneSystemsTakeOneIteration)
 {
@@ -413,6 +430,28 @@ TEST(DiagonalScaling, AddsMissingDiagonalEntriesOnlyWhenSelected)
                       1e-9)
                 << KindName(kind) << " " << preconditioner;
         }
+    }
+}
+
+// A diagonal entry that is not a number is not zero: its factor is 1/sqrt(a_ii), itself not a
+// number, where a zero diagonal gets the factor 1.
+TEST(DiagonalScaling, NotANumberDiagonalIsNotTakenForZero)
+{
+    for (Kind kind : {BiCG, QMR, CG}) {
+        Matrix A = MakeMatrix({{{0, cd(std::nan(""), 0.0)}}, {{1, cd(0.0, 0.0)}}, {{2, cd(4.0, 0.0)}}});
+        boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 10, 1, 1e-10, "Diagonal");
+        {
+            // A zero right-hand side sets the problem size without any product.
+            CVector zero(3, cd(0.0, 0.0)), x(3, cd(0.0, 0.0));
+            CoutCapture capture;
+            solver->Solve(A, zero, x);
+        }
+        solver->InitializePrecond(A);
+        std::vector<cd> d(3, cd(1.0, 0.0));
+        solver->ApplyPrecond(d);
+        EXPECT_TRUE(std::isnan(d[0].real()) || std::isnan(d[0].imag())) << KindName(kind) << ": " << d[0];
+        EXPECT_EQ(d[1], cd(1.0, 0.0)) << KindName(kind);
+        EXPECT_EQ(d[2], cd(0.5, 0.0)) << KindName(kind);
     }
 }
 

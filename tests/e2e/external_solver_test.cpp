@@ -1,0 +1,425 @@
+// The external-solver route run end to end: the real program writes the exchange files, runs the
+// sparse direct solver of tools/ through the case's "-4.dat" command file, and reads its solution
+// back. The same cases solved by the built-in iterative solver at a tight tolerance must give the
+// same solution and the same scattering parameters, through the boundary-frame, contact and periodic
+// back-transforms; a broken exchange must end the run with the external route's error.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "modeler/contact_periodic_mesh.h"
+#include "support/vyx_reader.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+typedef std::complex<double> cd;
+
+const double kTwoPi = 2.0 * 3.141592653589793;
+const double kA = 0.02286, kB = 0.01016;
+
+// Built-in solver tolerance of the comparisons: far below the agreement asked of the two routes.
+const double kTightTolerance = 1e-13;
+
+// Solution of the built-in route's final-results file "vector_Xo.dat" (float64 pairs).
+std::vector<cd> BinarySolution(const std::string& path)
+{
+    const std::string bytes = e2e::ReadFile(path);
+    std::vector<cd> x(bytes.size() / 16);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double re, im;
+        std::memcpy(&re, bytes.data() + 16 * i, 8);
+        std::memcpy(&im, bytes.data() + 16 * i + 8, 8);
+        x[i] = cd(re, im);
+    }
+    return x;
+}
+
+// Solution the external solver wrote into "Vector_x.dat" (text pairs).
+std::vector<cd> TextSolution(const std::string& path)
+{
+    std::istringstream in(e2e::ReadFile(path));
+    std::vector<cd> x;
+    double re, im;
+    while (in >> re >> im)
+        x.push_back(cd(re, im));
+    return x;
+}
+
+struct Row {
+    double Frequency, Db, Magnitude, Phase;
+};
+
+std::vector<Row> ReportRows(const std::string& path)
+{
+    std::istringstream in(e2e::ReadFile(path));
+    std::string line;
+    std::vector<Row> rows;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream values(line);
+        Row r;
+        if (values >> r.Frequency >> r.Db >> r.Magnitude >> r.Phase)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+// What one run left behind.
+struct Route {
+    e2e::RunResult Result;
+    std::vector<cd> Solution;
+    std::vector<Row> S11, S21;
+    vyx_reader::ResultsFile Fields;
+};
+
+Route Collect(const e2e::Scratch& dir, const std::string& name, bool external)
+{
+    Route r;
+    r.Result = e2e::RunTirvo(dir, name);
+    r.Solution = external ? TextSolution(dir.Path("Vector_x.dat")) : BinarySolution(dir.Path("vector_Xo.dat"));
+    r.S11 = ReportRows(dir.Path("S11.dat"));
+    r.S21 = ReportRows(dir.Path("S12.dat"));
+    if (r.Result.Status == 0)
+        r.Fields = vyx_reader::ReadResultsFile(dir.Path(name + ".kempet.res"));
+    return r;
+}
+
+// The command file that names the solver program.
+void NameTheSolver(const e2e::Scratch& dir, const std::string& name)
+{
+    dir.Write(name + "-4.dat", std::string("'") + TIRVO_DIRECT_SOLVER + "'\n");
+}
+
+// Lets the built-in route save its final solution to "vector_Xo.dat".
+void SaveFinalSolution(const e2e::Scratch& dir, const std::string& name)
+{
+    std::string main = e2e::ReadFile(dir.Path(name + ".dat"));
+    const std::string build = "ProblemType = Build;\n";
+    const std::size_t at = main.find(build);
+    ASSERT_NE(std::string::npos, at);
+    main.insert(at, "ProblemType = FSWRIF;\n");
+    dir.Write(name + ".dat", main);
+}
+
+// A value of a report row is written with seven significant digits: equal up to that.
+void ExpectSamePrinted(double expected, double actual, const char* what)
+{
+    EXPECT_NEAR(expected, actual, 1.5e-6 * std::fabs(expected) + 1e-300) << what;
+}
+
+// The two routes agree: solution vectors to 1e-8 of their largest entry, and every scattering
+// parameter as far as the report files resolve it, which is better than 1e-8 for the reflection
+// and for the modulus of the transmission (through its dB column) and seven digits for the phase
+// of the transmission. The nodal fields of the results file (single precision) agree too.
+void ExpectSameResults(const Route& builtIn, const Route& external, double reflectionFloor)
+{
+    ASSERT_EQ(0, builtIn.Result.Status) << builtIn.Result.Out << builtIn.Result.Err;
+    ASSERT_EQ(0, external.Result.Status) << external.Result.Out << external.Result.Err;
+    EXPECT_NE(std::string::npos, external.Result.Out.find("TIRVO finish, solving with an external solver...\n\n"));
+    EXPECT_NE(std::string::npos, external.Result.Out.find("Relative residual: "));
+    EXPECT_EQ(std::string::npos, external.Result.Out.find("Solving linear system..."));
+
+    ASSERT_FALSE(builtIn.Solution.empty());
+    ASSERT_EQ(builtIn.Solution.size(), external.Solution.size());
+    double peak = 0, difference = 0;
+    for (std::size_t i = 0; i < builtIn.Solution.size(); ++i) {
+        peak = std::max(peak, std::abs(external.Solution[i]));
+        difference = std::max(difference, std::abs(builtIn.Solution[i] - external.Solution[i]));
+    }
+    EXPECT_GT(peak, 0.0);
+    EXPECT_LT(difference, 1e-8 * peak);
+
+    ASSERT_FALSE(builtIn.S11.empty());
+    ASSERT_EQ(builtIn.S11.size(), external.S11.size());
+    ASSERT_EQ(builtIn.S21.size(), external.S21.size());
+    ASSERT_EQ(builtIn.S11.size(), builtIn.S21.size());
+    for (std::size_t k = 0; k < builtIn.S11.size(); ++k) {
+        SCOPED_TRACE("frequency " + std::to_string(builtIn.S11[k].Frequency));
+        const Row* rows[2][2] = {{&builtIn.S11[k], &external.S11[k]}, {&builtIn.S21[k], &external.S21[k]}};
+        for (auto& pair : rows) {
+            ExpectSamePrinted(pair[0]->Frequency, pair[1]->Frequency, "frequency");
+            ExpectSamePrinted(pair[0]->Db, pair[1]->Db, "dB");
+            ExpectSamePrinted(pair[0]->Magnitude, pair[1]->Magnitude, "modulus");
+            ExpectSamePrinted(pair[0]->Phase, pair[1]->Phase, "phase");
+        }
+        const cd s11[2] = {std::polar(builtIn.S11[k].Magnitude, builtIn.S11[k].Phase),
+                           std::polar(external.S11[k].Magnitude, external.S11[k].Phase)};
+        EXPECT_LT(std::abs(s11[0] - s11[1]), 1e-8) << s11[0] << " against " << s11[1];
+        EXPECT_GT(std::abs(s11[0]), reflectionFloor);
+        const double s21[2] = {std::pow(10.0, builtIn.S21[k].Db / 20), std::pow(10.0, external.S21[k].Db / 20)};
+        EXPECT_LT(std::fabs(s21[0] - s21[1]), 1e-8);
+    }
+
+    const std::vector<const vyx_reader::Result*> fields[2] = {builtIn.Fields.Find("rE"), external.Fields.Find("rE")};
+    const std::vector<const vyx_reader::Result*> imag[2] = {builtIn.Fields.Find("iE"), external.Fields.Find("iE")};
+    ASSERT_EQ(1u, fields[0].size());
+    ASSERT_EQ(1u, fields[1].size());
+    ASSERT_EQ(1u, imag[0].size());
+    ASSERT_EQ(1u, imag[1].size());
+    ASSERT_EQ(fields[0][0]->ids, fields[1][0]->ids);
+    double fieldPeak = 0, fieldDifference = 0;
+    for (int id : fields[0][0]->ids)
+        for (int c = 0; c < 3; ++c) {
+            const cd e0(fields[0][0]->At(id).at(c), imag[0][0]->At(id).at(c));
+            const cd e1(fields[1][0]->At(id).at(c), imag[1][0]->At(id).at(c));
+            fieldPeak = std::max(fieldPeak, std::abs(e0));
+            fieldDifference = std::max(fieldDifference, std::abs(e0 - e1));
+        }
+    EXPECT_GT(fieldPeak, 0.0);
+    EXPECT_LT(fieldDifference, 1e-6 * fieldPeak);
+}
+
+tirvo_tools::WaveguideCase Guide()
+{
+    tirvo_tools::WaveguideCase c;
+    c.a = kA;
+    c.b = kB;
+    c.L = 0.02;
+    c.nx = 4;
+    c.ny = 2;
+    c.nz = 6;
+    c.order = 2;
+    c.sweep = true;
+    c.fStart = 9e9;
+    c.fEnd = 10e9;
+    c.fStep = 1e9;
+    c.tolerance = kTightTolerance;
+    return c;
+}
+
+// The empty guide with PEC walls and two ports, at two frequencies, by both routes.
+TEST(ExternalSolver, WaveguideGivesTheBuiltInSolution)
+{
+    e2e::Scratch builtInDir, externalDir;
+    tirvo_tools::WaveguideCase c = Guide();
+    tirvo_tools::WriteWaveguideCase(builtInDir.Path("guide"), c);
+    SaveFinalSolution(builtInDir, "guide");
+    c.solver = "External_solver";
+    tirvo_tools::WriteWaveguideCase(externalDir.Path("guide"), c);
+    NameTheSolver(externalDir, "guide");
+
+    const Route builtIn = Collect(builtInDir, "guide", false);
+    const Route external = Collect(externalDir, "guide", true);
+    ASSERT_EQ(2u, builtIn.S11.size());
+    ExpectSameResults(builtIn, external, 0.0);
+    // The exchange ends with the status file back at 0, and the solver's report was echoed.
+    EXPECT_EQ("0\n", e2e::ReadFile(externalDir.Path("IsSolved.dat")));
+    EXPECT_NE(std::string::npos, external.Result.Out.find("Equations: " + std::to_string(external.Solution.size())));
+}
+
+// A guide on a box mesh written as a case: nodes, materials, ports at the two ends of the
+// propagation axis, PEC walls, and either material contact between split interface nodes or a
+// periodic pair of walls.
+struct BoxGuide {
+    BoxTetMesh Mesh;
+    int Propagation, Width, Field;
+    double SlabEpsilon = 1.0;
+    std::vector<int> WallAxes;
+    bool Contact = false;
+    bool Periodic = false;
+    int SlaveSide = 0, MasterSide = 0;
+    double SlaveCode = 0;
+
+    BoxGuide(const BoxTetMesh& mesh, int propagation, int width, int field)
+        : Mesh(mesh), Propagation(propagation), Width(width), Field(field)
+    {
+    }
+};
+
+std::string N(double v)
+{
+    return tirvo_tools::CaseNumber(v);
+}
+
+std::string Ids(const std::array<int, 3>& f)
+{
+    return std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " + std::to_string(f[2]);
+}
+
+void WriteBoxGuide(const e2e::Scratch& dir, const std::string& name, const BoxGuide& g, const std::string& solver,
+                   double frequency)
+{
+    const BoxTetMesh& m = g.Mesh;
+    std::ostringstream main, volumes, ports, solve, contact, periodic;
+    for (std::size_t i = 0; i < m.points.size(); ++i)
+        main << "No[" << i + 1 << "] = P(" << N(m.points[i][0]) << ", " << N(m.points[i][1]) << ", "
+             << N(m.points[i][2]) << ");\n";
+    main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\n"
+         << "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
+         << "PROPERTIES[4].REAL_ELECTRIC_PERMITTIVITY = " << N(g.SlabEpsilon) << ";\n"
+         << "PROPERTIES[4].REAL_MAGNETIC_PERMEABILITY = 1.0;\n";
+    // Port data: number and reference corner r0, then r0 + height along the field and r0 + width.
+    for (int port = 0; port < 2; ++port) {
+        double r0[3] = {0, 0, 0};
+        r0[g.Propagation] = port ? m.length[g.Propagation] : 0.0;
+        double p2[3] = {r0[0], r0[1], r0[2]}, p3[3] = {r0[0], r0[1], r0[2]};
+        p2[g.Field] += m.length[g.Field];
+        p3[g.Width] += m.length[g.Width];
+        const int p = 2 + port;
+        main << "PROPERTIES[" << p << "].COMPLEX_IBC = [" << port << ", " << N(r0[0]) << "];\n"
+             << "PROPERTIES[" << p << "].COMPLEX_IBC_2o = [" << N(r0[1]) << ", " << N(r0[2]) << "];\n"
+             << "PROPERTIES[" << p << "].COMPLEX_NEUMANN_FLOW = [" << N(p2[0]) << ", " << N(p2[1]) << ", "
+             << N(p2[2]) << ", " << N(p3[0]) << ", " << N(p3[1]) << ", " << N(p3[2]) << "];\n";
+    }
+    if (g.Periodic)
+        main << "PROPERTIES[5].COMPLEX_IBC = [" << N(g.SlaveCode) << ", 0.000001];\n"
+             << "PROPERTIES[6].COMPLEX_IBC = [" << N(g.SlaveCode + 1) << ", 0.000001];\n";
+    main << "ProblemType = 2nd;\nProblemType = CreateHONodes;\n";
+    if (g.Contact)
+        main << "ProblemType = MakeContact;\n";
+    if (g.Periodic)
+        main << "ProblemType = ImposePBC;\n";
+    for (int axis : g.WallAxes)
+        for (int end = 0; end < 2; ++end)
+            for (const auto& f : m.faces[2 * axis + end])
+                main << "PEC = Wall([" << Ids(f) << "]);\n";
+    const double w = kTwoPi * frequency;
+    main << "SweepFrequency = Band(" << N(w) << ", " << N(w * 1.5) << ", " << N(w) << ");\n"
+         << "ElementsGroup = Guide;\n"
+         << (solver == "External_solver" ? "" : "ProblemType = FSWRIF;\n") << "ProblemType = Build;\n"
+         << "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nPrint(REAL_E);\nPrint(IMAG_E);\n";
+
+    for (std::size_t t = 0; t < m.tetrahedra.size(); ++t) {
+        const std::array<int, 4>& v = m.tetrahedra[t];
+        volumes << "VE(" << v[0] << ", " << v[1] << ", " << v[2] << ", " << v[3] << ", " << (m.region[t] ? 4 : 1)
+                << ");\n";
+    }
+    solve << "LinearSolver Diagonal = " << solver << "(20000, 100000, " << N(kTightTolerance) << ");\n"
+          << "Guide.Solve(Direct);\n";
+    for (int end = 0; end < 2; ++end)
+        for (const auto& f : m.faces[2 * g.Propagation + end]) {
+            ports << "RWP(" << Ids(f) << ", " << 2 + end << ");\n";
+            solve << "PRWP(" << Ids(f) << ", " << 2 + end << ");\n";
+        }
+    for (const auto& pair : m.interfaceFaces)
+        contact << "CE = Contact([" << Ids(pair.first) << ", " << Ids(pair.second) << "]);\n";
+    if (g.Periodic) {
+        for (const auto& f : m.faces[g.MasterSide])
+            periodic << "PBC(" << Ids(f) << ", 7, 6);\n";
+        for (const auto& f : m.faces[g.SlaveSide])
+            periodic << "PBC(" << Ids(f) << ", 7, 5);\n";
+    }
+    dir.Write(name + ".dat", main.str());
+    dir.Write(name + "-1.dat", volumes.str());
+    dir.Write(name + "-2.dat", ports.str());
+    dir.Write(name + "-3.dat", contact.str());
+    dir.Write(name + "-5.dat", solve.str());
+    dir.Write(name + "-7.dat", periodic.str());
+}
+
+// Material contact (a dielectric slab across the guide, its faces meshed with separate nodes on
+// each side and tied by contact statements) and periodic walls (the two walls across the field of
+// the TE10 mode tied to each other): the solution comes back through their back-transforms.
+TEST(ExternalSolver, ContactAndPeriodicCasesGiveTheBuiltInSolution)
+{
+    BoxGuide slab(BoxTetMesh(4, 2, 8, kA, kB, 0.024, 2, 3, 5, true), 2, 0, 1);
+    slab.SlabEpsilon = 2.5;
+    slab.WallAxes = {0, 1};
+    slab.Contact = true;
+    ASSERT_FALSE(slab.Mesh.interfaceFaces.empty());
+
+    BoxGuide periodic(BoxTetMesh(4, 4, 2, kA, 0.012, kB), 1, 0, 2);
+    periodic.WallAxes = {0};
+    periodic.Periodic = true;
+    periodic.SlaveSide = BoxTetMesh::ZMin;
+    periodic.MasterSide = BoxTetMesh::ZMax;
+    periodic.SlaveCode = 11;
+
+    struct Case {
+        const char* Name;
+        const BoxGuide* Guide;
+        double ReflectionFloor; // the slab reflects visibly; the tied guide is matched
+    };
+    const Case cases[] = {{"material contact", &slab, 0.1}, {"periodic walls", &periodic, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch builtInDir, externalDir;
+        WriteBoxGuide(builtInDir, "box", *c.Guide, "Bi_Conjugate_Gradient", 10e9);
+        WriteBoxGuide(externalDir, "box", *c.Guide, "External_solver", 10e9);
+        NameTheSolver(externalDir, "box");
+        const Route builtIn = Collect(builtInDir, "box", false);
+        const Route external = Collect(externalDir, "box", true);
+        ASSERT_EQ(1u, builtIn.S11.size()) << builtIn.Result.Out << builtIn.Result.Err;
+        ExpectSameResults(builtIn, external, c.ReflectionFloor);
+    }
+}
+
+// A broken exchange, damaged by a wrapper before or after the solver program runs, ends the run
+// with the external route's error: status 1, no scattering parameters, no field in the results
+// file, the status file at 0, and no solution file left over from an earlier solve.
+TEST(ExternalSolver, BrokenExchangeIsAnErrorAndLeavesNoStaleResult)
+{
+    struct Case {
+        const char* Name;
+        const char* Before;  // shell commands before the solver runs
+        const char* After;   // and after it
+        const char* Report;  // the solver's reason, echoed on standard output ("" when it succeeded)
+        const char* Cause;   // on standard error
+    };
+    const char* const refused = "the external solver did not report a solution";
+    const Case cases[] = {
+        {"right-hand side cut by one value", "truncate -s -16 Vector_b.bin", "", "outside 1..", refused},
+        {"right-hand side cut inside a value", "truncate -s -7 Vector_b.bin", "",
+         "not a whole number of 16-byte complex values", refused},
+        {"column index beyond the size",
+         "printf '\\377\\377\\377\\177' | dd of=Matrix_A_int.bin bs=1 seek=12 conv=notrunc status=none", "",
+         "and column 2147483647, outside 1..", refused},
+        {"index below the first", "printf '\\0\\0\\0\\0' | dd of=Matrix_A_int.bin bs=1 seek=0 conv=notrunc status=none",
+         "", "has row 0 and column", refused},
+        {"matrix values cut", "truncate -s -16 Matrix_A_cmplx.bin", "", "entries, which need", refused},
+        {"matrix file missing", "rm Matrix_A_int.bin", "", "cannot open \"Matrix_A_int.bin\"", refused},
+        {"singular matrix", "head -c $(stat -c %s Matrix_A_cmplx.bin) /dev/zero > z && mv z Matrix_A_cmplx.bin", "",
+         "the matrix is singular", refused},
+        {"solution cut after the solve", "", "head -n 3 Vector_x.dat > t && mv t Vector_x.dat", "",
+         "\"Vector_x.dat\" holds 3 complex values"},
+        {"solution removed after the solve", "", "rm Vector_x.dat", "", "cannot open \"Vector_x.dat\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase guide = Guide();
+        guide.nx = 2;
+        guide.ny = 1;
+        guide.nz = 2;
+        guide.sweep = false;
+        guide.solver = "External_solver";
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        dir.Write("guide-4.dat", "sh damage.sh\n");
+        dir.Write("damage.sh", std::string("set -e\n") + c.Before + "\n'" + TIRVO_DIRECT_SOLVER + "' || status=$?\n" +
+                                   c.After + "\nexit ${status:-0}\n");
+        // Leftovers of an earlier solve that must not pass for this one's result.
+        std::string stale;
+        for (int i = 0; i < 2000; ++i)
+            stale += "1 1\n";
+        dir.Write("Vector_x.dat", stale);
+        dir.Write("IsSolved.dat", "1\n");
+
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_EQ(1, r.Status) << r.Out << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find(c.Cause)) << r.Err;
+        EXPECT_NE(std::string::npos, r.Out.find("TIRVO finish, solving with an external solver..."));
+        if (*c.Report) {
+            EXPECT_NE(std::string::npos, r.Out.find("Direct solver failed: ")) << r.Out;
+        }
+        EXPECT_NE(std::string::npos, r.Out.find(c.Report)) << r.Out;
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+        EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
+        EXPECT_EQ("0\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
+        if (*c.Report) {
+            EXPECT_FALSE(e2e::Exists(dir.Path("Vector_x.dat")));
+        }
+        EXPECT_TRUE(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")).results.empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// Generated waveguide cases spoilt one way at a time: a run whose numbers would not be results (a
+// port at zero frequency, a port without normalisation, a solve that is not finite, walls oriented
+// both ways) ends with the error block and status 1 instead of reporting them; a finite solve that
+// did not converge still carries on.
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+const char* const kErrorBlock =
+    "\n!!!!!!!!!!!! Check materials !!!!!!!!!!!!!\n\nTIRVO will not continue building.\n"
+    "Please, check materials and start again...\n\n";
+
+const char* const kPeriodicWarning =
+    "Setting normals and DOFs...\n"
+    "\nWARNING: PBC condition is only implemented for 2nd order elements.\n"
+    "!!!!!!!!!!!!!!!!!!!!!! Change element order !!!!!!!!!!!!!!!!!!!!!!\n\n"
+    "Done.\n\n";
+
+tirvo_tools::WaveguideCase Guide(int nx, int ny, int nz, int order)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = nx;
+    c.ny = ny;
+    c.nz = nz;
+    c.order = order;
+    return c;
+}
+
+void Prepend(const e2e::Scratch& dir, const std::string& name, const std::string& text)
+{
+    dir.Write(name, text + e2e::ReadFile(dir.Path(name)));
+}
+
+void Append(const e2e::Scratch& dir, const std::string& name, const std::string& text)
+{
+    dir.Write(name, e2e::ReadFile(dir.Path(name)) + text);
+}
+
+// Runs `edit` over every line of a script.
+void EditLines(const e2e::Scratch& dir, const std::string& name, const std::function<std::string(const std::string&)>& edit)
+{
+    std::istringstream in(e2e::ReadFile(dir.Path(name)));
+    std::string line, out;
+    while (std::getline(in, line))
+        out += edit(line) + "\n";
+    dir.Write(name, out);
+}
+
+// Corner ids of a "PEC = Wall([a, b, c]);" line; false for any other line.
+bool WallCorners(const std::string& line, int (&ids)[3])
+{
+    return std::sscanf(line.c_str(), "PEC = Wall([%d, %d, %d]);", &ids[0], &ids[1], &ids[2]) == 3;
+}
+
+std::string WallLine(int a, int b, int c)
+{
+    std::ostringstream s;
+    s << "PEC = Wall([" << a << ", " << b << ", " << c << "]);";
+    return s.str();
+}
+
+TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
+{
+    struct Case {
+        const char* Name;
+        tirvo_tools::WaveguideCase Guide;
+        std::function<void(const e2e::Scratch&)> Spoil;
+        std::vector<std::string> Cause; // texts expected on standard error
+        bool KeepsRestartFile;           // "vector_Xo.dat" of an earlier run stays as it was
+    };
+    const std::string big = "1" + std::string(300, '0') + ".0";
+    const Case cases[] = {
+        {"zero frequency for the projections", Guide(2, 1, 2, 2),
+         [](const e2e::Scratch& d) { Prepend(d, "guide-5.dat", "ProblemFrequency = 0;\n"); },
+         {"RWPortTE10_2nd: the angular frequency (w) of the element's property set is zero"}, false},
+        {"zero frequency for the port faces", Guide(2, 1, 2, 1),
+         [](const e2e::Scratch& d) { Prepend(d, "guide-2.dat", "ProblemFrequency = 0;\n"); },
+         {"RWPortTE10_1st: the angular frequency (w) of the element's property set is zero"}, false},
+        {"a port whose mode vanishes on all its faces", Guide(2, 2, 2, 1),
+         // Port 5 has one face, on the line x = 0 where the TE10 mode is zero.
+         [](const e2e::Scratch& d) {
+             Append(d, "guide-5.dat",
+                    "PROPERTIES[4].COMPLEX_IBC = [5, 0.0];\nPROPERTIES[4].COMPLEX_IBC_2o = [0.0, 0.0];\n"
+                    "PROPERTIES[4].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.0, 0.02286, 0.0, 0.0];\n"
+                    "PRWP(1, 4, 7, 4);\n");
+         },
+         {"mode normalisation of port 5 sums to (0,0)"}, false},
+        {"a coordinate that overflows the system", Guide(2, 2, 2, 1),
+         // Node 12 is (a, 0, L/2); the restart file of an earlier run must survive.
+         [big](const e2e::Scratch& d) {
+             EditLines(d, "guide.dat", [big](const std::string& line) {
+                 return line.rfind("No[12] = P(", 0) == 0 ? "No[12] = P(" + big + ", 0.0, 0.01);" : line;
+             });
+             Prepend(d, "guide.dat", "ProblemType = FSWRIF;\n");
+             d.Write("vector_Xo.dat", "restart file of an earlier run");
+         },
+         {"Solve: the true residual ||Ax-b|| of the iterative solve is ", "not a finite number"}, true},
+        {"a permittivity that overflows the system", Guide(2, 1, 2, 1),
+         [big](const e2e::Scratch& d) {
+             EditLines(d, "guide.dat", [big](const std::string& line) {
+                 return line == "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;"
+                            ? "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = " + big + ";"
+                            : line;
+             });
+         },
+         {"Solve: the true residual ||Ax-b|| of the iterative solve is "}, false},
+        {"an initial guess that is not a number", Guide(2, 1, 2, 1),
+         [](const e2e::Scratch& d) {
+             Prepend(d, "guide.dat", "ProblemType = RFIG;\n");
+             d.Write("vector_Xo.dat", std::string(16, '\xff')); // one complex value, both parts NaN
+         },
+         {"Solve: the true residual ||Ax-b|| of the iterative solve is "}, false},
+        {"an initial guess that is not a number, and nothing excited", Guide(2, 1, 2, 1),
+         // With ||b|| = 0 the solver keeps the start vector as the solution.
+         [](const e2e::Scratch& d) {
+             EditLines(d, "guide.dat", [](const std::string& line) {
+                 return line == "PROPERTIES[2].COMPLEX_IBC = [0, 0.0];" ? "PROPERTIES[2].COMPLEX_IBC = [2, 0.0];" : line;
+             });
+             Prepend(d, "guide.dat", "ProblemType = RFIG;\n");
+             d.Write("vector_Xo.dat", std::string(16, '\xff'));
+         },
+         {"Solve: the iterative solve gave a value that is not a finite number at equation 0"}, false},
+        {"one wall given in the other sense", Guide(2, 1, 2, 1),
+         // The triangles of the wall x = 0 (node ids 1, 4, 7, ...) turned over: where that wall meets
+         // the walls y = 0 and y = b, two faces run along each edge in the same direction.
+         [](const e2e::Scratch& d) {
+             EditLines(d, "guide.dat", [](const std::string& line) {
+                 int ids[3];
+                 if (WallCorners(line, ids) && (ids[0] - 1) % 3 == 0 && (ids[1] - 1) % 3 == 0 && (ids[2] - 1) % 3 == 0)
+                     return WallLine(ids[0], ids[2], ids[1]);
+                 return line;
+             });
+         },
+         {"PEC faces (", "run along it in the same direction",
+          "the faces of a wall must be oriented consistently"}, false},
+        {"one wall triangle given in both senses", Guide(2, 1, 2, 1),
+         [](const e2e::Scratch& d) {
+             bool done = false;
+             EditLines(d, "guide.dat", [&done](const std::string& line) {
+                 int ids[3];
+                 if (done || !WallCorners(line, ids))
+                     return line;
+                 done = true;
+                 return line + "\n" + WallLine(ids[0], ids[2], ids[1]);
+             });
+         },
+         {"are the same triangle in opposite senses", "the faces of a wall must be oriented consistently"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c.Guide);
+        c.Spoil(dir);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_EQ(1, r.Status);
+        for (const std::string& text : c.Cause)
+            EXPECT_NE(std::string::npos, r.Err.find(text)) << "standard error: " << r.Err;
+        EXPECT_NE(std::string::npos, r.Out.find(kErrorBlock)) << r.Out;
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection  (")) << r.Out;
+        EXPECT_EQ(std::string::npos, r.Out.find("Transmision (")) << r.Out;
+        EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
+        if (c.KeepsRestartFile) {
+            EXPECT_EQ("restart file of an earlier run", e2e::ReadFile(dir.Path("vector_Xo.dat")));
+        }
+    }
+}
+
+// A solve that stops at its iteration limit with a finite residual prints its banner and goes on to
+// report what it has.
+TEST(GuideFailures, AnUnconvergedFiniteSolveCarriesOn)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WaveguideCase c = Guide(2, 1, 2, 2);
+    c.maxIterations = 1;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    EXPECT_EQ("", e2e::MissingInSequence(r.Out, {"!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n\n", "||Ax-b||          = ",
+                                                  "Iterations     : 1\n", "Solver finished.", "Reflection  (0): (",
+                                                  "Transmision (1): (", "\nTIRVO analysis finished.\n"}))
+        << r.Out;
+}
+
+// The periodic-order warning comes at every build start at an order other than 2, whether the case
+// has periodic faces or not; at order 2 the build start is silent about it.
+TEST(GuideFailures, PeriodicOrderWarningAtEveryBuildStartAwayFromOrderTwo)
+{
+    for (int order = 1; order <= 3; ++order) {
+        SCOPED_TRACE(order);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Guide(2, 1, 2, order));
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        const bool warned = r.Out.find(kPeriodicWarning) != std::string::npos;
+        EXPECT_EQ(order != 2, warned) << r.Out;
+        EXPECT_EQ(order == 2, r.Out.find("Setting normals and DOFs...\nDone.\n\n") != std::string::npos) << r.Out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// An element order given after the high-order nodes of another order exist: every element that
+// would read a node list of the wrong length is refused, naming the element, the orders and the
+// node count, before its list is read; the results file stays a valid, closed file.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+const char* const kErrorBlock =
+    "\n!!!!!!!!!!!! Check materials !!!!!!!!!!!!!\n\nTIRVO will not continue building.\n"
+    "Please, check materials and start again...\n\n";
+
+tirvo_tools::WaveguideCase SmallGuide(int order)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 1;
+    c.ny = 1;
+    c.nz = 2;
+    c.L = 0.01;
+    c.order = order;
+    return c;
+}
+
+// Inserts `text` in front of the first occurrence of `before` in a script of the case.
+void InsertBefore(const e2e::Scratch& dir, const std::string& script, const std::string& before,
+                  const std::string& text)
+{
+    std::string s = e2e::ReadFile(dir.Path(script));
+    const std::size_t at = s.find(before);
+    ASSERT_NE(std::string::npos, at) << before << " in " << script;
+    s.insert(at, text);
+    dir.Write(script, s);
+}
+
+TEST(OrderChange, NodeListsOfAnotherOrderAreRefusedAtEveryUse)
+{
+    struct Case {
+        const char* Name;
+        int Order;              // order of the generated case, and of its high-order nodes
+        const char* Script;     // where the statements go
+        const char* Before;     // in front of this text ("" appends)
+        const char* Statements;
+        const char* Cause;
+    };
+    const Case cases[] = {
+        {"third order before the build start of a fourth-order case", 4, "guide.dat", "ElementsGroup = Guide;",
+         "ProblemType = 3rd;\n",
+         "VE: the element with corners 1 2 4 8 has the high-order nodes of order 4 (35 nodes), but order 3 "
+         "takes exactly 20"},
+        {"second order before the build start of a third-order case", 3, "guide.dat", "ElementsGroup = Guide;",
+         "ProblemType = 2nd;\n",
+         "VE: the element with corners 1 2 4 8 has the high-order nodes of order 3 (20 nodes), but order 2 "
+         "takes exactly 10"},
+        {"third order at the top of the port script", 4, "guide-2.dat", "// Port faces", "ProblemType = 3rd;\n",
+         "RWP: the element with corners 1 2 4 has the high-order nodes of order 4 (15 nodes), but order 3 "
+         "takes exactly 10"},
+        {"nodal H at second order after the solve", 4, "guide.dat", "", "ProblemType = 2nd;\nProblemType = CalculateH;\n",
+         "CalculateH: the element with corners 1 2 4 8 has the high-order nodes of order 4 (35 nodes), but order 2 "
+         "takes exactly 10"},
+        {"port projections at third order after the solve", 4, "guide-5.dat", "PRWP", "ProblemType = 3rd;\n",
+         "PRWP: the element with corners 1 2 4 has the high-order nodes of order 4 (15 nodes), but order 3 "
+         "takes exactly 10"},
+        {"result mesh at third order", 4, "guide.dat", "", "ProblemType = 3rd;\nProblemType = PrintHOMesh;\n",
+         "PrintHOMesh: the element with corners 1 2 4 8 has the high-order nodes of order 4 (35 nodes), but "
+         "order 3 takes exactly 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(c.Order));
+        if (*c.Before)
+            InsertBefore(dir, c.Script, c.Before, c.Statements);
+        else
+            dir.Write(c.Script, e2e::ReadFile(dir.Path(c.Script)) + c.Statements);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_EQ(1, r.Status);
+        EXPECT_NE(std::string::npos, r.Err.find(c.Cause)) << "standard error: " << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find("keep the order the high-order nodes were made for"))
+            << r.Err;
+        EXPECT_NE(std::string::npos, r.Out.find(kErrorBlock)) << r.Out;
+        EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
+        // No scattering parameter comes from projections of misread nodes.
+        if (std::string(c.Script) != "guide.dat") {
+            EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+        }
+        EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
+    }
+}
+
+// The order is an option like the others: it may be given again and changed freely as long as no
+// node list is read at an order whose nodes do not exist, and the first order, whose elements take
+// the corners only, reads any mesh.
+TEST(OrderChange, OrderMayChangeWhileNoListIsReadAtAnotherOrder)
+{
+    e2e::Scratch reference;
+    tirvo_tools::WriteWaveguideCase(reference.Path("guide"), SmallGuide(4));
+    const e2e::RunResult expected = e2e::RunTirvo(reference, "guide");
+    ASSERT_EQ(0, expected.Status) << expected.Err;
+    const std::size_t s = expected.Out.find("Reflection");
+    ASSERT_NE(std::string::npos, s);
+    const std::string sLines = expected.Out.substr(s, expected.Out.find("Energy", s) - s);
+
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(4));
+    InsertBefore(dir, "guide.dat", "ProblemType = 4th;", "ProblemType = 2nd;\nProblemType = 1st;\nProblemType = 3rd;\n");
+    InsertBefore(dir, "guide.dat", "ElementsGroup = Guide;", "ProblemType = 2nd;\nProblemType = 4th;\n");
+    dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
+                               "ProblemType = 1st;\nProblemType = PrintHOMesh;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find(sLines)) << r.Out;
+    // The first-order mesh is the input's: one linear tetrahedron per volume statement.
+    const vyx_reader::ResultsFile results = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+    ASSERT_FALSE(results.meshes.empty());
+    EXPECT_EQ(12u, results.meshes.back().elements.size());
+}
+
+} // namespace

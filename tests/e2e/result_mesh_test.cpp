@@ -1,0 +1,72 @@
+// Misuse of the result mesh of "PrintHOMesh" is refused like any bad input, and the results file
+// stays a complete, readable file holding what was written before the refusal.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
+
+namespace
+{
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+TEST(ResultMesh, MisuseIsRefusedAndTheFileStaysReadable)
+{
+    const std::string start = "No[1] = P(0, 0, 0);\nNo[2] = P(1, 0, 0);\nNo[3] = P(0, 1, 0);\nNo[4] = P(0, 0, 1);\n"
+                              "ProblemType = 1st;\nProblemType = PrintHOMesh;\n";
+    const std::string element = "VE(1, 2, 3, 4, 1);\n";
+    struct Case {
+        const char* Name;
+        std::string AfterStage; // case.dat, after the stage
+        std::string Script1;    // case-1.dat
+        std::string Script3;    // case-3.dat
+        std::string Cause;
+        bool MeshPrinted;       // the stage itself succeeded
+    };
+    const Case cases[] = {
+        // The stage's flag stays raised after its mesh is closed.
+        {"element after the stage", element, element, "", "result mesh element 2 can't be written: no result mesh is open",
+         true},
+        {"stage started from its own script", "", element + "ProblemType = PrintHOMesh;\n", "",
+         "stage PrintHOMesh would read case-1.dat again", false},
+        {"stage started through another script", "", element + "ProblemType = MakeContact;\n",
+         "ProblemType = PrintHOMesh;\n", "stage PrintHOMesh would read case-1.dat again", false},
+        {"result printed inside the mesh", "", element + "Print(REAL_E);\n", "",
+         "result rE can't be written while the result mesh is open", false},
+        {"failure inside the stage", "", element + "VE(1, 2, 3, 9, 1);\n", "", "node 9", false},
+    };
+    // Checks one case; a failed assertion ends only that case.
+    auto check = [&](const Case& c) {
+        e2e::Scratch dir;
+        dir.Write("case.dat", start + c.AfterStage);
+        dir.Write("case-1.dat", c.Script1);
+        dir.Write("case-3.dat", c.Script3);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "case");
+        e2e::ExpectRefused(r, c.Cause);
+        EXPECT_EQ(1u, Count(r.Out, "Printing result mesh...\n")) << r.Out;
+        EXPECT_EQ(c.MeshPrinted ? 1u : 0u, Count(r.Out, "Result mesh printed.")) << r.Out;
+
+        // The mesh holds the element written before the refusal, and nothing else was written.
+        vyx_reader::ResultsFile results;
+        ASSERT_NO_THROW(results = vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")));
+        EXPECT_TRUE(results.results.empty());
+        ASSERT_EQ(1u, results.meshes.size());
+        ASSERT_EQ(1u, results.meshes[0].elements.size());
+        EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), results.meshes[0].elements[0].nodes);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        check(c);
+    }
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// Node lists after the element order changed: the lists take only the high-order nodes made for the
+// current order, every element whose list is not exactly its class's is refused before anything is
+// assembled, and the transforms that address an element system by its node count refuse a system
+// of another size.
+
+#include "modeler_test_support.h"
+
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+using Oxlume::Matrix;
+using Oxlume::Vector;
+typedef std::complex<double> cd;
+
+namespace
+{
+
+struct OrderChange : public ModelerFixture
+{
+    // Nodes 1..count on a little lattice so that no four are coplanar by accident.
+    void AddNodes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            AddNode(0.1 * i, 0.37 * i * i - 0.5 * i, 0.05 * i * i * i + 1.0 / (i + 1));
+    }
+
+    void Create(int a, int b, int c, int d)
+    {
+        int ids[4] = {a, b, c, d};
+        modeler->CreateHONodes(ids);
+    }
+
+    std::vector<int> Volume(int a, int b, int c, int d)
+    {
+        int ids[4] = {a, b, c, d};
+        std::vector<int> list;
+        modeler->PushHONodesOnVolume(ids, list);
+        return list;
+    }
+
+    std::vector<int> Surface(int a, int b, int c)
+    {
+        int ids[3] = {a, b, c};
+        std::vector<int> list;
+        modeler->PushHONodesOnSurface(ids, list);
+        return list;
+    }
+
+    // The message with which the node fetch refuses a list, or "" when it takes it.
+    std::string Refusal(std::vector<int> const& ids, std::size_t needed, char const* operation)
+    {
+        std::vector<boost::shared_ptr<Oxlume::Node> > nodes;
+        try
+        {
+            modeler->FetchNodes(ids, needed, operation, nodes);
+        }
+        catch (std::invalid_argument const& e)
+        {
+            return e.what();
+        }
+        EXPECT_EQ(ids.size(), nodes.size());
+        return "";
+    }
+};
+
+} // namespace
+
+TEST_F(OrderChange, ListsAtAnotherOrderLeaveOutTheNodesOfTheOldOneAndAreRefused)
+{
+    AddNodes(4);
+    Option("4th");
+    Create(1, 2, 3, 4);
+    struct Case
+    {
+        char const* word;
+        std::size_t volume, surface; // list lengths
+        char const* volumeRefusal;   // "" where the list is taken
+        char const* surfaceRefusal;
+    } const cases[] = {
+        {"3rd", 4, 3,
+         "VE: the element with corners 1 2 3 4 has the high-order nodes of order 4 (35 nodes), but order 3 takes "
+         "exactly 20; keep the order the high-order nodes were made for",
+         "RWP: the element with corners 1 2 3 has the high-order nodes of order 4 (15 nodes), but order 3 takes "
+         "exactly 10"},
+        {"2nd", 4, 3,
+         "VE: the element with corners 1 2 3 4 has the high-order nodes of order 4 (35 nodes), but order 2 takes "
+         "exactly 10",
+         "RWP: the element with corners 1 2 3 has the high-order nodes of order 4 (15 nodes), but order 2 takes "
+         "exactly 6"},
+        // the first order reads the corners only, whatever else exists
+        {"1st", 4, 3, "", ""},
+        {"4th", 35, 15, "", ""},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.word);
+        Option(c.word);
+        std::vector<int> volume = Volume(1, 2, 3, 4);
+        std::vector<int> surface = Surface(1, 2, 3);
+        EXPECT_EQ(c.volume, volume.size());
+        EXPECT_EQ(c.surface, surface.size());
+        std::string refusal = Refusal(volume, modeler->VolumeNodeCount(), "VE");
+        EXPECT_EQ(0u, refusal.find(c.volumeRefusal)) << refusal;
+        EXPECT_EQ(*c.volumeRefusal == 0, refusal.empty()) << refusal;
+        refusal = Refusal(surface, modeler->SurfaceNodeCount(), "RWP");
+        EXPECT_EQ(0u, refusal.find(c.surfaceRefusal)) << refusal;
+        EXPECT_EQ(*c.surfaceRefusal == 0, refusal.empty()) << refusal;
+    }
+    // a list longer than its element is refused as well
+    std::vector<int> longer = Volume(1, 2, 3, 4);
+    longer.push_back(5);
+    EXPECT_NE("", Refusal(longer, modeler->VolumeNodeCount(), "VE"));
+}
+
+// Edges made at orders 2 and 4 on one third-order tetrahedron: one edge short, one long, so the
+// count alone would fit while the nodes stand in the wrong places.
+TEST_F(OrderChange, AnElementMixingOrdersIsRefusedEvenWhenItsCountWouldFit)
+{
+    AddNodes(8);
+    Option("2nd");
+    Create(1, 2, 5, 6); // edge 1-2 gets one node
+    Option("4th");
+    Create(3, 4, 7, 8); // edge 3-4 gets three
+    Option("3rd");
+    Create(1, 2, 3, 4); // the other four edges get two, the faces one each
+    std::vector<int> list = Volume(1, 2, 3, 4);
+    EXPECT_EQ(16u, list.size());
+    std::string refusal = Refusal(list, 20, "VE");
+    EXPECT_NE(std::string::npos, refusal.find("but order 3 takes exactly 20")) << refusal;
+}
+
+// Every operation that reads an element's node list refuses it, naming itself and the element,
+// before it stores or assembles anything.
+TEST_F(OrderChange, EveryUseOfANodeListRefusesItBeforeWritingAnything)
+{
+    AddNodes(8);
+    Option("4th");
+    Create(1, 2, 3, 4);
+    Create(5, 6, 7, 8);
+    modeler->SetFrequency(2.0 * 3.141592653589793 * 1e9);
+    modeler->SetProperties<double>(1, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 1.0);
+    modeler->SetProperties<double>(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
+    Vector<double> ibc(2);
+    ibc[0] = 11.0;
+    ibc[1] = 1e-3;
+    modeler->SetProperties<Vector<double> >(1, Oxlume::COMPLEX_IBC, ibc);
+    StartBuild();
+    modeler->IniHDerivation();
+    modeler->ContactProperties(std::array<int, 4>{1, 2, 3, 4}.data(), 1);
+    modeler->ContactProperties(std::array<int, 4>{5, 6, 7, 8}.data(), 2);
+    modeler->SetProperties<double>(2, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 4.0);
+    Option("3rd");
+
+    int tet[4] = {1, 2, 3, 4};
+    int face[4] = {1, 2, 3, 1}; // corners and, for the periodic statement, its key
+    std::vector<int> faceList = {1, 2, 3};
+    std::vector<int> pair = {1, 2, 3, 5, 6, 7};
+    Oxlume::Modeler& m = *modeler;
+    struct Use
+    {
+        char const* operation;
+        std::function<void()> call;
+    } const uses[] = {
+        {"VE", [&] { m.GenerateVolumeElement(tet, 1); }},
+        {"JE", [&] { m.GenerateSourceElement(tet, 1); }},
+        {"GRC", [&] { m.GenerateGenericRobinElement(face, 1); }},
+        {"FF", [&] { m.GenerateFarFieldElement(face); }},
+        {"RWP", [&] { m.GenerateRWPortTE10Element(face, 1); }},
+        {"COP", [&] { m.GenerateCoaxPortTEMElement(face, 1); }},
+        {"PRWP", [&] { m.GenerateProjectionRWPortTE10(face, 1); }},
+        {"PCOP", [&] { m.GenerateProjectionCoaxPortTEM(face, 1); }},
+        {"PEC", [&] { m.GeneratePECElement(faceList); }},
+        {"SPEC", [&] { m.GenerateSPECElement(faceList); }},
+        {"PMC", [&] { m.GeneratePMCElement(faceList); }},
+        {"TEPMC", [&] { m.GenerateTEPMCElement(faceList); }},
+        {"CCN", [&] { m.GenerateCorrectCTCNormals(faceList); }},
+        {"CE", [&] { m.GenerateContactPairs(pair); }},
+        {"PBC", [&] { m.GeneratePBCElement(face, 1); }},
+        {"PVIE", [&] { m.GenerateVolIntElement(tet, 1); }},
+        {"PSIE", [&] { m.GenerateSurfIntElement(face, 1); }},
+        {"CalculateH", [&] { m.CalculateHElement(tet, 1); }},
+        {"CalculateJ", [&] { m.CalculateJVEElement(tet, 1); }},
+        {"CalculateJouleHeating", [&] { m.CalculateJouleHElement(tet, 1); }},
+        {"PrintHOMesh", [&] {
+             std::vector<std::vector<int> > rows;
+             m.CutIntoLinearTetrahedra(tet, 1, rows);
+         }},
+        // the curved mode's pass that marks the nodes its volumes use (curved elements are quadratic)
+        {"FindSing2L", [&] {
+             m.SetProblemType(Oxlume::String("QE"));
+             m.IniEraseExtraNodes();
+             m.FindSing2L(tet);
+         }},
+    };
+    for (Use const& use : uses)
+    {
+        SCOPED_TRACE(use.operation);
+        try
+        {
+            use.call();
+            ADD_FAILURE() << "the list was taken";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            EXPECT_EQ(0u, std::string(e.what()).find(std::string(use.operation) + ": the element with corners 1 2 3"))
+                << e.what();
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("has the high-order nodes of order 4"))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(0u, modeler->assembledContributions);
+    for (auto const& row : modeler->systemMatrix.Rows())
+        EXPECT_TRUE(row.empty());
+    EXPECT_TRUE(modeler->pecFaceNormals.empty() && modeler->specFaceNormals.empty() &&
+                modeler->pmcFaceNormals.empty() && modeler->tepmcFaceNormals.empty());
+    EXPECT_TRUE(modeler->correctedContactFaceNormals.empty() && modeler->contactFaceNormals.empty());
+    EXPECT_TRUE(modeler->periodicFaces11.empty());
+    EXPECT_TRUE(modeler->portProjections.empty() && modeler->volumeIntegralsE.empty() &&
+                modeler->surfaceIntegralsE.empty());
+}
+
+TEST_F(OrderChange, FrameRotationsRefuseASystemOfAnotherSize)
+{
+    AddNodes(4);
+    modeler->nodalNormals[2] = std::vector<double>({0, 0, 1});
+    std::vector<int> ids = {1, 2, 3};
+    Matrix<cd> small(6, 6);
+    Vector<cd> shortVector(6);
+    EXPECT_THROW(modeler->HO_TKT(ids, small), std::logic_error);
+    EXPECT_THROW(modeler->HO_TR(ids, shortVector), std::logic_error);
+    Matrix<cd> ragged(9, 9);
+    ragged[8].resize(6);
+    EXPECT_THROW(modeler->HO_TKT(ids, ragged), std::logic_error);
+    Option("Ea3D");
+    modeler->nodalNormals.clear();
+    EXPECT_THROW(modeler->Axisym_TKT(ids, small), std::logic_error);
+    EXPECT_THROW(modeler->Axisym_TR(ids, shortVector), std::logic_error);
+    Matrix<cd> k(9, 9);
+    Vector<cd> f(9);
+    EXPECT_NO_THROW(modeler->Axisym_TKT(ids, k));
+    EXPECT_NO_THROW(modeler->Axisym_TR(ids, f));
+}
+
+// Periodic faces keep the node list of their statement; one read at another order than the build's
+// is refused, not cut to its first six nodes.
+TEST_F(OrderChange, PeriodicFacesOfAnotherOrderAreRefusedAtTheBuildStart)
+{
+    AddNodes(16);
+    Option("2nd");
+    modeler->periodicFaces11[1].push_back({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    modeler->periodicFaces12[1].push_back({11, 12, 13, 14, 15, 16});
+    modeler->periodicTolerance = 1e-3;
+    try
+    {
+        StartBuild();
+        ADD_FAILURE() << "a ten-node periodic face was taken at order 2";
+    }
+    catch (std::invalid_argument const& e)
+    {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("has 10 nodes")) << e.what();
+    }
+    for (int id = 1; id <= 16; ++id)
+        EXPECT_FALSE(Fixed(id, 0)) << id;
+}

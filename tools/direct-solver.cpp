@@ -1,0 +1,357 @@
+// External linear solver for tirvo's "External_solver" route: a sparse direct LU factorisation.
+//
+//   direct-solver
+//
+// Run in the directory where tirvo writes the exchange files (tirvo runs it there itself when the
+// case's "-4.dat" command file names this program). It reads
+//   "Matrix_A_int.bin"   int32 row + 1, int32 column + 1 per stored entry (little-endian),
+//   "Matrix_A_cmplx.bin" float64 real part, float64 imaginary part per stored entry,
+//   "Vector_b.bin"       float64 real part, float64 imaginary part per equation,
+// where the stored entries are the upper triangle of a complex symmetric matrix (column not below
+// row, each off-diagonal entry standing for itself and its mirror). It mirrors them, factorises
+// the matrix with UMFPACK, solves, and checks the relative residual |b - A x| / |b|. It writes
+//   "Vector_x.dat"    the solution, one "real imaginary" line per equation, 17 significant digits,
+//   "info_solver.dat" a short report (size, entries, factorisation time, residual); the word
+//                     "ENDL" is a line break when tirvo echoes it,
+//   "IsSolved.dat"    1 after a solve whose relative residual is below 1e-10, else 0.
+// On any failure (a missing, short or inconsistent file, an index out of range, a singular matrix,
+// a residual too large) it writes 0 into "IsSolved.dat", the reason into "info_solver.dat", leaves
+// no "Vector_x.dat" behind and exits with status 1.
+
+#include <umfpack.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+typedef SuiteSparse_long Index;
+
+char const* const kIndexFile = "Matrix_A_int.bin";
+char const* const kValueFile = "Matrix_A_cmplx.bin";
+char const* const kRhsFile = "Vector_b.bin";
+char const* const kSolutionFile = "Vector_x.dat";
+char const* const kStatusFile = "IsSolved.dat";
+char const* const kInfoFile = "info_solver.dat";
+
+// A solve is accepted only below this relative residual.
+double const kResidualLimit = 1e-10;
+
+// A failure of the solve, with the reason written into the report.
+struct Failure : public std::runtime_error
+{
+    explicit Failure(std::string const& reason) : std::runtime_error(reason) {}
+};
+
+std::string Quoted(char const* name)
+{
+    return std::string("\"") + name + "\"";
+}
+
+std::vector<unsigned char> ReadBytes(char const* name)
+{
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        throw Failure("cannot open " + Quoted(name));
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        throw Failure("cannot read " + Quoted(name));
+    return bytes;
+}
+
+// Little-endian decoding, whatever the host's byte order.
+std::int32_t Int32At(unsigned char const* p)
+{
+    std::uint32_t bits = 0;
+    for (int k = 3; k >= 0; --k)
+        bits = (bits << 8) | p[k];
+    return static_cast<std::int32_t>(bits);
+}
+
+double DoubleAt(unsigned char const* p)
+{
+    std::uint64_t bits = 0;
+    for (int k = 7; k >= 0; --k)
+        bits = (bits << 8) | p[k];
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string Number(double value, int digits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    return text;
+}
+
+// Text written to the file, replacing it; false when it could not be written completely.
+bool WriteText(char const* name, std::string const& text)
+{
+    std::ofstream file(name, std::ios::trunc);
+    if (!file)
+        return false;
+    file << text;
+    file.close();
+    return !file.fail();
+}
+
+// The system as the exchange files hold it, with its upper triangle mirrored, in compressed
+// columns (packed complex values: real and imaginary part side by side).
+struct System
+{
+    Index n = 0;
+    Index stored = 0; // entries in the files
+    std::vector<Index> ap, ai;
+    std::vector<double> ax;
+    std::vector<double> b; // packed complex
+};
+
+System ReadSystem()
+{
+    System s;
+    std::vector<unsigned char> const rhs = ReadBytes(kRhsFile);
+    if (rhs.size() % 16 != 0)
+        throw Failure(Quoted(kRhsFile) + " holds " + std::to_string(rhs.size()) +
+                      " bytes, not a whole number of 16-byte complex values");
+    s.n = static_cast<Index>(rhs.size() / 16);
+    s.b.resize(2 * static_cast<std::size_t>(s.n));
+    for (std::size_t k = 0; k < s.b.size(); ++k)
+        s.b[k] = DoubleAt(&rhs[8 * k]);
+
+    std::vector<unsigned char> const indices = ReadBytes(kIndexFile);
+    std::vector<unsigned char> const values = ReadBytes(kValueFile);
+    if (indices.size() % 8 != 0)
+        throw Failure(Quoted(kIndexFile) + " holds " + std::to_string(indices.size()) +
+                      " bytes, not a whole number of 8-byte index pairs");
+    std::size_t const entries = indices.size() / 8;
+    if (values.size() != 16 * entries)
+        throw Failure(Quoted(kValueFile) + " holds " + std::to_string(values.size()) + " bytes, but " +
+                      Quoted(kIndexFile) + " has " + std::to_string(entries) + " entries, which need " +
+                      std::to_string(16 * entries));
+    s.stored = static_cast<Index>(entries);
+
+    // Triplets of the full matrix: every off-diagonal entry also at its mirrored place.
+    std::vector<Index> ti, tj;
+    std::vector<double> tx;
+    ti.reserve(2 * entries);
+    tj.reserve(2 * entries);
+    tx.reserve(4 * entries);
+    for (std::size_t e = 0; e < entries; ++e) {
+        std::int32_t const row = Int32At(&indices[8 * e]);
+        std::int32_t const column = Int32At(&indices[8 * e + 4]);
+        if (row < 1 || row > s.n || column < 1 || column > s.n)
+            throw Failure(Quoted(kIndexFile) + " entry " + std::to_string(e + 1) + " has row " + std::to_string(row) +
+                          " and column " + std::to_string(column) + ", outside 1.." + std::to_string(s.n) +
+                          " (the size of " + Quoted(kRhsFile) + ")");
+        if (column < row)
+            throw Failure(Quoted(kIndexFile) + " entry " + std::to_string(e + 1) + " has row " + std::to_string(row) +
+                          " and column " + std::to_string(column) +
+                          ", below the diagonal: only the upper triangle may be stored");
+        double const re = DoubleAt(&values[16 * e]);
+        double const im = DoubleAt(&values[16 * e + 8]);
+        ti.push_back(row - 1);
+        tj.push_back(column - 1);
+        tx.push_back(re);
+        tx.push_back(im);
+        if (row != column) {
+            ti.push_back(column - 1);
+            tj.push_back(row - 1);
+            tx.push_back(re);
+            tx.push_back(im);
+        }
+    }
+
+    // Duplicated entries are summed.
+    Index const nz = static_cast<Index>(ti.size());
+    s.ap.assign(static_cast<std::size_t>(s.n) + 1, 0);
+    s.ai.assign(static_cast<std::size_t>(nz > 0 ? nz : 1), 0);
+    s.ax.assign(2 * static_cast<std::size_t>(nz > 0 ? nz : 1), 0.0);
+    if (s.n > 0) {
+        Index const status = umfpack_zl_triplet_to_col(s.n, s.n, nz, ti.data(), tj.data(), tx.data(), nullptr,
+                                                       s.ap.data(), s.ai.data(), s.ax.data(), nullptr, nullptr);
+        if (status != UMFPACK_OK)
+            throw Failure("cannot assemble the matrix (UMFPACK status " + std::to_string(status) + ")");
+    }
+    return s;
+}
+
+// Reason text of an UMFPACK status that ends the solve.
+std::string StatusText(Index status)
+{
+    switch (status) {
+    case UMFPACK_WARNING_singular_matrix:
+        return "the matrix is singular";
+    case UMFPACK_ERROR_out_of_memory:
+        return "out of memory";
+    case UMFPACK_ERROR_invalid_matrix:
+        return "the matrix is not valid";
+    default:
+        return "UMFPACK status " + std::to_string(status);
+    }
+}
+
+// Symbolic and numeric factorisations, released when the object goes.
+class Factors
+{
+public:
+    ~Factors()
+    {
+        if (mNumeric)
+            umfpack_zl_free_numeric(&mNumeric);
+        if (mSymbolic)
+            umfpack_zl_free_symbolic(&mSymbolic);
+    }
+
+    void Factorise(System const& s, double const* control, double* info)
+    {
+        Index status = umfpack_zl_symbolic(s.n, s.n, s.ap.data(), s.ai.data(), s.ax.data(), nullptr, &mSymbolic,
+                                           control, info);
+        if (status != UMFPACK_OK)
+            throw Failure("analysis failed: " + StatusText(status));
+        status = umfpack_zl_numeric(s.ap.data(), s.ai.data(), s.ax.data(), nullptr, mSymbolic, &mNumeric, control,
+                                    info);
+        if (status != UMFPACK_OK)
+            throw Failure("factorisation failed: " + StatusText(status));
+    }
+
+    void Solve(System const& s, std::vector<double>& x, double const* control, double* info)
+    {
+        x.assign(s.b.size(), 0.0);
+        Index const status = umfpack_zl_solve(UMFPACK_A, s.ap.data(), s.ai.data(), s.ax.data(), nullptr, x.data(),
+                                              nullptr, s.b.data(), nullptr, mNumeric, control, info);
+        if (status != UMFPACK_OK)
+            throw Failure("solve failed: " + StatusText(status));
+    }
+
+private:
+    void* mSymbolic = nullptr;
+    void* mNumeric = nullptr;
+};
+
+// |b - A x| / |b| in the 2-norm (|b - A x| itself when b is zero).
+double RelativeResidual(System const& s, std::vector<double> const& x)
+{
+    typedef std::complex<double> Complex;
+    std::vector<Complex> r(static_cast<std::size_t>(s.n));
+    double bNorm = 0.0;
+    for (Index i = 0; i < s.n; ++i) {
+        r[i] = Complex(s.b[2 * i], s.b[2 * i + 1]);
+        bNorm += std::norm(r[i]);
+    }
+    for (Index j = 0; j < s.n; ++j) {
+        Complex const xj(x[2 * j], x[2 * j + 1]);
+        for (Index p = s.ap[j]; p < s.ap[j + 1]; ++p)
+            r[s.ai[p]] -= Complex(s.ax[2 * p], s.ax[2 * p + 1]) * xj;
+    }
+    double rNorm = 0.0;
+    for (Complex const& v : r)
+        rNorm += std::norm(v);
+    rNorm = std::sqrt(rNorm);
+    bNorm = std::sqrt(bNorm);
+    return bNorm > 0.0 ? rNorm / bNorm : rNorm;
+}
+
+// Solves the system of the exchange files and writes the solution and the report; returns the
+// report's text. Failures raise Failure.
+std::string Run()
+{
+    System const s = ReadSystem();
+    std::vector<double> x;
+    double factorSeconds = 0.0, solveSeconds = 0.0, entriesInFactors = 0.0, rcond = 1.0;
+    if (s.n > 0) {
+        double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
+        umfpack_zl_defaults(control);
+        // The pattern is symmetric by construction; a nested-dissection ordering of A + A' keeps the
+        // fill of 3-D finite element matrices well below that of the default minimum degree.
+        control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
+        control[UMFPACK_ORDERING] = UMFPACK_ORDERING_METIS;
+        Factors factors;
+        auto const start = std::chrono::steady_clock::now();
+        factors.Factorise(s, control, info);
+        auto const factored = std::chrono::steady_clock::now();
+        entriesInFactors = info[UMFPACK_LNZ] + info[UMFPACK_UNZ];
+        rcond = info[UMFPACK_RCOND];
+        factors.Solve(s, x, control, info);
+        auto const solved = std::chrono::steady_clock::now();
+        factorSeconds = std::chrono::duration<double>(factored - start).count();
+        solveSeconds = std::chrono::duration<double>(solved - factored).count();
+    }
+    double const residual = RelativeResidual(s, x);
+    if (!(residual < kResidualLimit))
+        throw Failure("relative residual " + Number(residual, 3) + " is not below " + Number(kResidualLimit, 3) +
+                      " (reciprocal condition estimate " + Number(rcond, 3) + ")");
+    for (double v : x)
+        if (!std::isfinite(v))
+            throw Failure("the solution is not finite");
+
+    std::string solution;
+    solution.reserve(50 * static_cast<std::size_t>(s.n));
+    for (Index i = 0; i < s.n; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", x[2 * i], x[2 * i + 1]);
+        solution += line;
+    }
+    if (!WriteText(kSolutionFile, solution))
+        throw Failure("cannot write " + Quoted(kSolutionFile));
+
+    std::ostringstream report;
+    report << "Direct solver: sparse LU factorisation (UMFPACK) ENDL\n"
+           << "Equations: " << s.n << " ENDL\n"
+           << "Matrix entries: " << s.stored << " stored, " << (s.n > 0 ? s.ap[s.n] : 0) << " after mirroring ENDL\n"
+           << "Entries in the factors: " << Number(entriesInFactors, 12) << " ENDL\n"
+           << "Factorisation time: " << Number(factorSeconds, 3) << " s ENDL\n"
+           << "Solve time: " << Number(solveSeconds, 3) << " s ENDL\n"
+           << "Reciprocal condition estimate: " << Number(rcond, 3) << " ENDL\n"
+           << "Relative residual: " << Number(residual, 3) << " ENDL\n";
+    return report.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    (void)argv;
+    // Whatever happens below, nothing of an earlier solve may pass for this one's result.
+    std::remove(kSolutionFile);
+    if (!WriteText(kStatusFile, "0\n")) {
+        std::fprintf(stderr, "direct-solver: cannot write \"%s\"\n", kStatusFile);
+        return 1;
+    }
+    std::string reason;
+    try {
+        if (argc > 1)
+            throw Failure("takes no arguments; run it in the directory of the exchange files");
+        std::string const report = Run();
+        if (!WriteText(kInfoFile, report))
+            throw Failure("cannot write " + Quoted(kInfoFile));
+        if (!WriteText(kStatusFile, "1\n")) {
+            std::remove(kSolutionFile);
+            WriteText(kStatusFile, "0\n");
+            throw Failure("cannot write " + Quoted(kStatusFile));
+        }
+        return 0;
+    } catch (Failure const& e) {
+        reason = e.what();
+    } catch (std::bad_alloc const&) {
+        reason = "out of memory";
+    } catch (std::exception const& e) {
+        reason = e.what();
+    }
+    std::remove(kSolutionFile);
+    WriteText(kInfoFile, "Direct solver failed: " + reason + " ENDL\n");
+    std::fprintf(stderr, "direct-solver: %s\n", reason.c_str());
+    return 1;
+}
