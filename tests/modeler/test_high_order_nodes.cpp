@@ -10,35 +10,6 @@ namespace
 
 struct HighOrderNodes : public ModelerFixture
 {
-    // Adds nodes 1..count on a little lattice so that no four are coplanar by accident.
-    void AddNodes(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            AddNode(0.1 * i, 0.37 * i * i - 0.5 * i, 0.05 * i * i * i + 1.0 / (i + 1));
-    }
-
-    std::vector<int> Volume(int a, int b, int c, int d)
-    {
-        int ids[4] = {a, b, c, d};
-        std::vector<int> list;
-        modeler->PushHONodesOnVolume(ids, list);
-        return list;
-    }
-
-    std::vector<int> Surface(int a, int b, int c)
-    {
-        int ids[3] = {a, b, c};
-        std::vector<int> list;
-        modeler->PushHONodesOnSurface(ids, list);
-        return list;
-    }
-
-    void Create(int a, int b, int c, int d)
-    {
-        int ids[4] = {a, b, c, d};
-        modeler->CreateHONodes(ids);
-    }
-
     // Expects node `id` at the weighted mean of the given corners.
     void ExpectAt(int id, std::vector<std::pair<int, double> > const& weights)
     {

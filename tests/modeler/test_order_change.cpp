@@ -18,35 +18,6 @@ namespace
 
 struct OrderChange : public ModelerFixture
 {
-    // Nodes 1..count on a little lattice so that no four are coplanar by accident.
-    void AddNodes(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            AddNode(0.1 * i, 0.37 * i * i - 0.5 * i, 0.05 * i * i * i + 1.0 / (i + 1));
-    }
-
-    void Create(int a, int b, int c, int d)
-    {
-        int ids[4] = {a, b, c, d};
-        modeler->CreateHONodes(ids);
-    }
-
-    std::vector<int> Volume(int a, int b, int c, int d)
-    {
-        int ids[4] = {a, b, c, d};
-        std::vector<int> list;
-        modeler->PushHONodesOnVolume(ids, list);
-        return list;
-    }
-
-    std::vector<int> Surface(int a, int b, int c)
-    {
-        int ids[3] = {a, b, c};
-        std::vector<int> list;
-        modeler->PushHONodesOnSurface(ids, list);
-        return list;
-    }
-
     // The message with which the node fetch refuses a list, or "" when it takes it.
     std::string Refusal(std::vector<int> const& ids, std::size_t needed, char const* operation)
     {
