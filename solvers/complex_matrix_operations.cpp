@@ -4,10 +4,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace Oxlume {
 
@@ -119,10 +128,30 @@ T SumOfParts(std::size_t n, int threads, Part const& part)
     return total;
 }
 
+// The arrays of the packed copy are streamed in full by every product. Over large pages the
+// processor walks far fewer page tables on the way, which lets one core read them markedly
+// faster. The advice is only a hint: where the system gives no large pages nothing changes.
+void AdviseLargePages(void* memory, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    std::uintptr_t const page = std::uintptr_t(1) << 21;
+    std::uintptr_t const first = reinterpret_cast<std::uintptr_t>(memory);
+    std::uintptr_t const begin = (first + page - 1) & ~(page - 1);
+    std::uintptr_t const end = (first + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
 template <class T>
 T* AllocateArray(std::size_t count)
 {
-    return static_cast<T*>(::operator new(count * sizeof(T)));
+    void* memory = ::operator new(count * sizeof(T));
+    AdviseLargePages(memory, count * sizeof(T));
+    return static_cast<T*>(memory);
 }
 
 template <class T>
@@ -321,12 +350,77 @@ TIRVO_ALWAYS_INLINE void RowRange(std::size_t const* start, std::uint32_t const*
     }
 }
 
+#if defined(__SSE2__)
+// Distances in bytes at which the rows' value and column arrays are fetched ahead of their use.
+std::size_t const kValuesAhead = 1024;
+std::size_t const kColumnsAhead = 256;
+
+// RowRange<Conjugate, false> with each complex number in one register: the same products, each
+// part formed by the same multiplications and additions (a sum of a product and a negated
+// product equals their difference exactly), and the same sums in the same order, so the results
+// agree bit for bit. Fetches the value and column arrays ahead of the rows.
+template <bool Conjugate>
+TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_t const* columns,
+                                          ComplexType const* values, std::size_t r0, std::size_t r1,
+                                          std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                          ComplexType* spill)
+{
+    if (r0 >= r1)
+        return;
+    double const* x = reinterpret_cast<double const*>(in);
+    __m128d const lowSign = _mm_set_pd(0.0, -0.0);
+    __m128d const highSign = _mm_set_pd(-0.0, 0.0);
+    char const* valueFetch = reinterpret_cast<char const*>(values + start[r0]);
+    char const* columnFetch = reinterpret_cast<char const*>(columns + start[r0]);
+    char const* const valueLimit = reinterpret_cast<char const*>(values + start[r1]);
+    char const* const columnLimit = reinterpret_cast<char const*>(columns + start[r1]);
+    for (std::size_t i = r0; i < r1; ++i) {
+        std::size_t const begin = start[i], end = start[i + 1];
+        char const* const valueTarget =
+            std::min(valueLimit, reinterpret_cast<char const*>(values + end) + kValuesAhead);
+        for (; valueFetch < valueTarget; valueFetch += 64)
+            _mm_prefetch(valueFetch, _MM_HINT_T0);
+        char const* const columnTarget =
+            std::min(columnLimit, reinterpret_cast<char const*>(columns + end) + kColumnsAhead);
+        for (; columnFetch < columnTarget; columnFetch += 64)
+            _mm_prefetch(columnFetch, _MM_HINT_T0);
+
+        __m128d const xiReal = _mm_set1_pd(x[2 * i]);
+        __m128d const xiImag = _mm_set1_pd(x[2 * i + 1]);
+        __m128d s = _mm_setzero_pd();
+        for (std::size_t k = begin; k < end; ++k) {
+            std::size_t const c = columns[k];
+            __m128d const stored = _mm_loadu_pd(reinterpret_cast<double const*>(values + k));
+            // a = (ar, ai) as used, t = (-ai, ar), so that a*(br, br) + t*(bi, bi) = a*b.
+            __m128d const a = Conjugate ? _mm_xor_pd(stored, highSign) : stored;
+            __m128d const t = Conjugate ? _mm_shuffle_pd(stored, stored, 1)
+                                        : _mm_xor_pd(_mm_shuffle_pd(stored, stored, 1), lowSign);
+            __m128d const g =
+                _mm_add_pd(_mm_mul_pd(a, _mm_load1_pd(x + 2 * c)), _mm_mul_pd(t, _mm_load1_pd(x + 2 * c + 1)));
+            s = _mm_add_pd(s, g);
+            if (c != i) {
+                ComplexType* target = c < directEnd ? y + c : spill + (c - directEnd);
+                double* out = reinterpret_cast<double*>(target);
+                __m128d const q = _mm_add_pd(_mm_mul_pd(a, xiReal), _mm_mul_pd(t, xiImag));
+                _mm_storeu_pd(out, _mm_add_pd(_mm_loadu_pd(out), q));
+            }
+        }
+        double* out = reinterpret_cast<double*>(y + i);
+        _mm_storeu_pd(out, _mm_add_pd(_mm_loadu_pd(out), s));
+    }
+}
+#endif
+
 TIRVO_ROW_VERSIONS void UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
                                       ComplexType const* values, std::size_t r0, std::size_t r1,
                                       std::size_t directEnd, ComplexType const* in, ComplexType* y,
                                       ComplexType* spill)
 {
+#if defined(__SSE2__)
+    RegisterRowRange<false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+#else
     RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+#endif
 }
 
 TIRVO_ROW_VERSIONS void UncheckedConjugateRows(std::size_t const* start, std::uint32_t const* columns,
@@ -334,7 +428,11 @@ TIRVO_ROW_VERSIONS void UncheckedConjugateRows(std::size_t const* start, std::ui
                                                std::size_t directEnd, ComplexType const* in, ComplexType* y,
                                                ComplexType* spill)
 {
+#if defined(__SSE2__)
+    RegisterRowRange<true>(start, columns, values, r0, r1, directEnd, in, y, spill);
+#else
     RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+#endif
 }
 
 } // namespace
