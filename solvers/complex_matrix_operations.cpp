@@ -352,8 +352,8 @@ TIRVO_ALWAYS_INLINE void RowRange(std::size_t const* start, std::uint32_t const*
 
 #if defined(__SSE2__)
 // Distances in bytes at which the rows' value and column arrays are fetched ahead of their use.
-std::size_t const kValuesAhead = 1024;
-std::size_t const kColumnsAhead = 256;
+std::size_t const kValuesAhead = 2048;
+std::size_t const kColumnsAhead = 512;
 
 // RowRange<Conjugate, false> with each complex number in one register: the same products, each
 // part formed by the same multiplications and additions (a sum of a product and a negated
@@ -388,9 +388,11 @@ TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_
         __m128d const xiReal = _mm_set1_pd(x[2 * i]);
         __m128d const xiImag = _mm_set1_pd(x[2 * i + 1]);
         __m128d s = _mm_setzero_pd();
-        for (std::size_t k = begin; k < end; ++k) {
-            std::size_t const c = columns[k];
-            __m128d const stored = _mm_loadu_pd(reinterpret_cast<double const*>(values + k));
+        double const* value = reinterpret_cast<double const*>(values + begin);
+        std::uint32_t const* const columnEnd = columns + end;
+        for (std::uint32_t const* column = columns + begin; column != columnEnd; ++column, value += 2) {
+            std::size_t const c = *column;
+            __m128d const stored = _mm_loadu_pd(value);
             // a = (ar, ai) as used, t = (-ai, ar), so that a*(br, br) + t*(bi, bi) = a*b.
             __m128d const a = Conjugate ? _mm_xor_pd(stored, highSign) : stored;
             __m128d const t = Conjugate ? _mm_shuffle_pd(stored, stored, 1)
