@@ -146,6 +146,12 @@ void AdviseLargePages(void* memory, std::size_t bytes)
 #endif
 }
 
+// The products read the column of the entry kColumnsAhead places ahead of the current one to
+// fetch the vector entries it will touch; the column array ends with that many zeros so that
+// the read needs no bounds test.
+std::size_t const kColumnsAhead = 24;
+std::size_t const kColumnPadding = kColumnsAhead;
+
 template <class T>
 T* AllocateArray(std::size_t count)
 {
@@ -198,7 +204,9 @@ void PackedSymmetricMatrix::Assign(ComplexSparseMatrixType const& A, int threads
     for (std::size_t i = 0; i < n; ++i)
         mRowStart[i + 1] = mRowStart[i] + rows[i].size();
     std::size_t const entries = mRowStart[n];
-    mColumns = AllocateArray<std::uint32_t>(entries);
+    mColumns = AllocateArray<std::uint32_t>(entries + kColumnPadding);
+    for (std::size_t k = entries; k < entries + kColumnPadding; ++k)
+        new (mColumns + k) std::uint32_t(0);
     mValues = AllocateArray<ComplexType>(entries);
 
     // Blocks of about equal work, counting a row as two entries for its own reads and writes.
@@ -353,13 +361,16 @@ TIRVO_ALWAYS_INLINE void RowRange(std::size_t const* start, std::uint32_t const*
 #if defined(__SSE2__)
 // Distances in bytes at which the rows' value and column arrays are fetched ahead of their use.
 std::size_t const kValuesAhead = 2048;
-std::size_t const kColumnsAhead = 512;
+std::size_t const kColumnBytesAhead = 512;
 
 // RowRange<Conjugate, false> with each complex number in one register: the same products, each
 // part formed by the same multiplications and additions (a sum of a product and a negated
 // product equals their difference exactly), and the same sums in the same order, so the results
-// agree bit for bit. Fetches the value and column arrays ahead of the rows.
-template <bool Conjugate>
+// agree bit for bit. Fetches the value and column arrays ahead of the rows, and the entries of
+// in and y that the entry kColumnsAhead places on will use: the columns of a row may lie far
+// apart, and waiting for them would cost more than the arithmetic. Without Spill every column
+// lies below directEnd.
+template <bool Conjugate, bool Spill>
 TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_t const* columns,
                                           ComplexType const* values, std::size_t r0, std::size_t r1,
                                           std::size_t directEnd, ComplexType const* in, ComplexType* y,
@@ -381,7 +392,7 @@ TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_
         for (; valueFetch < valueTarget; valueFetch += 64)
             _mm_prefetch(valueFetch, _MM_HINT_T0);
         char const* const columnTarget =
-            std::min(columnLimit, reinterpret_cast<char const*>(columns + end) + kColumnsAhead);
+            std::min(columnLimit, reinterpret_cast<char const*>(columns + end) + kColumnBytesAhead);
         for (; columnFetch < columnTarget; columnFetch += 64)
             _mm_prefetch(columnFetch, _MM_HINT_T0);
 
@@ -392,6 +403,9 @@ TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_
         std::uint32_t const* const columnEnd = columns + end;
         for (std::uint32_t const* column = columns + begin; column != columnEnd; ++column, value += 2) {
             std::size_t const c = *column;
+            std::size_t const ahead = column[kColumnsAhead];
+            _mm_prefetch(reinterpret_cast<char const*>(x + 2 * ahead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<char const*>(y + ahead), _MM_HINT_T0);
             __m128d const stored = _mm_loadu_pd(value);
             // a = (ar, ai) as used, t = (-ai, ar), so that a*(br, br) + t*(bi, bi) = a*b.
             __m128d const a = Conjugate ? _mm_xor_pd(stored, highSign) : stored;
@@ -401,7 +415,7 @@ TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_
                 _mm_add_pd(_mm_mul_pd(a, _mm_load1_pd(x + 2 * c)), _mm_mul_pd(t, _mm_load1_pd(x + 2 * c + 1)));
             s = _mm_add_pd(s, g);
             if (c != i) {
-                ComplexType* target = c < directEnd ? y + c : spill + (c - directEnd);
+                ComplexType* target = !Spill || c < directEnd ? y + c : spill + (c - directEnd);
                 double* out = reinterpret_cast<double*>(target);
                 __m128d const q = _mm_add_pd(_mm_mul_pd(a, xiReal), _mm_mul_pd(t, xiImag));
                 _mm_storeu_pd(out, _mm_add_pd(_mm_loadu_pd(out), q));
@@ -419,7 +433,10 @@ TIRVO_ROW_VERSIONS void UncheckedRows(std::size_t const* start, std::uint32_t co
                                       ComplexType* spill)
 {
 #if defined(__SSE2__)
-    RegisterRowRange<false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+    if (spill)
+        RegisterRowRange<false, true>(start, columns, values, r0, r1, directEnd, in, y, spill);
+    else
+        RegisterRowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
 #else
     RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
 #endif
@@ -431,7 +448,10 @@ TIRVO_ROW_VERSIONS void UncheckedConjugateRows(std::size_t const* start, std::ui
                                                ComplexType* spill)
 {
 #if defined(__SSE2__)
-    RegisterRowRange<true>(start, columns, values, r0, r1, directEnd, in, y, spill);
+    if (spill)
+        RegisterRowRange<true, true>(start, columns, values, r0, r1, directEnd, in, y, spill);
+    else
+        RegisterRowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
 #else
     RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
 #endif
