@@ -369,15 +369,19 @@ std::size_t const kColumnBytesAhead = 512;
 // agree bit for bit. Fetches the value and column arrays ahead of the rows, and the entries of
 // in and y that the entry kColumnsAhead places on will use: the columns of a row may lie far
 // apart, and waiting for them would cost more than the arithmetic. Without Spill every column
-// lies below directEnd.
+// lies below directEnd, and the rows are the product's only ones, taken in order: then y_i is
+// complete at the end of row i, and is tested for not-a-number and, with scale, multiplied by
+// scale_i (conjugated for the conjugate product) while at hand. Returns true when some complete
+// y_i, before scaling, is not-a-number.
 template <bool Conjugate, bool Spill>
-TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_t const* columns,
+TIRVO_ALWAYS_INLINE bool RegisterRowRange(std::size_t const* start, std::uint32_t const* columns,
                                           ComplexType const* values, std::size_t r0, std::size_t r1,
                                           std::size_t directEnd, ComplexType const* in, ComplexType* y,
-                                          ComplexType* spill)
+                                          ComplexType* spill, ComplexType const* scale)
 {
     if (r0 >= r1)
-        return;
+        return false;
+    __m128d notANumber = _mm_setzero_pd();
     double const* x = reinterpret_cast<double const*>(in);
     __m128d const lowSign = _mm_set_pd(0.0, -0.0);
     __m128d const highSign = _mm_set_pd(-0.0, 0.0);
@@ -422,38 +426,71 @@ TIRVO_ALWAYS_INLINE void RegisterRowRange(std::size_t const* start, std::uint32_
             }
         }
         double* out = reinterpret_cast<double*>(y + i);
-        _mm_storeu_pd(out, _mm_add_pd(_mm_loadu_pd(out), s));
+        __m128d const sum = _mm_add_pd(_mm_loadu_pd(out), s);
+        _mm_storeu_pd(out, sum);
+        if (!Spill) {
+            notANumber = _mm_or_pd(notANumber, _mm_cmpunord_pd(sum, sum));
+            if (scale)
+                y[i] = (Conjugate ? std::conj(scale[i]) : scale[i]) * y[i];
+        }
     }
+    return _mm_movemask_pd(notANumber) != 0;
 }
 #endif
 
-TIRVO_ROW_VERSIONS void UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
+// Rows [r0, r1) without spill as above, for the processors without the register form.
+template <bool Conjugate>
+TIRVO_ALWAYS_INLINE bool PlainSerialRows(std::size_t const* start, std::uint32_t const* columns,
+                                         ComplexType const* values, std::size_t r0, std::size_t r1,
+                                         std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                         ComplexType const* scale)
+{
+    RowRange<Conjugate, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr);
+    bool found = false;
+    for (std::size_t i = r0; i < r1; ++i) {
+        found |= IsNotANumber(y[i]);
+        if (scale)
+            y[i] = (Conjugate ? std::conj(scale[i]) : scale[i]) * y[i];
+    }
+    return found;
+}
+
+// Rows [r0, r1) without the standard recovery of infinities. With spill, as RowRange. Without,
+// the whole product's rows in order, each y_i tested and scaled when complete (see
+// RegisterRowRange); returns true when some y_i is not-a-number before scaling.
+TIRVO_ROW_VERSIONS bool UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
                                       ComplexType const* values, std::size_t r0, std::size_t r1,
                                       std::size_t directEnd, ComplexType const* in, ComplexType* y,
-                                      ComplexType* spill)
+                                      ComplexType* spill, ComplexType const* scale)
 {
 #if defined(__SSE2__)
     if (spill)
-        RegisterRowRange<false, true>(start, columns, values, r0, r1, directEnd, in, y, spill);
-    else
-        RegisterRowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+        return RegisterRowRange<false, true>(start, columns, values, r0, r1, directEnd, in, y, spill, nullptr);
+    return RegisterRowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr, scale);
 #else
-    RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+    if (spill) {
+        RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+        return false;
+    }
+    return PlainSerialRows<false>(start, columns, values, r0, r1, directEnd, in, y, scale);
 #endif
 }
 
-TIRVO_ROW_VERSIONS void UncheckedConjugateRows(std::size_t const* start, std::uint32_t const* columns,
+TIRVO_ROW_VERSIONS bool UncheckedConjugateRows(std::size_t const* start, std::uint32_t const* columns,
                                                ComplexType const* values, std::size_t r0, std::size_t r1,
                                                std::size_t directEnd, ComplexType const* in, ComplexType* y,
-                                               ComplexType* spill)
+                                               ComplexType* spill, ComplexType const* scale)
 {
 #if defined(__SSE2__)
     if (spill)
-        RegisterRowRange<true, true>(start, columns, values, r0, r1, directEnd, in, y, spill);
-    else
-        RegisterRowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+        return RegisterRowRange<true, true>(start, columns, values, r0, r1, directEnd, in, y, spill, nullptr);
+    return RegisterRowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr, scale);
 #else
-    RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+    if (spill) {
+        RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+        return false;
+    }
+    return PlainSerialRows<true>(start, columns, values, r0, r1, directEnd, in, y, scale);
 #endif
 }
 
@@ -467,9 +504,9 @@ struct PackedProducts {
         if (Checked)
             RowRange<Conjugate, true>(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
         else if (Conjugate)
-            UncheckedConjugateRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
+            UncheckedConjugateRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill, nullptr);
         else
-            UncheckedRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
+            UncheckedRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill, nullptr);
     }
 
     template <bool Conjugate>
@@ -491,17 +528,22 @@ struct PackedProducts {
             in = work->data();
         }
         std::fill(y.begin(), y.end(), ComplexType(0.0, 0.0));
-        Rows<Conjugate, false>(A, 0, n, y.size(), in, y.data(), nullptr);
-        bool found = false;
-        for (ComplexType const& v : y)
-            found |= IsNotANumber(v);
+        // The fast rows test and scale each y_i as it is completed; the entries beyond the rows
+        // are tested here.
+        ComplexType const* scale = Scaled ? d->data() : nullptr;
+        bool found = Conjugate ? UncheckedConjugateRows(A.mRowStart, A.mColumns, A.mValues, 0, n, y.size(), in,
+                                                        y.data(), nullptr, scale)
+                               : UncheckedRows(A.mRowStart, A.mColumns, A.mValues, 0, n, y.size(), in, y.data(),
+                                               nullptr, scale);
+        for (std::size_t j = n; j < y.size(); ++j)
+            found |= IsNotANumber(y[j]);
         if (found) {
             std::fill(y.begin(), y.end(), ComplexType(0.0, 0.0));
             Rows<Conjugate, true>(A, 0, n, y.size(), in, y.data(), nullptr);
-        }
-        if (Scaled) {
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = ScaleFactor<Conjugate>((*d)[i]) * y[i];
+            if (Scaled) {
+                for (std::size_t i = 0; i < n; ++i)
+                    y[i] = ScaleFactor<Conjugate>((*d)[i]) * y[i];
+            }
         }
     }
 
