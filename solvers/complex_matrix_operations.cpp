@@ -438,7 +438,7 @@ TIRVO_ALWAYS_INLINE bool RegisterRowRange(std::size_t const* start, std::uint32_
 }
 #endif
 
-// Rows [r0, r1) without spill as above, for the processors without the register form.
+// Rows [r0, r1) without spill as RegisterRowRange gives them, for builds without the register form.
 template <bool Conjugate>
 TIRVO_ALWAYS_INLINE bool PlainSerialRows(std::size_t const* start, std::uint32_t const* columns,
                                          ComplexType const* values, std::size_t r0, std::size_t r1,
@@ -455,7 +455,8 @@ TIRVO_ALWAYS_INLINE bool PlainSerialRows(std::size_t const* start, std::uint32_t
     return found;
 }
 
-// Rows [r0, r1) without the standard recovery of infinities. With spill, as RowRange. Without,
+// Rows [r0, r1) without the standard recovery of infinities. With spill (a block of a product on
+// several threads), as RowRange. Without,
 // the whole product's rows in order, each y_i tested and scaled when complete (see
 // RegisterRowRange); returns true when some y_i is not-a-number before scaling.
 TIRVO_ROW_VERSIONS bool UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
