@@ -4,10 +4,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace Oxlume {
 
@@ -119,10 +128,36 @@ T SumOfParts(std::size_t n, int threads, Part const& part)
     return total;
 }
 
+// The arrays of the packed copy are streamed in full by every product. Over large pages the
+// processor walks far fewer page tables on the way, which lets one core read them markedly
+// faster. The advice is only a hint: where the system gives no large pages nothing changes.
+void AdviseLargePages(void* memory, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    std::uintptr_t const page = std::uintptr_t(1) << 21;
+    std::uintptr_t const first = reinterpret_cast<std::uintptr_t>(memory);
+    std::uintptr_t const begin = (first + page - 1) & ~(page - 1);
+    std::uintptr_t const end = (first + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
+// The products read the column of the entry kColumnsAhead places ahead of the current one to
+// fetch the vector entries it will touch; the column array ends with that many zeros so that
+// the read needs no bounds test.
+std::size_t const kColumnsAhead = 24;
+std::size_t const kColumnPadding = kColumnsAhead;
+
 template <class T>
 T* AllocateArray(std::size_t count)
 {
-    return static_cast<T*>(::operator new(count * sizeof(T)));
+    void* memory = ::operator new(count * sizeof(T));
+    AdviseLargePages(memory, count * sizeof(T));
+    return static_cast<T*>(memory);
 }
 
 template <class T>
@@ -169,7 +204,9 @@ void PackedSymmetricMatrix::Assign(ComplexSparseMatrixType const& A, int threads
     for (std::size_t i = 0; i < n; ++i)
         mRowStart[i + 1] = mRowStart[i] + rows[i].size();
     std::size_t const entries = mRowStart[n];
-    mColumns = AllocateArray<std::uint32_t>(entries);
+    mColumns = AllocateArray<std::uint32_t>(entries + kColumnPadding);
+    for (std::size_t k = entries; k < entries + kColumnPadding; ++k)
+        new (mColumns + k) std::uint32_t(0);
     mValues = AllocateArray<ComplexType>(entries);
 
     // Blocks of about equal work, counting a row as two entries for its own reads and writes.
@@ -321,20 +358,141 @@ TIRVO_ALWAYS_INLINE void RowRange(std::size_t const* start, std::uint32_t const*
     }
 }
 
-TIRVO_ROW_VERSIONS void UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
-                                      ComplexType const* values, std::size_t r0, std::size_t r1,
-                                      std::size_t directEnd, ComplexType const* in, ComplexType* y,
-                                      ComplexType* spill)
+#if defined(__SSE2__)
+// Distances in bytes at which the rows' value and column arrays are fetched ahead of their use.
+std::size_t const kValuesAhead = 2048;
+std::size_t const kColumnBytesAhead = 512;
+
+// RowRange<Conjugate, false> with each complex number in one register: the same products, each
+// part formed by the same multiplications and additions (a sum of a product and a negated
+// product equals their difference exactly), and the same sums in the same order, so the results
+// agree bit for bit. Fetches the value and column arrays ahead of the rows, and the entries of
+// in and y that the entry kColumnsAhead places on will use: the columns of a row may lie far
+// apart, and waiting for them would cost more than the arithmetic. Without Spill every column
+// lies below directEnd, and the rows are the product's only ones, taken in order: then y_i is
+// complete at the end of row i, and is tested for not-a-number and, with scale, multiplied by
+// scale_i (conjugated for the conjugate product) while at hand. Returns true when some complete
+// y_i, before scaling, is not-a-number.
+template <bool Conjugate, bool Spill>
+TIRVO_ALWAYS_INLINE bool RegisterRowRange(std::size_t const* start, std::uint32_t const* columns,
+                                          ComplexType const* values, std::size_t r0, std::size_t r1,
+                                          std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                          ComplexType* spill, ComplexType const* scale)
 {
-    RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+    if (r0 >= r1)
+        return false;
+    __m128d notANumber = _mm_setzero_pd();
+    double const* x = reinterpret_cast<double const*>(in);
+    __m128d const lowSign = _mm_set_pd(0.0, -0.0);
+    __m128d const highSign = _mm_set_pd(-0.0, 0.0);
+    char const* valueFetch = reinterpret_cast<char const*>(values + start[r0]);
+    char const* columnFetch = reinterpret_cast<char const*>(columns + start[r0]);
+    char const* const valueLimit = reinterpret_cast<char const*>(values + start[r1]);
+    char const* const columnLimit = reinterpret_cast<char const*>(columns + start[r1]);
+    for (std::size_t i = r0; i < r1; ++i) {
+        std::size_t const begin = start[i], end = start[i + 1];
+        char const* const valueTarget =
+            std::min(valueLimit, reinterpret_cast<char const*>(values + end) + kValuesAhead);
+        for (; valueFetch < valueTarget; valueFetch += 64)
+            _mm_prefetch(valueFetch, _MM_HINT_T0);
+        char const* const columnTarget =
+            std::min(columnLimit, reinterpret_cast<char const*>(columns + end) + kColumnBytesAhead);
+        for (; columnFetch < columnTarget; columnFetch += 64)
+            _mm_prefetch(columnFetch, _MM_HINT_T0);
+
+        __m128d const xiReal = _mm_set1_pd(x[2 * i]);
+        __m128d const xiImag = _mm_set1_pd(x[2 * i + 1]);
+        __m128d s = _mm_setzero_pd();
+        double const* value = reinterpret_cast<double const*>(values + begin);
+        std::uint32_t const* const columnEnd = columns + end;
+        for (std::uint32_t const* column = columns + begin; column != columnEnd; ++column, value += 2) {
+            std::size_t const c = *column;
+            std::size_t const ahead = column[kColumnsAhead];
+            _mm_prefetch(reinterpret_cast<char const*>(x + 2 * ahead), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<char const*>(y + ahead), _MM_HINT_T0);
+            __m128d const stored = _mm_loadu_pd(value);
+            // a = (ar, ai) as used, t = (-ai, ar), so that a*(br, br) + t*(bi, bi) = a*b.
+            __m128d const a = Conjugate ? _mm_xor_pd(stored, highSign) : stored;
+            __m128d const t = Conjugate ? _mm_shuffle_pd(stored, stored, 1)
+                                        : _mm_xor_pd(_mm_shuffle_pd(stored, stored, 1), lowSign);
+            __m128d const g =
+                _mm_add_pd(_mm_mul_pd(a, _mm_load1_pd(x + 2 * c)), _mm_mul_pd(t, _mm_load1_pd(x + 2 * c + 1)));
+            s = _mm_add_pd(s, g);
+            if (c != i) {
+                ComplexType* target = !Spill || c < directEnd ? y + c : spill + (c - directEnd);
+                double* out = reinterpret_cast<double*>(target);
+                __m128d const q = _mm_add_pd(_mm_mul_pd(a, xiReal), _mm_mul_pd(t, xiImag));
+                _mm_storeu_pd(out, _mm_add_pd(_mm_loadu_pd(out), q));
+            }
+        }
+        double* out = reinterpret_cast<double*>(y + i);
+        __m128d const sum = _mm_add_pd(_mm_loadu_pd(out), s);
+        _mm_storeu_pd(out, sum);
+        if (!Spill) {
+            notANumber = _mm_or_pd(notANumber, _mm_cmpunord_pd(sum, sum));
+            if (scale)
+                y[i] = (Conjugate ? std::conj(scale[i]) : scale[i]) * y[i];
+        }
+    }
+    return _mm_movemask_pd(notANumber) != 0;
+}
+#endif
+
+// Rows [r0, r1) without spill as RegisterRowRange gives them, for builds without the register form.
+template <bool Conjugate>
+TIRVO_ALWAYS_INLINE bool PlainSerialRows(std::size_t const* start, std::uint32_t const* columns,
+                                         ComplexType const* values, std::size_t r0, std::size_t r1,
+                                         std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                         ComplexType const* scale)
+{
+    RowRange<Conjugate, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr);
+    bool found = false;
+    for (std::size_t i = r0; i < r1; ++i) {
+        found |= IsNotANumber(y[i]);
+        if (scale)
+            y[i] = (Conjugate ? std::conj(scale[i]) : scale[i]) * y[i];
+    }
+    return found;
 }
 
-TIRVO_ROW_VERSIONS void UncheckedConjugateRows(std::size_t const* start, std::uint32_t const* columns,
+// Rows [r0, r1) without the standard recovery of infinities. With spill (a block of a product on
+// several threads), as RowRange. Without,
+// the whole product's rows in order, each y_i tested and scaled when complete (see
+// RegisterRowRange); returns true when some y_i is not-a-number before scaling.
+TIRVO_ROW_VERSIONS bool UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
+                                      ComplexType const* values, std::size_t r0, std::size_t r1,
+                                      std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                      ComplexType* spill, ComplexType const* scale)
+{
+#if defined(__SSE2__)
+    if (spill)
+        return RegisterRowRange<false, true>(start, columns, values, r0, r1, directEnd, in, y, spill, nullptr);
+    return RegisterRowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr, scale);
+#else
+    if (spill) {
+        RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+        return false;
+    }
+    return PlainSerialRows<false>(start, columns, values, r0, r1, directEnd, in, y, scale);
+#endif
+}
+
+TIRVO_ROW_VERSIONS bool UncheckedConjugateRows(std::size_t const* start, std::uint32_t const* columns,
                                                ComplexType const* values, std::size_t r0, std::size_t r1,
                                                std::size_t directEnd, ComplexType const* in, ComplexType* y,
-                                               ComplexType* spill)
+                                               ComplexType* spill, ComplexType const* scale)
 {
-    RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+#if defined(__SSE2__)
+    if (spill)
+        return RegisterRowRange<true, true>(start, columns, values, r0, r1, directEnd, in, y, spill, nullptr);
+    return RegisterRowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr, scale);
+#else
+    if (spill) {
+        RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+        return false;
+    }
+    return PlainSerialRows<true>(start, columns, values, r0, r1, directEnd, in, y, scale);
+#endif
 }
 
 } // namespace
@@ -347,9 +505,9 @@ struct PackedProducts {
         if (Checked)
             RowRange<Conjugate, true>(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
         else if (Conjugate)
-            UncheckedConjugateRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
+            UncheckedConjugateRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill, nullptr);
         else
-            UncheckedRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill);
+            UncheckedRows(A.mRowStart, A.mColumns, A.mValues, r0, r1, directEnd, in, y, spill, nullptr);
     }
 
     template <bool Conjugate>
@@ -371,17 +529,22 @@ struct PackedProducts {
             in = work->data();
         }
         std::fill(y.begin(), y.end(), ComplexType(0.0, 0.0));
-        Rows<Conjugate, false>(A, 0, n, y.size(), in, y.data(), nullptr);
-        bool found = false;
-        for (ComplexType const& v : y)
-            found |= IsNotANumber(v);
+        // The fast rows test and scale each y_i as it is completed; the entries beyond the rows
+        // are tested here.
+        ComplexType const* scale = Scaled ? d->data() : nullptr;
+        bool found = Conjugate ? UncheckedConjugateRows(A.mRowStart, A.mColumns, A.mValues, 0, n, y.size(), in,
+                                                        y.data(), nullptr, scale)
+                               : UncheckedRows(A.mRowStart, A.mColumns, A.mValues, 0, n, y.size(), in, y.data(),
+                                               nullptr, scale);
+        for (std::size_t j = n; j < y.size(); ++j)
+            found |= IsNotANumber(y[j]);
         if (found) {
             std::fill(y.begin(), y.end(), ComplexType(0.0, 0.0));
             Rows<Conjugate, true>(A, 0, n, y.size(), in, y.data(), nullptr);
-        }
-        if (Scaled) {
-            for (std::size_t i = 0; i < n; ++i)
-                y[i] = ScaleFactor<Conjugate>((*d)[i]) * y[i];
+            if (Scaled) {
+                for (std::size_t i = 0; i < n; ++i)
+                    y[i] = ScaleFactor<Conjugate>((*d)[i]) * y[i];
+            }
         }
     }
 

@@ -275,6 +275,16 @@ TEST(SymmetricProduct, FollowsStandardComplexArithmetic)
         EXPECT_TRUE(std::isinf(z[0].real()) && std::isinf(z[0].imag()));
         EXPECT_EQ(z[1], cd(1.0, 0.0));
     }
+    // An infinite product that lands only in a column beyond the rows, with longer vectors.
+    Matrix beyond = MakeMatrix({{{2, one}}});
+    std::vector<cd> const longer = {a, cd(0.0, 0.0), one};
+    for (int threads : {1, 2}) {
+        std::vector<cd> z(3);
+        cMultSym(beyond, longer, z, threads);
+        EXPECT_EQ(z[0], one);
+        EXPECT_EQ(z[2], one * a);
+        EXPECT_TRUE(std::isinf(z[2].real()) && std::isinf(z[2].imag()));
+    }
 }
 
 namespace {
