@@ -456,25 +456,35 @@ TIRVO_ALWAYS_INLINE bool PlainSerialRows(std::size_t const* start, std::uint32_t
 }
 
 // Rows [r0, r1) without the standard recovery of infinities. With spill (a block of a product on
-// several threads), as RowRange. Without,
-// the whole product's rows in order, each y_i tested and scaled when complete (see
-// RegisterRowRange); returns true when some y_i is not-a-number before scaling.
+// several threads), as RowRange. Without, the whole product's rows in order, each y_i tested and
+// scaled when complete (see RegisterRowRange); returns true when some y_i is not-a-number before
+// scaling.
+template <bool Conjugate>
+TIRVO_ALWAYS_INLINE bool AnyUncheckedRows(std::size_t const* start, std::uint32_t const* columns,
+                                          ComplexType const* values, std::size_t r0, std::size_t r1,
+                                          std::size_t directEnd, ComplexType const* in, ComplexType* y,
+                                          ComplexType* spill, ComplexType const* scale)
+{
+#if defined(__SSE2__)
+    if (spill)
+        return RegisterRowRange<Conjugate, true>(start, columns, values, r0, r1, directEnd, in, y, spill, nullptr);
+    return RegisterRowRange<Conjugate, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr, scale);
+#else
+    if (spill) {
+        RowRange<Conjugate, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
+        return false;
+    }
+    return PlainSerialRows<Conjugate>(start, columns, values, r0, r1, directEnd, in, y, scale);
+#endif
+}
+
+// The two forms of AnyUncheckedRows, each built in the processor versions of the row loop.
 TIRVO_ROW_VERSIONS bool UncheckedRows(std::size_t const* start, std::uint32_t const* columns,
                                       ComplexType const* values, std::size_t r0, std::size_t r1,
                                       std::size_t directEnd, ComplexType const* in, ComplexType* y,
                                       ComplexType* spill, ComplexType const* scale)
 {
-#if defined(__SSE2__)
-    if (spill)
-        return RegisterRowRange<false, true>(start, columns, values, r0, r1, directEnd, in, y, spill, nullptr);
-    return RegisterRowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr, scale);
-#else
-    if (spill) {
-        RowRange<false, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
-        return false;
-    }
-    return PlainSerialRows<false>(start, columns, values, r0, r1, directEnd, in, y, scale);
-#endif
+    return AnyUncheckedRows<false>(start, columns, values, r0, r1, directEnd, in, y, spill, scale);
 }
 
 TIRVO_ROW_VERSIONS bool UncheckedConjugateRows(std::size_t const* start, std::uint32_t const* columns,
@@ -482,17 +492,7 @@ TIRVO_ROW_VERSIONS bool UncheckedConjugateRows(std::size_t const* start, std::ui
                                                std::size_t directEnd, ComplexType const* in, ComplexType* y,
                                                ComplexType* spill, ComplexType const* scale)
 {
-#if defined(__SSE2__)
-    if (spill)
-        return RegisterRowRange<true, true>(start, columns, values, r0, r1, directEnd, in, y, spill, nullptr);
-    return RegisterRowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, nullptr, scale);
-#else
-    if (spill) {
-        RowRange<true, false>(start, columns, values, r0, r1, directEnd, in, y, spill);
-        return false;
-    }
-    return PlainSerialRows<true>(start, columns, values, r0, r1, directEnd, in, y, scale);
-#endif
+    return AnyUncheckedRows<true>(start, columns, values, r0, r1, directEnd, in, y, spill, scale);
 }
 
 } // namespace

@@ -166,23 +166,30 @@ void ComplexSolver::Iterate(SparseMatrixType&, VectorType&, VectorType&, bool)
 void ComplexSolver::Multiply(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
                              std::vector<ValueType>& out)
 {
+    PackedSymmetricMatrix temporary;
     if (scaled)
         PrecondMultSym(A, in, out);
-    else if (systemCopy.IsCopyOf(A))
-        cMultSym(systemCopy, in, out);
     else
-        cMultSym(A, in, out, ThreadCount());
+        cMultSym(PackedCopy(A, temporary), in, out);
 }
 
 void ComplexSolver::MultiplyConjugate(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
                                       std::vector<ValueType>& out)
 {
+    PackedSymmetricMatrix temporary;
     if (scaled)
         PrecondConjgMultSym(A, in, out);
-    else if (systemCopy.IsCopyOf(A))
-        cConjgMultSym(systemCopy, in, out);
     else
-        cConjgMultSym(A, in, out, ThreadCount());
+        cConjgMultSym(PackedCopy(A, temporary), in, out);
+}
+
+PackedSymmetricMatrix const& ComplexSolver::PackedCopy(SparseMatrixType const& A,
+                                                      PackedSymmetricMatrix& temporary) const
+{
+    if (systemCopy.IsCopyOf(A))
+        return systemCopy;
+    temporary.Assign(A, ThreadCount());
+    return temporary;
 }
 
 std::vector<ComplexSolver::ValueType> const& ComplexSolver::UnscaledSolution(bool scaled,
@@ -197,10 +204,8 @@ std::vector<ComplexSolver::ValueType> const& ComplexSolver::UnscaledSolution(boo
 double ComplexSolver::TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const
 {
     std::vector<ValueType> r(b.size(), ValueType(0.0, 0.0));
-    if (systemCopy.IsCopyOf(A))
-        cMultSym(systemCopy, x, r);
-    else
-        cMultSym(A, x, r, ThreadCount());
+    PackedSymmetricMatrix temporary;
+    cMultSym(PackedCopy(A, temporary), x, r);
     cDeduct(b, r, ThreadCount());
     return std::sqrt(cTwoNorm(r, ThreadCount()));
 }
@@ -249,29 +254,16 @@ void ComplexSolver::ApplyInverseScaling(std::vector<ValueType> const& scaling, s
 void ComplexSolver::ScaledMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
                                   std::vector<ValueType> const& x, std::vector<ValueType>& y) const
 {
-    if (systemCopy.IsCopyOf(A)) {
-        cScaledMultSym(systemCopy, scaling, x, work, y);
-        return;
-    }
-    for (unsigned int i = 0; i < problemSize; ++i)
-        work[i] = x[i] * scaling[i];
-    cMultSym(A, work, y, ThreadCount());
-    ApplyScaling(scaling, y);
+    PackedSymmetricMatrix temporary;
+    cScaledMultSym(PackedCopy(A, temporary), scaling, x, work, y);
 }
 
 void ComplexSolver::ScaledConjgMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling,
                                        VectorType& work, std::vector<ValueType> const& x,
                                        std::vector<ValueType>& y) const
 {
-    if (systemCopy.IsCopyOf(A)) {
-        cScaledConjgMultSym(systemCopy, scaling, x, work, y);
-        return;
-    }
-    for (unsigned int i = 0; i < problemSize; ++i)
-        work[i] = x[i] * std::conj(scaling[i]);
-    cConjgMultSym(A, work, y, ThreadCount());
-    for (unsigned int i = 0; i < problemSize; ++i)
-        y[i] = std::conj(scaling[i]) * y[i];
+    PackedSymmetricMatrix temporary;
+    cScaledConjgMultSym(PackedCopy(A, temporary), scaling, x, work, y);
 }
 
 } // namespace Oxlume

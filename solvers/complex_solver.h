@@ -101,6 +101,10 @@ protected:
     // The thread count of every kernel of the solve.
     int ThreadCount() const { return static_cast<int>(threads); }
 
+    // The packed copy of A that a product reads: the solve's own while an iteration runs on A,
+    // else one made in `temporary` for that product alone.
+    PackedSymmetricMatrix const& PackedCopy(SparseMatrixType const& A, PackedSymmetricMatrix& temporary) const;
+
     // Counts one iteration; true when a progress line is due.
     bool CountIteration();
 
