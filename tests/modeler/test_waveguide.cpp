@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <unistd.h>
 
 #include "box_mesh.h"
@@ -115,6 +117,16 @@ struct Waveguide : public ModelerFixture
                                       100000, 1e-11);
     }
 
+    // Chooses the solver, solves, projects on both ports and returns S11 and S21.
+    std::pair<cd, cd> SolveForS()
+    {
+        ChooseSolver();
+        modeler->SolveProblem();
+        Project();
+        modeler->CalculateSijParameters();
+        return std::make_pair(modeler->scatteringParameters[0.0], modeler->scatteringParameters[1.0]);
+    }
+
     static double Beta(double frequencyHz)
     {
         double k0 = 2.0 * kPi * frequencyHz * kInvC;
@@ -155,14 +167,11 @@ TEST_F(Waveguide, MatchedEmptyGuideReflectsNothingAndDelaysTheMode)
     double const f = 10e9;
     CoutCapture out;
     Build(f);
-    ChooseSolver();
-    modeler->SolveProblem();
-    Project();
-    modeler->CalculateSijParameters();
+    std::pair<cd, cd> const s = SolveForS();
 
     ASSERT_EQ(2u, modeler->scatteringParameters.size());
-    cd s11 = modeler->scatteringParameters[0.0];
-    cd s21 = modeler->scatteringParameters[1.0];
+    cd s11 = s.first;
+    cd s21 = s.second;
     double beta = Beta(f);
     // with losses on the positive imaginary side, the wave travelling along +z is exp(+j beta z)
     cd expected = std::polar(1.0, beta * kL);
@@ -208,12 +217,9 @@ TEST_P(WaveguideOrders, MatchedGuide)
     double const f = 10e9;
     CoutCapture out;
     Build(f);
-    ChooseSolver();
-    modeler->SolveProblem();
-    Project();
-    modeler->CalculateSijParameters();
-    cd s11 = modeler->scatteringParameters[0.0];
-    cd s21 = modeler->scatteringParameters[1.0];
+    std::pair<cd, cd> const s = SolveForS();
+    cd s11 = s.first;
+    cd s21 = s.second;
     cd expected = std::polar(1.0, Beta(f) * kL);
     double const tolerance = order == 1 ? 0.1 : 0.005; // linear nodal elements converge slowly
     EXPECT_LT(std::abs(s11), tolerance) << "order " << order << ": S11 = " << s11;
@@ -248,12 +254,7 @@ TEST_F(Waveguide, SpecWallsActAsPecWallsAndTepmcWallsAsPmcWalls)
         Prepare("2nd");
         CoutCapture out;
         Build(f);
-        ChooseSolver();
-        modeler->SolveProblem();
-        Project();
-        modeler->CalculateSijParameters();
-        s[c][0] = modeler->scatteringParameters[0.0];
-        s[c][1] = modeler->scatteringParameters[1.0];
+        std::tie(s[c][0], s[c][1]) = SolveForS();
         EXPECT_LT(std::abs(s[c][0]), 0.005) << "S11 = " << s[c][0];
         EXPECT_LT(std::abs(s[c][1] - std::polar(1.0, Beta(f) * kL)), 0.005) << "S21 = " << s[c][1];
     }
@@ -401,12 +402,7 @@ TEST_F(Waveguide, SweepFrequenciesMatchTheFrequenciesRunAlone)
                 modeler->SetFrequency(2.0 * kPi * f);
                 AssembleElements();
             }
-            ChooseSolver();
-            modeler->SolveProblem();
-            Project();
-            modeler->CalculateSijParameters();
-            s11[step] = modeler->scatteringParameters[0.0];
-            s21[step] = modeler->scatteringParameters[1.0];
+            std::tie(s11[step], s21[step]) = SolveForS();
             if (step == 0)
                 modeler->FinishFirstStep();
             else
