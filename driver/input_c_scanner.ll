@@ -14,6 +14,12 @@
 #undef YY_DECL
 #define YY_DECL int Oxlume::InputCScanner::yylex(yy_InputCParser_stype& value)
 
+// Each refill of the buffer reads as much as fits in it, not a fixed chunk. A token that does not
+// fit is moved to the front and matched again from its start at every refill; with the buffer
+// doubling and every refill filling it, that happens O(log n) times for a token of n characters,
+// so scanning stays linear in the length of the script however long one token is.
+#define YY_READ_BUF_SIZE (1 << 30)
+
 #define DVAR(name) do { value.DoubleVariable = &Oxlume::name; return TOK_DOUBLE_VARIABLE; } while (0)
 #define VVAR(name) do { value.VectorVariable = &Oxlume::name; return TOK_VECTOR_VARIABLE; } while (0)
 %}
@@ -39,10 +45,17 @@
 [0-9]+                  {
                             errno = 0;
                             long v = std::strtol(yytext, nullptr, 10);
-                            if (errno == ERANGE || v > INT_MAX)
+                            if (errno != ERANGE && v <= INT_MAX) {
+                                value.Integer = static_cast<int>(v);
+                                return TOK_INTEGER;
+                            }
+                            // Too large for an integer: a number where a real is expected, and a
+                            // syntax error where an id or a count is.
+                            double r = std::strtod(yytext, nullptr);
+                            if (!std::isfinite(r))
                                 return TOK_BAD_TOKEN;
-                            value.Integer = static_cast<int>(v);
-                            return TOK_INTEGER;
+                            value.Real = r;
+                            return TOK_LARGE_INTEGER;
                         }
 [0-9]+"."[0-9]*         {
                             double v = std::strtod(yytext, nullptr);

@@ -96,9 +96,15 @@ TEST(InputParser, SyntaxErrorMessageNamesLineAndToken)
         {"ProblemType = E3D", 1, ""},
         {"PHASE = 1 /* open\ncomment", 2, ""},
         {"TransientLoop;", 1, "TransientLoop"},
-        {"ProblemType = " + std::string(256, 'x') + ";", 1, std::string(256, 'x')},
+        // A long token is named by its first 64 characters and its length.
+        {"ProblemType = " + std::string(256, 'x') + ";", 1, std::string(64, 'x') + "... (256 characters)"},
+        {"PHASE = " + std::string(65, 'x') + ";", 1, std::string(64, 'x') + "... (65 characters)"},
+        {"PHASE = " + std::string(64, 'x') + ";", 1, std::string(64, 'x')},
+        {"\nPHASE = " + std::string(3000000, '9') + ";", 2, std::string(64, '9') + "... (3000000 characters)"},
+        // Ids and counts are integers: a whole number above the integer range is refused there.
         {"No[2147483648] = P(0, 0, 0);", 1, "2147483648"},
-        {"PHASE = 99999999999;", 1, "99999999999"},
+        {"VE(1, 2, 3, 2147483648, 1);", 1, "2147483648"},
+        {"LinearSolver D = Conjugate_Gradient(3000000000, 10, 0.1);", 1, "3000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script);
@@ -148,6 +154,24 @@ TEST(InputParser, NodesAreNumberedInOrder)
         EXPECT_NE(std::string::npos, std::string(e.what()).find("node 4"));
     }
     EXPECT_EQ(2, kernel.NodeCount());
+}
+
+TEST(InputParser, WholeNumbersAboveTheIntegerRangeAreReadAsRealsWhereARealIsExpected)
+{
+    Oxlume::Kernel kernel;
+    RunScript(kernel, "ProblemFrequency = 62831853072;");
+    EXPECT_EQ(62831853072.0, kernel.ModelerPtr->frequency);
+    RunScript(kernel, "PHASE = 99999999999 + -2147483648 + 1;");
+    EXPECT_EQ(99999999999.0 - 2147483648.0 + 1.0, Global(kernel, Oxlume::PHASE));
+    RunScript(kernel, "No[1] = P(2147483648, -3000000000, 0);");
+    ASSERT_EQ(1, kernel.NodeCount());
+    EXPECT_EQ(2147483648.0, (*kernel.ModelPtr->GetNode(0))[0]);
+    EXPECT_EQ(-3000000000.0, (*kernel.ModelPtr->GetNode(0))[1]);
+    RunScript(kernel, "PROPERTIES[1].COMPLEX_IBC = [5000000000, 2];");
+    RunScript(kernel, "SweepFrequency = S(50000000000, 60000000000, 5000000000);");
+    EXPECT_EQ(50e9, kernel.SweepStart);
+    EXPECT_EQ(60e9, kernel.SweepEnd);
+    EXPECT_EQ(5e9, kernel.SweepStep);
 }
 
 TEST(InputParser, ExpressionsAssignmentsAndLoops)

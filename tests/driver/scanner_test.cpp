@@ -221,9 +221,74 @@ TEST(InputScanner, OversizedIdentifiersAndNumbersAreRefused)
 
     EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText(std::string(256, 'x'))));
     EXPECT_EQ((std::vector<int>{TOK_INTEGER}), Codes(ScanText("2147483647")));
-    EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText("2147483648")));
-    EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText("99999999999999999999999")));
     EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText(std::string(400, '9') + ".")));
+    EXPECT_EQ((std::vector<int>{TOK_BAD_TOKEN}), Codes(ScanText(std::string(400, '9'))));
+}
+
+// A whole number above the integer range is carried as a real (the parser takes it where a number
+// is expected, never as an id or a count).
+TEST(InputScanner, WholeNumbersAboveTheIntegerRangeAreReals)
+{
+    const struct {
+        const char* Text;
+        double Value;
+    } cases[] = {
+        {"2147483648", 2147483648.0},
+        {"62831853072", 62831853072.0},
+        {"99999999999999999999999", 99999999999999999999999.0},
+        {"000000000000000000000000000000000000000000012", 12.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const Scan s = ScanText(c.Text);
+        ASSERT_EQ(1u, s.Tokens.size());
+        if (c.Value <= 2147483647.0) {
+            EXPECT_EQ(TOK_INTEGER, s.Tokens[0].Code);
+            EXPECT_EQ(12, s.Values[0].Integer);
+        } else {
+            EXPECT_EQ(TOK_LARGE_INTEGER, s.Tokens[0].Code);
+            EXPECT_EQ(c.Value, s.Values[0].Real);
+        }
+    }
+}
+
+// Counts the reads of the input: a token that does not fit the buffer is matched again from its
+// start after every read, so the count of reads is what makes scanning a long token linear or
+// quadratic.
+class CountingScanner : public Oxlume::InputCScanner
+{
+public:
+    CountingScanner(std::istream* in, std::ostream* out) : Oxlume::InputCScanner(in, out) {}
+    int Reads = 0;
+
+protected:
+    int LexerInput(char* buf, int max_size) override
+    {
+        ++Reads;
+        return Oxlume::InputCScanner::LexerInput(buf, max_size);
+    }
+};
+
+TEST(InputScanner, ALongTokenIsReadInFewRefills)
+{
+    // Four million characters in one identifier, one number and one comment: the buffer doubles
+    // and each read fills it, so a few dozen reads do (a fixed 16 kB read would take about 250 and
+    // rescan the token each time).
+    const std::size_t n = 4000000;
+    const std::string texts[] = {std::string(n, 'x'), std::string(n, '7'), "/*" + std::string(n, 'c') + "*/ a",
+                                 "1." + std::string(n, '5')};
+    const int codes[] = {TOK_BAD_TOKEN, TOK_BAD_TOKEN, TOK_IDENTIFIER, TOK_REAL};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        std::istringstream in(texts[i]);
+        std::ostringstream echo;
+        CountingScanner scanner(&in, &echo);
+        yy_InputCParser_stype value;
+        EXPECT_EQ(codes[i], scanner.yylex(value));
+        EXPECT_EQ(0, scanner.yylex(value));
+        EXPECT_LT(scanner.Reads, 40);
+        EXPECT_EQ("", echo.str());
+    }
 }
 
 } // namespace
