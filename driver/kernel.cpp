@@ -117,16 +117,156 @@ void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
     ScriptsBeingRead.pop_back();
 }
 
+void Kernel::EnterScript(const String& name)
+{
+    ScriptPosition position = {name, 0};
+    Positions.push_back(position);
+}
+
+void Kernel::LeaveScript()
+{
+    if (!Positions.empty())
+        Positions.pop_back();
+}
+
+void Kernel::SetStatementLine(int line)
+{
+    if (!Positions.empty())
+        Positions.back().Line = line;
+}
+
+String Kernel::StatementPlace() const
+{
+    String place;
+    if (Positions.empty())
+        return place;
+    place << "line " << Positions.back().Line;
+    if (!Positions.back().Script.empty())
+        place << " of " << Positions.back().Script;
+    return place;
+}
+
+namespace
+{
+
+// Marks a build as running for one reading of its scripts, and restores what was before.
+class BuildScope
+{
+public:
+    BuildScope(bool& running, bool& solved) : mRunning(running), mSolved(solved), mWasRunning(running), mWasSolved(solved)
+    {
+        mRunning = true;
+        mSolved = false;
+    }
+    ~BuildScope()
+    {
+        mRunning = mWasRunning;
+        mSolved = mWasSolved;
+    }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+private:
+    bool& mRunning;
+    bool& mSolved;
+    bool mWasRunning;
+    bool mWasSolved;
+};
+
+bool IsStageWord(const String& word)
+{
+    static const char* const stages[] = {"Build",      "CreateHONodes", "CreateQHONodes", "MakeContact",
+                                         "ImposePBC",  "FindSing2L",    "FindSing3L",     "FindSing4L",
+                                         "FindSing5L", "FindSing6L",    "PrintHOMesh",    "CalculateH",
+                                         "CalculateJouleHeating",       "CalculateJ"};
+    for (const char* stage : stages)
+        if (word == stage)
+            return true;
+    return false;
+}
+
+// The options an assembled system depends on.
+struct BuildOptions {
+    unsigned Order;
+    bool Curved;
+    bool Exy3D, Ez3D, Ea3D;
+
+    explicit BuildOptions(const Modeler& m)
+        : Order(m.elementOrder), Curved(m.curvedElements), Exy3D(m.modeExy3D), Ez3D(m.modeEz3D), Ea3D(m.modeEa3D)
+    {
+    }
+    void Restore(Modeler& m) const
+    {
+        m.elementOrder = Order;
+        m.curvedElements = Curved;
+        m.modeExy3D = Exy3D;
+        m.modeEz3D = Ez3D;
+        m.modeEa3D = Ea3D;
+    }
+    const char* Mode() const { return Exy3D ? "Exy3D" : Ez3D ? "Ez3D" : Ea3D ? "Ea3D" : "E3D"; }
+};
+
+} // namespace
+
 void Kernel::ReadBuildScripts()
 {
+    BuildScope scope(BuildRunning, BuildSolved);
     BuildStage = true;
     ReadCompanionScript("-1.dat", "Build");
     ReadCompanionScript("-2.dat", "Build");
     ReadCompanionScript("-5.dat", "Build");
 }
 
+void Kernel::SetProblemTypeWhileAssembling(const String& word)
+{
+    String statement;
+    statement << "\"ProblemType = " << word << "\" in " << StatementPlace();
+    if (IsStageWord(word)) {
+        String message;
+        message << statement << ": a stage cannot start while the \"Build\" stage is assembling its system (it "
+                << "would end the build, and the build's statements after it would be skipped); start stages "
+                << "from the main script, or after the solve";
+        throw std::runtime_error(message);
+    }
+    const BuildOptions before(*ModelerPtr);
+    ModelerPtr->SetProblemType(word);
+    const BuildOptions after(*ModelerPtr);
+    String change;
+    if (after.Order != before.Order)
+        change << "the element order from " << before.Order << " to " << after.Order;
+    if (after.Curved != before.Curved)
+        change << (change.empty() ? "" : " and ") << "curved elements (\"QE\") from "
+               << (before.Curved ? "on" : "off") << " to " << (after.Curved ? "on" : "off");
+    if (std::string(after.Mode()) != before.Mode())
+        change << (change.empty() ? "" : " and ") << "the field mode from " << before.Mode() << " to " << after.Mode();
+    if (change.empty())
+        return; // nothing the build depends on changed: the build goes on
+    before.Restore(*ModelerPtr);
+    String message;
+    message << statement << ": the \"Build\" stage is assembling its system, and this option would change "
+            << change << "; one system is built at one element order and one field mode: give the options "
+            << "before the build";
+    throw std::invalid_argument(message);
+}
+
+void Kernel::RefuseFrequencyChangeInBuild(const char* statement, double w) const
+{
+    // A frequency that changes nothing may be given again in a build of one frequency.
+    if (!BuildRunning || (statement == std::string("ProblemFrequency") && !SweepOn && w == ModelerPtr->frequency))
+        return;
+    String message;
+    message << "\"" << statement << "\" in " << StatementPlace()
+            << ": the frequency cannot change while the \"Build\" stage runs; one system is built, solved and "
+               "measured at one frequency: set the frequency or the sweep before \"Build\"";
+    throw std::invalid_argument(message);
+}
+
 void Kernel::SetProblemType(const String& word)
 {
+    if (BuildAssembling()) {
+        SetProblemTypeWhileAssembling(word);
+        return;
+    }
     LowerStageFlags();
 
     if (word == "Build") {
@@ -202,6 +342,7 @@ void Kernel::SetProblemType(const String& word)
 
 void Kernel::SweepFrequency(double start, double end, double step)
 {
+    RefuseFrequencyChangeInBuild("SweepFrequency", start);
     // Only a sweep that would never end is refused. The frequencies are start, start + step, ...
     // by repeated addition while they do not exceed the end, and the start always runs; so a step
     // that is zero or negative, or a step that stops moving the frequency before the end, is
@@ -232,6 +373,7 @@ void Kernel::SweepFrequency(double start, double end, double step)
 
 void Kernel::SetFrequency(double w)
 {
+    RefuseFrequencyChangeInBuild("ProblemFrequency", w);
     SweepOn = false;
     ModelerPtr->SetFrequency(w);
 }
@@ -246,6 +388,9 @@ void Kernel::GenerateLinearSolver(const String& preconditioner, const String& me
 void Kernel::Solve(const String&, const String&)
 {
     ModelerPtr->SolveProblem();
+    // The build's system is solved: what follows reads its solution.
+    if (BuildRunning)
+        BuildSolved = true;
 }
 
 void Kernel::IniBuilding()

@@ -55,6 +55,15 @@ public:
     // Number of nodes the model holds.
     int NodeCount() const;
 
+    // Where the statement being run stands. Every read of a script enters it for the read; before
+    // each top-level statement runs, the parser sets the line that statement ends on.
+    void EnterScript(const String& name);
+    void LeaveScript();
+    void SetStatementLine(int line);
+    // "line N of SCRIPT" (or "line N" for a script without a name) of the statement being run in
+    // the innermost script being read; empty while no script is read.
+    String StatementPlace() const;
+
     boost::shared_ptr<Model> ModelPtr;
     boost::shared_ptr<Modeler> ModelerPtr;
     boost::shared_ptr<Output> OutputPtr;
@@ -90,6 +99,26 @@ private:
 
     // Companion scripts being read, outermost first.
     std::vector<String> ScriptsBeingRead;
+
+    // Every script being read with the line of its statement being run, outermost first.
+    struct ScriptPosition {
+        String Script;
+        int Line;
+    };
+    std::vector<ScriptPosition> Positions;
+
+    // A "Build" stage is reading its scripts for one frequency, and whether that frequency's system
+    // has been solved yet. Until the solve the build assembles one system, which is built at one
+    // frequency, one element order and one field mode, and none of its statements may be skipped.
+    bool BuildRunning = false;
+    bool BuildSolved = false;
+    bool BuildAssembling() const { return BuildRunning && !BuildSolved; }
+    // A "ProblemType" statement inside a build that is assembling: a stage is refused, and so is an
+    // option that would change the order, the curved elements or the field mode; any other word
+    // is applied and leaves the build running.
+    void SetProblemTypeWhileAssembling(const String& word);
+    // Refuses a frequency statement that would change the frequency of a running build.
+    void RefuseFrequencyChangeInBuild(const char* statement, double w) const;
 };
 
 } // namespace Oxlume

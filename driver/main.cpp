@@ -4,24 +4,33 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "core/stop_request.h"
 #include "driver/kernel.h"
 
 // Program entry: runs the case named by the first argument. A run that fails prints the fixed
-// error block on standard output, the cause on standard error, and ends with status 1.
+// error block on standard output, the cause on standard error, and ends with status 1. A run
+// stopped by SIGINT or SIGTERM stops at its next safe point, closes the results file, says so on
+// standard error and ends with status 128 + signal.
 int main(int argc, char** argv)
 {
+    Oxlume::InstallStopHandlers();
     std::cout << "TIRVO analysis started..." << std::endl << std::endl;
     boost::shared_ptr<Oxlume::Kernel> kernel;
     std::string cause;
+    int stopSignal = 0;
     try {
         if (argc < 2)
             throw std::invalid_argument("data file needed");
         kernel.reset(new Oxlume::Kernel());
         kernel->Execute(argv[1]);
+        Oxlume::StopIfRequested("after the last statement");
         // Releasing the kernel closes the results file.
         kernel.reset();
         std::cout << std::endl << "TIRVO analysis finished." << std::endl;
         return 0;
+    } catch (const Oxlume::StopRequest& e) {
+        stopSignal = e.Signal();
+        cause = e.what();
     } catch (const std::exception& e) {
         cause = e.what();
     } catch (...) {
@@ -29,6 +38,17 @@ int main(int argc, char** argv)
     }
     // The kernel is released first so that the results file is closed.
     kernel.reset();
+    // A failure while the stop was under way (an interrupted external solver) is the stop too.
+    if (!stopSignal && Oxlume::StopSignal()) {
+        stopSignal = Oxlume::StopSignal();
+        cause = "stopped by " + Oxlume::StopSignalName(stopSignal) + " (" + cause + ")";
+    }
+    if (stopSignal) {
+        std::cout << std::endl << "TIRVO analysis stopped." << std::endl;
+        std::cerr << "TIRVO " << cause << "; the results file is closed and holds what was written before."
+                  << std::endl;
+        return 128 + stopSignal;
+    }
     std::cout << std::endl
               << "!!!!!!!!!!!! Check materials !!!!!!!!!!!!!" << std::endl
               << std::endl

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/oxlume.h"
+#include "core/stop_request.h"
 #include "modeler/modeler.h"
 #include "output/output.h"
 
@@ -445,10 +446,26 @@ void BlockStatement::AddStatement(Statement* statement)
     mStatements.push_back(owned);
 }
 
+namespace
+{
+
+// Safe point before each statement of a block or a loop: a stop requested by a signal ends the run
+// there, so that a long loop stops as promptly as a script.
+void StopPointInside(Kernel* kernel)
+{
+    if (const int signal = Oxlume::StopSignal())
+        throw Oxlume::StopRequest(signal, "inside the block or loop of the statement in " +
+                                              std::string(kernel->StatementPlace()));
+}
+
+} // namespace
+
 void BlockStatement::Execute(Kernel* kernel)
 {
-    for (std::size_t i = 0; i < mStatements.size(); ++i)
+    for (std::size_t i = 0; i < mStatements.size(); ++i) {
+        StopPointInside(kernel);
         mStatements[i]->Execute(kernel);
+    }
 }
 
 ForStatement::~ForStatement()
@@ -461,6 +478,8 @@ ForStatement::~ForStatement()
 
 void ForStatement::Execute(Kernel* kernel)
 {
-    for (mStart->Execute(kernel); mCondition->Value(kernel); mStep->Execute(kernel))
+    for (mStart->Execute(kernel); mCondition->Value(kernel); mStep->Execute(kernel)) {
+        StopPointInside(kernel);
         mBody->Execute(kernel);
+    }
 }

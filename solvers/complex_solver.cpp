@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/stop_request.h"
 #include "solvers/MatrixFileWritting.h"
 #include "solvers/complex_matrix_operations.h"
 
@@ -212,6 +213,8 @@ double ComplexSolver::TrueResidualNorm(SparseMatrixType const& A, VectorType con
 
 bool ComplexSolver::CountIteration()
 {
+    if (StopSignal()) // a stop requested by a signal ends the solve between two iterations
+        throw StopRequest(StopSignal(), "at iteration " + std::to_string(iterations + 1) + " of the iterative solve");
     ++iterations;
     ++printCounter;
     return static_cast<unsigned int>(printCounter) == printInterval;
