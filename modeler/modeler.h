@@ -350,6 +350,10 @@ public:
     boost::shared_ptr<Properties> PropertiesOfId(unsigned propertyId, char const* operation);
     // Refuses element generation while the solve has released the system.
     void CheckSystemOpen(char const* operation);
+    // Refuses reading the solution (derived fields, projections, integrals) with elements of
+    // another order, or another curved option, than the solve's; `ids` are the element's nodes,
+    // corners first.
+    void CheckSolutionOrder(std::vector<int> const& ids, std::size_t corners, char const* operation) const;
     // Number of nodes of a tetrahedron or triangle at the current order.
     std::size_t VolumeNodeCount() const;
     std::size_t SurfaceNodeCount() const;
@@ -446,6 +450,10 @@ public:
     bool systemReleased;
     // True once a solve has run.
     bool solvedBefore;
+    // Element order and curved option of the last solve (order 0 before the first); what reads the
+    // solution must use the same.
+    unsigned int solutionOrder = 0;
+    bool solutionCurved = false;
     // Number of element contributions written into the matrix or right-hand side since the rows
     // were last created empty.
     unsigned long assembledContributions;

@@ -48,6 +48,7 @@ void TetrahedronNodes(Modeler& modeler, int* corners, char const* operation, std
     ids.clear();
     modeler.PushHONodesOnVolume(corners, ids);
     modeler.FetchNodes(ids, modeler.VolumeNodeCount(), operation, nodes);
+    modeler.CheckSolutionOrder(ids, 4, operation);
 }
 
 // A three-component nodal vector, or an error naming what must be derived first.

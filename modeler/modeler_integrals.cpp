@@ -180,6 +180,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
     PushHONodesOnVolume(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(nodeIds, VolumeNodeCount(), operation, nodes);
+    CheckSolutionOrder(nodeIds, 4, operation);
     double const region = RegionOf(*this, propertyId, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
@@ -228,6 +229,7 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
     PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    CheckSolutionOrder(nodeIds, 3, operation);
     double const region = RegionOf(*this, propertyId, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);

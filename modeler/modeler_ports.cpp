@@ -32,6 +32,7 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     modeler.PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
+    modeler.CheckSolutionOrder(nodeIds, 3, operation);
     boost::shared_ptr<Properties> properties = modeler.PropertiesOfId(propertyId, operation);
     modeler.SetProperties<double>(propertyId, FREQUENCY, modeler.frequency);
     boost::shared_ptr<Element> element = coaxial ? CreateCoaxPortElement(modeler, properties, &nodes)

@@ -183,6 +183,8 @@ void Modeler::SolveLinearSystem()
 void Modeler::SolveProblem()
 {
     SolveLinearSystem();
+    solutionOrder = elementOrder;
+    solutionCurved = curvedElements;
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {

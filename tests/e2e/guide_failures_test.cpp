@@ -46,6 +46,23 @@ void Append(const e2e::Scratch& dir, const std::string& name, const std::string&
     dir.Write(name, e2e::ReadFile(dir.Path(name)) + text);
 }
 
+// Inserts `text` in front of the first `before` of a script.
+void InsertBefore(const e2e::Scratch& dir, const std::string& name, const std::string& before, const std::string& text)
+{
+    std::string s = e2e::ReadFile(dir.Path(name));
+    const std::size_t at = s.find(before);
+    ASSERT_NE(std::string::npos, at) << before << " in " << name;
+    dir.Write(name, s.insert(at, text));
+}
+
+// The first port face of the generated guide, as its port statement ("RWP") or its projection.
+std::string FirstPortFace(const e2e::Scratch& dir, const std::string& keyword)
+{
+    const std::string ports = e2e::ReadFile(dir.Path("guide-2.dat"));
+    const std::size_t at = ports.find("RWP(");
+    return keyword + ports.substr(at + 3, ports.find('\n', at) - at - 2);
+}
+
 // Runs `edit` over every line of a script.
 void EditLines(const e2e::Scratch& dir, const std::string& name, const std::function<std::string(const std::string&)>& edit)
 {
@@ -80,11 +97,16 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
     };
     const std::string big = "1" + std::string(300, '0') + ".0";
     const Case cases[] = {
+        // A frequency cannot change inside the build, so these run from the main script.
         {"zero frequency for the projections", Guide(2, 1, 2, 2),
-         [](const e2e::Scratch& d) { Prepend(d, "guide-5.dat", "ProblemFrequency = 0;\n"); },
+         [](const e2e::Scratch& d) {
+             InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 0;\n" + FirstPortFace(d, "PRWP"));
+         },
          {"RWPortTE10_2nd: the angular frequency (w) of the element's property set is zero"}, false},
         {"zero frequency for the port faces", Guide(2, 1, 2, 1),
-         [](const e2e::Scratch& d) { Prepend(d, "guide-2.dat", "ProblemFrequency = 0;\n"); },
+         [](const e2e::Scratch& d) {
+             InsertBefore(d, "guide.dat", "ProblemType = Build;", "ProblemFrequency = 0;\n" + FirstPortFace(d, "RWP"));
+         },
          {"RWPortTE10_1st: the angular frequency (w) of the element's property set is zero"}, false},
         {"a port whose mode vanishes on all its faces", Guide(2, 2, 2, 1),
          // Port 5 has one face, on the line x = 0 where the TE10 mode is zero.

@@ -47,6 +47,9 @@ TEST(OrderChange, NodeListsOfAnotherOrderAreRefusedAtEveryUse)
         const char* Before;     // in front of this text ("" appends)
         const char* Statements;
         const char* Cause;
+        // What the message asks for: the node lists refuse another order with "keep the order the
+        // high-order nodes were made for"; a running build refuses the option itself.
+        const char* Remedy = "keep the order the high-order nodes were made for";
     };
     const Case cases[] = {
         {"third order before the build start of a fourth-order case", 4, "guide.dat", "ElementsGroup = Guide;",
@@ -58,8 +61,9 @@ TEST(OrderChange, NodeListsOfAnotherOrderAreRefusedAtEveryUse)
          "VE: the element with corners 1 2 4 8 has the high-order nodes of order 3 (20 nodes), but order 2 "
          "takes exactly 10"},
         {"third order at the top of the port script", 4, "guide-2.dat", "// Port faces", "ProblemType = 3rd;\n",
-         "RWP: the element with corners 1 2 4 has the high-order nodes of order 4 (15 nodes), but order 3 "
-         "takes exactly 10"},
+         "\"ProblemType = 3rd\" in line 1 of guide-2.dat: the \"Build\" stage is assembling its system, and this "
+         "option would change the element order from 4 to 3",
+         "give the options before the build"},
         {"nodal H at second order after the solve", 4, "guide.dat", "", "ProblemType = 2nd;\nProblemType = CalculateH;\n",
          "CalculateH: the element with corners 1 2 4 8 has the high-order nodes of order 4 (35 nodes), but order 2 "
          "takes exactly 10"},
@@ -81,8 +85,7 @@ TEST(OrderChange, NodeListsOfAnotherOrderAreRefusedAtEveryUse)
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         EXPECT_EQ(1, r.Status);
         EXPECT_NE(std::string::npos, r.Err.find(c.Cause)) << "standard error: " << r.Err;
-        EXPECT_NE(std::string::npos, r.Err.find("keep the order the high-order nodes were made for"))
-            << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find(c.Remedy)) << r.Err;
         EXPECT_NE(std::string::npos, r.Out.find(kErrorBlock)) << r.Out;
         EXPECT_EQ(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
         // No scattering parameter comes from projections of misread nodes.
