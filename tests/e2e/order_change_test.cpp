@@ -125,3 +125,60 @@ TEST(OrderChange, OrderMayChangeWhileNoListIsReadAtAnotherOrder)
 }
 
 } // namespace
+
+namespace
+{
+
+// The order lowered, or raised onto nodes that exist, between a solve and what reads its solution:
+// refused like a raise onto missing nodes, before anything reads the solution at the wrong order.
+TEST(OrderChange, WhatReadsTheSolutionRefusesAnotherOrderThanTheSolves)
+{
+    struct Case {
+        const char* Name;
+        int Order;
+        const char* Script;
+        const char* Before; // in front of this text ("" appends)
+        std::string Statements;
+        const char* Cause;
+    };
+    e2e::Scratch probe;
+    tirvo_tools::WriteWaveguideCase(probe.Path("guide"), SmallGuide(2));
+    // The first volume element of the generated mesh, as a volume integral of region 1.
+    const std::string volumes = e2e::ReadFile(probe.Path("guide-1.dat"));
+    const std::size_t ve = volumes.find("VE(");
+    const std::string integral = "PROPERTIES[1].COMPLEX_IBC = [1];\nPVIE" +
+                                 volumes.substr(ve + 2, volumes.find('\n', ve) - ve - 1);
+    const Case cases[] = {
+        {"first order before the nodal H of a second-order solve", 2, "guide.dat", "", "ProblemType = 1st;\nProblemType = CalculateH;\n",
+         "CalculateH: the element with corners 1 2 4 8 would read at order 1 the solution solved at order 2"},
+        {"first order before the current density", 2, "guide.dat", "", "ProblemType = 1st;\nProblemType = CalculateJ;\n",
+         "CalculateJ: the element with corners 1 2 4 8 would read at order 1 the solution solved at order 2"},
+        {"first order between the solve and the projections", 2, "guide-5.dat", "PRWP", "ProblemType = 1st;\n",
+         "PRWP: the element with corners 1 2 4 would read at order 1 the solution solved at order 2"},
+        {"first order before a volume integral", 2, "guide.dat", "", "ProblemType = 1st;\n" + integral,
+         "PVIE: the element with corners 1 2 4 8 would read at order 1 the solution solved at order 2"},
+        {"second order onto new nodes after a first-order solve", 1, "guide.dat", "",
+         "ProblemType = 2nd;\nProblemType = CreateHONodes;\nProblemType = CalculateH;\n",
+         "CalculateH: the element with corners 1 2 4 8 would read at order 2 the solution solved at order 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(c.Order));
+        if (*c.Before)
+            InsertBefore(dir, c.Script, c.Before, c.Statements);
+        else
+            dir.Write(c.Script, e2e::ReadFile(dir.Path(c.Script)) + c.Statements);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, c.Cause);
+        EXPECT_NE(std::string::npos, r.Err.find("keep the order of the solve until everything that reads its "
+                                                "solution has run"))
+            << r.Err;
+        if (std::string(c.Script) != "guide.dat") {
+            EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+        }
+        EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
+    }
+}
+
+} // namespace

@@ -234,3 +234,45 @@ TEST_F(OrderChange, PeriodicFacesOfAnotherOrderAreRefusedAtTheBuildStart)
     for (int id = 1; id <= 16; ++id)
         EXPECT_FALSE(Fixed(id, 0)) << id;
 }
+
+// What reads a solution takes it at the order and with the curved option of its solve; before the
+// first solve nothing is checked.
+TEST_F(OrderChange, SolutionIsReadOnlyAtTheOrderAndCurvedOptionOfItsSolve)
+{
+    std::vector<int> const ids = {1, 2, 3, 4, 9, 10};
+    modeler->elementOrder = 2;
+    modeler->curvedElements = false;
+    EXPECT_NO_THROW(modeler->CheckSolutionOrder(ids, 4, "PVIE"));
+    modeler->solutionOrder = 2;
+    modeler->solutionCurved = true;
+    struct Case
+    {
+        unsigned order;
+        bool curved;
+        char const* refusal; // "" where the solution is read
+    } const cases[] = {
+        {2, false, "PVIE: the element with corners 1 2 3 4 would read at order 2 the solution solved at order 2 with "
+                   "curved elements (\"QE\"); keep the order of the solve until everything that reads its solution "
+                   "has run"},
+        {1, false, "PVIE: the element with corners 1 2 3 4 would read at order 1 the solution solved at order 2 with "
+                   "curved elements"},
+        {3, true, "at order 3 with curved elements (\"QE\") the solution solved at order 2 with curved"},
+        {2, true, ""},
+    };
+    for (Case const& c : cases)
+    {
+        modeler->elementOrder = c.order;
+        modeler->curvedElements = c.curved;
+        std::string refusal;
+        try
+        {
+            modeler->CheckSolutionOrder(ids, 4, "PVIE");
+        }
+        catch (std::invalid_argument const& e)
+        {
+            refusal = e.what();
+        }
+        EXPECT_EQ(*c.refusal == 0, refusal.empty()) << refusal;
+        EXPECT_NE(std::string::npos, refusal.find(c.refusal)) << refusal;
+    }
+}
