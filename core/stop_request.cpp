@@ -1,5 +1,6 @@
 #include "core/stop_request.h"
 
+#include <atomic>
 #include <csignal>
 
 #include <signal.h>
@@ -10,12 +11,14 @@ namespace Oxlume
 namespace
 {
 
-volatile std::sig_atomic_t gStopSignal = 0;
+// A lock-free atomic may be written by a signal handler, and read by any thread.
+std::atomic<int> gStopSignal(0);
+static_assert(std::atomic<int>::is_always_lock_free, "the stop request must be lock-free");
 
-// Async-signal-safe: one store.
+// Async-signal-safe: one lock-free store.
 extern "C" void RecordStopSignal(int signal)
 {
-    gStopSignal = signal;
+    gStopSignal.store(signal);
 }
 
 } // namespace
@@ -33,12 +36,12 @@ void InstallStopHandlers()
 
 int StopSignal()
 {
-    return gStopSignal;
+    return gStopSignal.load();
 }
 
 void SetStopSignal(int signal)
 {
-    gStopSignal = signal;
+    gStopSignal.store(signal);
 }
 
 std::string StopSignalName(int signal)

@@ -1,4 +1,7 @@
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -7,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/oxlume.h"
+#include "core/stop_request.h"
 #include "driver/input_c_parser.h"
 #include "driver/kernel.h"
+#include "driver/statements.h"
 #include "modeler/modeler.h"
 
 namespace
@@ -355,6 +360,53 @@ TEST(Kernel, CompanionScriptErrors)
             EXPECT_NE(std::string::npos, std::string(e.what()).find("line no 2, lass token was : ;")) << e.what();
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A stop requested by a signal ends a script before its next statement and a block or loop before
+// its next inner statement, naming where.
+TEST(InputParser, ARequestedStopEndsTheScriptBeforeTheNextStatement)
+{
+    struct Reset {
+        ~Reset() { Oxlume::SetStopSignal(0); }
+    } reset;
+    Oxlume::Kernel kernel;
+    Oxlume::SetStopSignal(SIGINT);
+    try {
+        RunScript(kernel, "\nPHASE = 1;\nPHASE = 2;\n");
+        FAIL() << "the script ran on";
+    } catch (const Oxlume::StopRequest& e) {
+        EXPECT_EQ(SIGINT, e.Signal());
+        EXPECT_EQ(std::string("stopped by SIGINT before the statement in line 2"), e.what());
+    }
+    EXPECT_EQ(0.0, Global(kernel, Oxlume::PHASE));
+
+    // Inside a loop that would never end.
+    Oxlume::SetStopSignal(0);
+    RunScript(kernel, "PHASE = 0;");
+    CaseFiles files;
+    files.Write(".dat", "PHASE = 0;\nfor (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n");
+    std::ifstream script(files.Case() + ".dat");
+    InputCParser parser(&kernel, &script, nullptr);
+    parser.Scanner.ScriptName = "case.dat";
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Oxlume::SetStopSignal(SIGTERM);
+    });
+    try {
+        parser.yyparse();
+        ADD_FAILURE() << "the loop ran on";
+    } catch (const Oxlume::StopRequest& e) {
+        EXPECT_EQ(SIGTERM, e.Signal());
+        EXPECT_EQ(std::string("stopped by SIGTERM inside the block or loop of the statement in line 4 of case.dat"),
+                  e.what());
+    }
+    stopper.join();
+    EXPECT_GT(Global(kernel, Oxlume::PHASE), 0.0);
 }
 
 } // namespace

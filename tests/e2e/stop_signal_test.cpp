@@ -1,0 +1,152 @@
+// SIGINT and SIGTERM sent to a real run: it stops at its next safe point (a statement, an iteration
+// of the iterative solve), closes the results file as a complete compressed stream, says so on
+// standard error and ends with status 128 + signal.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+// Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out and tirvo.err.
+pid_t Start(const e2e::Scratch& dir, const std::string& name)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.Dir().c_str()) != 0)
+            _exit(126);
+        const int out = open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("tirvo.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        execl(TIRVO_BINARY, TIRVO_BINARY, name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until standard output holds `text`; false after 60 s or when the run ended first.
+bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        if (e2e::ReadFile(dir.Path("tirvo.out")).find(text) != std::string::npos)
+            return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Exit status of the run, or -1 when it did not end on its own within 60 s (it is then killed).
+int WaitForExit(pid_t pid)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+tirvo_tools::WaveguideCase SmallGuide(int order)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 2;
+    c.ny = 1;
+    c.nz = 2;
+    c.L = 0.01;
+    c.order = order;
+    return c;
+}
+
+// The results file is a complete compressed stream, readable to its end.
+vyx_reader::ResultsFile ExpectCompleteResultsFile(const e2e::Scratch& dir)
+{
+    const std::string raw = e2e::ReadFile(dir.Path("guide.kempet.res"));
+    EXPECT_GE(raw.size(), 2u);
+    EXPECT_EQ(std::string("\x1f\x8b"), raw.substr(0, 2));
+    vyx_reader::ResultsFile results;
+    EXPECT_NO_THROW(results = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
+    return results;
+}
+
+TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritten)
+{
+    // The build, its results, then a loop that never ends.
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(1));
+    const std::string script = e2e::ReadFile(dir.Path("guide.dat")) +
+                               "// Endless.\nfor (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n";
+    dir.Write("guide.dat", script);
+    int lines = 0;
+    for (char ch : script)
+        lines += ch == '\n';
+
+    const pid_t pid = Start(dir, "guide");
+    ASSERT_TRUE(WaitForOutput(dir, pid, "Reflection")) << e2e::ReadFile(dir.Path("tirvo.out"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(0, kill(pid, SIGINT));
+    EXPECT_EQ(128 + SIGINT, WaitForExit(pid));
+
+    const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
+    const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
+    EXPECT_EQ("TIRVO stopped by SIGINT inside the block or loop of the statement in line " + std::to_string(lines) +
+                  " of guide.dat; the results file is closed and holds what was written before.\n",
+              err);
+    EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Check materials")) << out;
+    EXPECT_EQ(std::string::npos, out.find("TIRVO analysis finished.")) << out;
+    const vyx_reader::ResultsFile results = ExpectCompleteResultsFile(dir);
+    EXPECT_EQ(3u, results.results.size());
+}
+
+TEST(StopSignal, TerminateDuringTheSolveStopsAtTheNextIteration)
+{
+    // A guide of about 10 000 unknowns at order 3 whose solve takes some 500 iterations (0.6 s
+    // without sanitizers); the signal goes as soon as the solve has started.
+    tirvo_tools::WaveguideCase c = SmallGuide(3);
+    c.nx = 4;
+    c.ny = 2;
+    c.nz = 16;
+    c.L = 0.08;
+    c.tolerance = 1e-14;
+    c.reportInterval = 100000;
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+
+    const pid_t pid = Start(dir, "guide");
+    ASSERT_TRUE(WaitForOutput(dir, pid, "Solving linear system...")) << e2e::ReadFile(dir.Path("tirvo.out"));
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    EXPECT_EQ(128 + SIGTERM, WaitForExit(pid));
+
+    const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
+    const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
+    EXPECT_EQ(0u, err.find("TIRVO stopped by SIGTERM at iteration ")) << err;
+    EXPECT_NE(std::string::npos, err.find(" of the iterative solve; the results file is closed and holds what was "
+                                          "written before.\n"))
+        << err;
+    EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Solver finished.")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Check materials")) << out;
+    ExpectCompleteResultsFile(dir);
+}
+
+} // namespace
