@@ -434,7 +434,7 @@ void PrintStatement<T>::Execute(Kernel* kernel)
             if (!mScript.empty())
                 message << " of " << mScript;
         }
-        message << ": no node has a " << mVariable.Name() << " value, so every node would be written as zero; ";
+        message << ": no node holds a value of " << mVariable.Name() << ", so every node would be written as zero; ";
         if (derivation)
             message << "derive it first: " << derivation->Remedy;
         else

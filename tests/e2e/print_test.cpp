@@ -50,13 +50,13 @@ TEST(Print, ResultThatNothingDerivedIsRefused)
     };
     const Case cases[] = {
         {"H without its stage", "Print(REAL_H);\n",
-         {"Print(REAL_H) in line ", "no node has a rH value", "the \"CalculateH\" stage"}},
+         {"Print(REAL_H) in line ", "no node holds a value of rH,", "the \"CalculateH\" stage"}},
         {"modulus of H without its stage", "Print(MOD_H);\n",
-         {"Print(MOD_H) in line ", "no node has a mod(H) value", "\"CalculateH\""}},
-        {"J without its stage", "Print(J);\n", {"Print(J) in line ", "no node has a J value", "\"CalculateJ\""}},
+         {"Print(MOD_H) in line ", "no node holds a value of mod(H),", "\"CalculateH\""}},
+        {"J without its stage", "Print(J);\n", {"Print(J) in line ", "no node holds a value of J,", "\"CalculateJ\""}},
         {"current density without its stage", "Print(REAL_J);\n", {"Print(REAL_J)", "\"CalculateJ\" stage"}},
         {"E from its parts but never itself", "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nPrint(E);\n",
-         {"Print(E) in line ", "no node has a E value", "then CalculateNodal(E)"}},
+         {"Print(E) in line ", "no node holds a value of E,", "then CalculateNodal(E)"}},
         {"normals never derived", "Print(BOUNDARY_NORMALS);\n",
          {"Print(BOUNDARY_NORMALS)", "CalculateNodal(BOUNDARY_NORMALS)"}},
         {"a variable nothing sets", "Print(Ex);\n", {"Print(Ex) in line ", "nothing has given it a value"}},
