@@ -64,6 +64,14 @@ public:
         return NodalValues(*mSolutionSteps->GetCurrentStep(), node).GetValue(variable);
     }
 
+    // Whether the node holds a value of the variable in the current solution step (reading one
+    // through operator() inserts it).
+    template <class TDataType>
+    bool Has(Variable<TDataType> const& variable, Node const& node)
+    {
+        return NodalValues(*mSolutionSteps->GetCurrentStep(), node).Has(variable);
+    }
+
     // The same in the time step nearest to time t.
     template <class TDataType>
     TDataType& operator()(Variable<TDataType> const& variable, Node const& node, double t)

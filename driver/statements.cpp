@@ -361,9 +361,87 @@ void ProcessStatement::Execute(Kernel* kernel)
 
 // ---- results -----------------------------------------------------------------------------------
 
+namespace
+{
+
+// A value that was stored, not merely created empty by a read.
+bool HoldsValue(double) { return true; }
+bool HoldsValue(const Vector<double>& value) { return !value.empty(); }
+bool HoldsValue(const Oxlume::Matrix<double>& value) { return value.RowCount() != 0; }
+
+template <class T>
+bool AnyNodeHolds(Kernel* kernel, const Variable<T>& variable)
+{
+    Oxlume::Model& model = *kernel->ModelPtr;
+    Oxlume::Model::NodesArrayType& nodes = model.GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (model.Has(variable, *nodes[i]) && HoldsValue(model(variable, *nodes[i])))
+            return true;
+    return false;
+}
+
+// The input keyword of a derived result and what derives it.
+struct Derivation {
+    unsigned Key;
+    const char* Keyword;
+    const char* Remedy;
+};
+
+const Derivation* FindDerivation(unsigned key)
+{
+    static const Derivation derivations[] = {
+        {Oxlume::REAL_E.Key(), "REAL_E", "CalculateNodal(REAL_E) after the solve"},
+        {Oxlume::IMAG_E.Key(), "IMAG_E", "CalculateNodal(IMAG_E) after the solve"},
+        {Oxlume::E.Key(), "E", "CalculateNodal(REAL_E) and CalculateNodal(IMAG_E), then CalculateNodal(E)"},
+        {Oxlume::MOD_E.Key(), "MOD_E",
+         "CalculateNodal(REAL_E) and CalculateNodal(IMAG_E), then CalculateNodal(MOD_E)"},
+        {Oxlume::LOG_MOD_E.Key(), "LOG_MOD_E",
+         "CalculateNodal(REAL_E) and CalculateNodal(IMAG_E), then CalculateNodal(LOG_MOD_E)"},
+        {Oxlume::REAL_H.Key(), "REAL_H", "the \"CalculateH\" stage, then CalculateNodal(REAL_H)"},
+        {Oxlume::IMAG_H.Key(), "IMAG_H", "the \"CalculateH\" stage, then CalculateNodal(IMAG_H)"},
+        {Oxlume::H.Key(), "H",
+         "the \"CalculateH\" stage, CalculateNodal(REAL_H) and CalculateNodal(IMAG_H), then CalculateNodal(H)"},
+        {Oxlume::MOD_H.Key(), "MOD_H",
+         "the \"CalculateH\" stage, CalculateNodal(REAL_H) and CalculateNodal(IMAG_H), then CalculateNodal(MOD_H)"},
+        {Oxlume::LOG_MOD_H.Key(), "LOG_MOD_H",
+         "the \"CalculateH\" stage, CalculateNodal(REAL_H) and CalculateNodal(IMAG_H), then "
+         "CalculateNodal(LOG_MOD_H)"},
+        {Oxlume::REAL_J.Key(), "REAL_J", "the \"CalculateJ\" stage"},
+        {Oxlume::IMAG_J.Key(), "IMAG_J", "the \"CalculateJ\" stage"},
+        {Oxlume::MOD_J.Key(), "MOD_J", "the \"CalculateJ\" stage"},
+        {Oxlume::J.Key(), "J", "the \"CalculateJ\" stage, then CalculateNodal(J)"},
+        {Oxlume::BOUNDARY_NORMALS.Key(), "BOUNDARY_NORMALS", "CalculateNodal(BOUNDARY_NORMALS) after the build"},
+        {Oxlume::CONTACT_NORMALS.Key(), "CONTACT_NORMALS", "CalculateNodal(CONTACT_NORMALS) after the build"},
+    };
+    for (const Derivation& d : derivations)
+        if (d.Key == key)
+            return &d;
+    return nullptr;
+}
+
+} // namespace
+
+// A result that no node holds would be written as zeros at every node, as if it had been derived.
+// A Print while the result mesh is open is left to the output, which refuses it first.
 template <class T>
 void PrintStatement<T>::Execute(Kernel* kernel)
 {
+    if (!kernel->OutputPtr->ResultMeshOpen() && !AnyNodeHolds(kernel, mVariable)) {
+        const Derivation* derivation = FindDerivation(mVariable.Key());
+        String message;
+        message << "Print(" << (derivation ? derivation->Keyword : mVariable.Name().c_str()) << ")";
+        if (mLine > 0) {
+            message << " in line " << mLine;
+            if (!mScript.empty())
+                message << " of " << mScript;
+        }
+        message << ": no node holds a value of " << mVariable.Name() << ", so every node would be written as zero; ";
+        if (derivation)
+            message << "derive it first: " << derivation->Remedy;
+        else
+            message << "nothing has given it a value at any node";
+        throw std::runtime_error(message);
+    }
     kernel->OutputPtr->Print(mVariable);
 }
 

@@ -8,6 +8,7 @@
 // on the numbers written in it.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -305,15 +306,22 @@ private:
 
 // ---- results -----------------------------------------------------------------------------------
 
+// "Print(VAR)": writes every node's value of VAR into the results file. A variable that no node
+// holds a value of (a result never derived) is refused instead of being written as zeros; the
+// refusal names the script and the line of the statement when they are known.
 template <class T>
 class PrintStatement : public Statement
 {
 public:
-    explicit PrintStatement(const Oxlume::Variable<T>& variable) : mVariable(variable) {}
+    explicit PrintStatement(const Oxlume::Variable<T>& variable, const std::string& script = std::string(),
+                            int line = 0)
+        : mVariable(variable), mScript(script), mLine(line) {}
     void Execute(Oxlume::Kernel* kernel) override;
 
 private:
     Oxlume::Variable<T> mVariable;
+    std::string mScript;
+    int mLine;
 };
 
 template <class T>

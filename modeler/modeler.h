@@ -18,7 +18,9 @@
 // modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
 // modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
 // values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps),
-// modeler_contact.cpp and modeler_periodic.cpp (material contact, periodic boundaries),
+// modeler_contact.cpp (material contact), modeler_periodic.cpp, modeler_periodic_search.cpp and
+// modeler_periodic_transforms.cpp (periodic boundaries: pairing and back-transform, partner search,
+// element transforms),
 // modeler_singularity.cpp (singularity layers, unused-node removal), modeler_geometry.cpp
 // (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
 // (volume and surface field integrals) and modeler_ho_mesh.cpp (result-mesh cutting).
@@ -227,7 +229,10 @@ public:
     // T = I + (kappa - 1) n n^T of a contact record, kappa = e(partner) / e(own).
     void ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3]);
 
-    // ------------------------------------------------ periodic boundaries (modeler_periodic.cpp)
+    // ------------------------------------------------ periodic boundaries
+    // modeler_periodic.cpp: Set_..._PBC (build start), PBC_LeftNodeIsFrontNode and UpdateCoord_...
+    // (back-transform); modeler_periodic_search.cpp: PBC_RotateY to PBC_RL_SetPointInEdge (partner
+    // search); modeler_periodic_transforms.cpp: PBC_IdVectorReDef to PortPeriodicContactTransforms.
     void Set_FrontBack_PBC();
     void Set_RightLeft_PBC();
     double PBC_RotateY(boost::shared_ptr<Node> node);

@@ -33,6 +33,8 @@ public:
     virtual void PrintHOElement(int /*id*/, int* /*connectivity*/) {}
     virtual void PrintMeshNodes(int /*order*/) {}
     virtual void CloseHOMeshFile() {}
+    // Whether a result mesh is open (between PrintMeshNodes and CloseHOMeshFile).
+    virtual bool ResultMeshOpen() const { return false; }
 
     // Completes the results at the end of a run and reports a failure to do so by an exception.
     // Without this call the destructor completes them, but can only ignore a failure.

@@ -44,6 +44,7 @@ public:
     void PrintHOElement(int id, int* connectivity) override;
     void PrintMeshNodes(int order) override;
     void CloseHOMeshFile() override;
+    bool ResultMeshOpen() const override { return mMeshOpen; }
 
     // Closes the results file; raises std::runtime_error naming the file when the file could not
     // be written or closed completely. Later calls do nothing. A result mesh still open (a stage

@@ -214,6 +214,24 @@ TEST(Waveguide, ErrorFallsWithMeshAndOrder)
     EXPECT_LT(p3, 0.005);
 }
 
+// Below its cut-off (6.557 GHz for WR-90) the TE10 mode does not propagate: a matched port still
+// reflects nothing, and the mode reaches the other port decayed by exp(-alpha L) without a phase
+// turn, alpha = sqrt(kc^2 - k0^2). The port's mode normalisation is complex there (it is real above
+// the cut-off), so that this case alone shows whether it is taken as it is.
+TEST(Waveguide, BelowCutOffTheModeDecaysWithoutReflection)
+{
+    tirvo_tools::WaveguideCase c = Guide(4, 2, 8, 2);
+    c.frequency = 6e9;
+    e2e::Scratch dir;
+    const GuideRun run = RunSingle(dir, c);
+    ASSERT_EQ(0, run.Result.Status) << run.Result.Err;
+    ASSERT_EQ(2u, run.S.S.size()) << run.Result.Out;
+    const double k0 = 2 * kPi * c.frequency * kInvC0, kc = kPi / c.a;
+    const double alpha = std::sqrt(kc * kc - k0 * k0);
+    EXPECT_LT(std::abs(run.S.S.at(0)), 1e-3);
+    EXPECT_LT(std::abs(run.S.S.at(1) - std::exp(-alpha * c.L)), 2e-3) << run.S.S.at(1);
+}
+
 TEST(Waveguide, SweepWritesReportFiles)
 {
     e2e::Scratch dir;

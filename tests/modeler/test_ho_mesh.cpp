@@ -35,6 +35,37 @@ struct HOMesh : public FieldsFixture
                 u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0])) /
                6.0;
     }
+
+    // Signed volume of the tetrahedron of four points.
+    static double Volume(double const* a, double const* b, double const* c, double const* d)
+    {
+        double u[3][3];
+        for (int k = 0; k < 3; ++k)
+        {
+            u[0][k] = b[k] - a[k];
+            u[1][k] = c[k] - a[k];
+            u[2][k] = d[k] - a[k];
+        }
+        return (u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) - u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+                u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0])) /
+               6.0;
+    }
+
+    // Whether the point lies inside the linear tetrahedron of a cut row (its four node ids).
+    bool Contains(std::vector<int> const& row, double const* p)
+    {
+        double v[4][3];
+        for (int n = 0; n < 4; ++n)
+            for (int c = 0; c < 3; ++c)
+                v[n][c] = NodeAt(row[n])[c];
+        double const whole = Volume(v[0], v[1], v[2], v[3]);
+        double const parts[4] = {Volume(p, v[1], v[2], v[3]), Volume(v[0], p, v[2], v[3]), Volume(v[0], v[1], p, v[3]),
+                                 Volume(v[0], v[1], v[2], p)};
+        for (double part : parts)
+            if (part / whole < -1e-12)
+                return false;
+        return true;
+    }
 };
 
 } // namespace
@@ -97,6 +128,49 @@ TEST_F(HOMesh, PiecesFillTheElementAndUseEveryNode)
         }
         EXPECT_NEAR(std::fabs(parent), total, 1e-12) << c.order;
         EXPECT_EQ(model->GetNodesArray().size(), used.size()) << c.order;
+    }
+}
+
+// Pieces of the right volume that use every node may still overlap and leave a hole of the same
+// volume: every point of the element must lie in exactly one piece.
+TEST_F(HOMesh, EveryPointOfTheElementLiesInExactlyOnePiece)
+{
+    for (char const* order : {"2nd", "3rd", "4th"})
+    {
+        SCOPED_TRACE(order);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Option(order);
+        AddTetrahedron();
+        int corners[4] = {1, 2, 3, 4};
+        modeler->CreateHONodes(corners);
+        Rows rows;
+        modeler->CutIntoLinearTetrahedra(corners, 1, rows);
+
+        // Points on a lattice of the element's barycentric coordinates, offset so that none lies
+        // on a face of a piece (those lie where a coordinate is a multiple of 1/4 or 1/3).
+        int const steps = 11;
+        double const denominator = steps + 1.37;
+        std::size_t points = 0;
+        for (int i = 0; i <= steps; ++i)
+            for (int j = 0; i + j <= steps; ++j)
+                for (int k = 0; i + j + k <= steps; ++k)
+                {
+                    double const l1 = (i + 0.31) / denominator, l2 = (j + 0.17) / denominator,
+                                 l3 = (k + 0.43) / denominator;
+                    double const l0 = 1.0 - l1 - l2 - l3;
+                    if (l0 <= 0.0)
+                        continue;
+                    double p[3];
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = l0 * NodeAt(1)[c] + l1 * NodeAt(2)[c] + l2 * NodeAt(3)[c] + l3 * NodeAt(4)[c];
+                    int holders = 0;
+                    for (auto const& row : rows)
+                        holders += Contains(row, p) ? 1 : 0;
+                    EXPECT_EQ(1, holders) << "point (" << l1 << ", " << l2 << ", " << l3 << ")";
+                    ++points;
+                }
+        EXPECT_GT(points, 200u);
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 
+#include "solvers/MatrixFileWritting.h"
 #include "solvers/complex_solver.h"
 
 using Oxlume::Matrix;
@@ -255,4 +257,51 @@ TEST_F(SolveRoutes, ComponentFreedAfterTheNumberingHasNoSolvedValue)
     EXPECT_NEAR(1.0, Value(Oxlume::cEx, 1).real(), 1e-10);
     EXPECT_NEAR(2.0, Value(Oxlume::cEy, 1).real(), 1e-10);
     EXPECT_EQ(cd(0, 0), Value(Oxlume::cEz, 1));
+}
+
+// A restart value that is not a finite number, in its real or its imaginary part, at an equation
+// that no product reaches (its row and column hold no entry, so the residual stays finite) is
+// still no result: the solve is refused before anything is stored.
+TEST_F(SolveRoutes, RestartValueThatIsNotFiniteInEitherPartIsRefused)
+{
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    cd const values[] = {cd(0, nan), cd(nan, 0), cd(1, -inf), cd(inf, 0)};
+    for (cd const bad : values)
+    {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        modeler->caseName = Oxlume::String("case");
+        AddNode(0.5, 0.5, 0.5);
+        StartBuild();
+        // diag(1, 2, 0) x = (1, 4, 0): the zero entry is not stored, so equation 2 (cEy) is empty.
+        Vector<int> e(3);
+        Matrix<cd> k(3, 3);
+        Vector<cd> f(3);
+        for (int i = 0; i < 3; ++i)
+            e[i] = i;
+        k(0, 0) = cd(1, 0);
+        k(1, 1) = cd(2, 0);
+        f[0] = cd(1, 0);
+        f[1] = cd(4, 0);
+        modeler->AssembleMatrix(e, k);
+        modeler->AssembleRightHandSide(e, f);
+        CoutCapture out;
+        Oxlume::WriteResultsInFile(std::vector<cd>{cd(1, 0), cd(2, 0), bad});
+        Option("RFIG");
+        modeler->GenerateLinearSolver(Oxlume::String("None"), Oxlume::String("Bi_Conjugate_Gradient"), 100, 10,
+                                      1e-12);
+        try
+        {
+            modeler->SolveProblem();
+            ADD_FAILURE() << "the solve was accepted";
+        }
+        catch (std::runtime_error const& error)
+        {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find("not a finite number at equation 2"))
+                << error.what();
+        }
+        EXPECT_EQ(cd(0, 0), Value(Oxlume::cEy, 1));
+    }
 }
