@@ -40,6 +40,25 @@ bool Statement::Value(Kernel*)
 
 Statement::~Statement() {}
 
+void Statement::Run(Kernel* kernel)
+{
+    if (mLine <= 0 || !kernel->ModelerPtr) {
+        Execute(kernel);
+        return;
+    }
+    Oxlume::Modeler& modeler = *kernel->ModelerPtr;
+    const Oxlume::Modeler::StatementPlace outer = modeler.currentStatement;
+    modeler.currentStatement.script = mScript;
+    modeler.currentStatement.line = mLine;
+    try {
+        Execute(kernel);
+    } catch (...) {
+        modeler.currentStatement = outer;
+        throw;
+    }
+    modeler.currentStatement = outer;
+}
+
 // ---- model definition --------------------------------------------------------------------------
 
 void GenerateNodeStatement::Execute(Kernel* kernel)
@@ -448,7 +467,7 @@ void BlockStatement::AddStatement(Statement* statement)
 void BlockStatement::Execute(Kernel* kernel)
 {
     for (std::size_t i = 0; i < mStatements.size(); ++i)
-        mStatements[i]->Execute(kernel);
+        mStatements[i]->Run(kernel);
 }
 
 ForStatement::~ForStatement()
@@ -461,6 +480,6 @@ ForStatement::~ForStatement()
 
 void ForStatement::Execute(Kernel* kernel)
 {
-    for (mStart->Execute(kernel); mCondition->Value(kernel); mStep->Execute(kernel))
-        mBody->Execute(kernel);
+    for (mStart->Run(kernel); mCondition->Value(kernel); mStep->Run(kernel))
+        mBody->Run(kernel);
 }

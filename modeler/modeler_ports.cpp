@@ -33,6 +33,8 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     std::vector<boost::shared_ptr<Node> > nodes;
     modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
     boost::shared_ptr<Properties> properties = modeler.PropertiesOfId(propertyId, operation);
+    modeler.RecordBuildElement(coaxial ? Modeler::CoaxProjectionKind : Modeler::RWProjectionKind, ids, 3, 0.0,
+                               operation);
     modeler.SetProperties<double>(propertyId, FREQUENCY, modeler.frequency);
     boost::shared_ptr<Element> element = coaxial ? CreateCoaxPortElement(modeler, properties, &nodes)
                                                  : CreateRWPortElement(modeler, properties, &nodes);
@@ -77,6 +79,7 @@ void Modeler::CalculateSijParameters()
     }
     portNormalizations.clear();
     portProjections.clear();
+    ForgetProjections();
 }
 
 void Modeler::PrintProjection()
