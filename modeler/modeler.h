@@ -102,8 +102,35 @@ public:
         StatementPlace place;
         bool applied;
     };
-    typedef std::unordered_map<ElementKey, StatementPlace, ElementKeyHash> ElementPlaceMap;
     typedef std::unordered_map<ElementKey, WallFaceRecord, ElementKeyHash> WallFaceMap;
+
+    // The elements of one build with the places of their statements: an open hash table of flat
+    // slots, emptied in constant time at every new build. A large mesh gives hundreds of thousands
+    // of elements per build, and a sweep starts a build per frequency.
+    class ElementRegister
+    {
+    public:
+        // The place recorded for the key before, or null after recording the key with `place`.
+        StatementPlace const* Record(ElementKey const& key, StatementPlace const& place);
+        void Clear();
+        std::size_t Size() const { return count; }
+
+    private:
+        struct Slot
+        {
+            int kind;
+            int corners[4];
+            StatementPlace place;
+            unsigned generation;
+            double data;
+        };
+        void Grow();
+
+        std::vector<Slot> slots;
+        std::size_t count = 0;
+        // Slots of another generation than the current one are empty.
+        unsigned generation = 1;
+    };
 
     typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
     typedef std::map<unsigned, std::vector<std::vector<unsigned> > > EntryMap;
@@ -546,8 +573,8 @@ public:
     StatementPlace buildStartPlace;
     // Elements and faces of the current build (assembled, measured and integrated ones), with the
     // place of their statements; the port projections apart, as they are used up by their sums.
-    ElementPlaceMap buildElements;
-    ElementPlaceMap buildProjections;
+    ElementRegister buildElements;
+    ElementRegister buildProjections;
     // Wall faces given so far: those applied at a build start and those waiting for the next.
     WallFaceMap wallFaces;
     // The first wall face given after the last build start that waits for the next one.

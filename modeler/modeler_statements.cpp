@@ -65,7 +65,70 @@ std::size_t Modeler::ElementKeyHash::operator()(ElementKey const& k) const
     for (int i = 0; i < 4; ++i)
         h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.corners[i]);
     h = h * 0x9E3779B97F4A7C15ull + bits;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    // Mixes every bit into the low ones, which pick the slot: the corners of a mesh run in regular
+    // steps, which the products above alone would map onto a fraction of the slots.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+Modeler::StatementPlace const* Modeler::ElementRegister::Record(ElementKey const& key, StatementPlace const& place)
+{
+    // At most three quarters of the slots are used, so that a search ends soon at an empty one.
+    if (4 * (count + 1) > 3 * slots.size())
+        Grow();
+    std::size_t const mask = slots.size() - 1;
+    for (std::size_t i = ElementKeyHash()(key) & mask;; i = (i + 1) & mask)
+    {
+        Slot& slot = slots[i];
+        if (slot.generation != generation)
+        {
+            slot.kind = key.kind;
+            for (int c = 0; c < 4; ++c)
+                slot.corners[c] = key.corners[c];
+            slot.data = key.data;
+            slot.place = place;
+            slot.generation = generation;
+            ++count;
+            return nullptr;
+        }
+        if (slot.kind == key.kind && slot.corners[0] == key.corners[0] && slot.corners[1] == key.corners[1] &&
+            slot.corners[2] == key.corners[2] && slot.corners[3] == key.corners[3] && slot.data == key.data)
+            return &slot.place;
+    }
+}
+
+void Modeler::ElementRegister::Clear()
+{
+    ++generation;
+    count = 0;
+}
+
+void Modeler::ElementRegister::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(slots);
+    Slot empty = Slot();
+    empty.generation = 0;
+    slots.assign(old.empty() ? 1024 : 2 * old.size(), empty);
+    unsigned const live = generation;
+    generation = 1;
+    count = 0;
+    for (std::size_t i = 0; i < old.size(); ++i)
+    {
+        Slot const& slot = old[i];
+        if (slot.generation != live)
+            continue;
+        ElementKey key;
+        key.kind = slot.kind;
+        for (int c = 0; c < 4; ++c)
+            key.corners[c] = slot.corners[c];
+        key.data = slot.data;
+        Record(key, slot.place);
+    }
 }
 
 int Modeler::ScriptIndex(std::string const& name)
@@ -107,9 +170,9 @@ void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count
         key.corners[j] = v;
     }
     key.data = data;
-    ElementPlaceMap& recorded = IsProjection(kind) ? buildProjections : buildElements;
-    std::pair<ElementPlaceMap::iterator, bool> inserted = recorded.emplace(key, currentStatement);
-    if (inserted.second)
+    ElementRegister& recorded = IsProjection(kind) ? buildProjections : buildElements;
+    StatementPlace const* earlier = recorded.Record(key, currentStatement);
+    if (!earlier)
         return;
     std::ostringstream message;
     message << StatementName(keyword) << ": the " << kindNames[kind] << " over the corners ";
@@ -118,7 +181,7 @@ void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count
         message << " with property id " << data;
     else if (kind == VolumeIntegralKind || kind == SurfaceIntegralKind)
         message << " in region " << data;
-    message << " was given already" << AtPlace(*this, inserted.first->second)
+    message << " was given already" << AtPlace(*this, *earlier)
             << " in this build; given twice it would count twice, so give each element and face once";
     throw std::invalid_argument(message.str());
 }
@@ -180,13 +243,13 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
 
 void Modeler::ForgetBuildElements()
 {
-    buildElements.clear();
-    buildProjections.clear();
+    buildElements.Clear();
+    buildProjections.Clear();
 }
 
 void Modeler::ForgetProjections()
 {
-    buildProjections.clear();
+    buildProjections.Clear();
 }
 
 void Modeler::MarkWallFacesApplied()
