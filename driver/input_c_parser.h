@@ -31,6 +31,8 @@ public:
     virtual void yyerror(const char* message);
     // Next token from the scanner into `yylval`.
     virtual int yylex();
+    // The modeler's index of the script being read, for the places of its statements.
+    int ScriptIndex();
 
     yy_InputCParser_stype yylval;
     int yychar;
@@ -42,6 +44,7 @@ public:
     std::exception_ptr PendingException;
 
 private:
+    int mScriptIndex = -1;
     bool SyntaxError = false;
     std::string ErrorCause;
 };

@@ -41,6 +41,25 @@ bool Statement::Value(Kernel*)
 
 Statement::~Statement() {}
 
+void Statement::Run(Kernel* kernel)
+{
+    if (mLine <= 0 || !kernel->ModelerPtr) {
+        Execute(kernel);
+        return;
+    }
+    Oxlume::Modeler& modeler = *kernel->ModelerPtr;
+    const Oxlume::Modeler::StatementPlace outer = modeler.currentStatement;
+    modeler.currentStatement.script = mScript;
+    modeler.currentStatement.line = mLine;
+    try {
+        Execute(kernel);
+    } catch (...) {
+        modeler.currentStatement = outer;
+        throw;
+    }
+    modeler.currentStatement = outer;
+}
+
 // ---- model definition --------------------------------------------------------------------------
 
 void GenerateNodeStatement::Execute(Kernel* kernel)
@@ -542,7 +561,7 @@ void BlockStatement::Execute(Kernel* kernel)
 {
     for (std::size_t i = 0; i < mStatements.size(); ++i) {
         StopPointInside(kernel);
-        mStatements[i]->Execute(kernel);
+        mStatements[i]->Run(kernel);
     }
 }
 
@@ -556,8 +575,8 @@ ForStatement::~ForStatement()
 
 void ForStatement::Execute(Kernel* kernel)
 {
-    for (mStart->Execute(kernel); mCondition->Value(kernel); mStep->Execute(kernel)) {
+    for (mStart->Run(kernel); mCondition->Value(kernel); mStep->Run(kernel)) {
         StopPointInside(kernel);
-        mBody->Execute(kernel);
+        mBody->Run(kernel);
     }
 }

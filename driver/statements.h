@@ -31,6 +31,20 @@ public:
     virtual void Execute(Oxlume::Kernel* kernel);
     virtual bool Value(Oxlume::Kernel* kernel);
     virtual ~Statement();
+
+    // Where the statement was written: the modeler's index of its script and its line.
+    void SetPlace(int script, int line)
+    {
+        mScript = script;
+        mLine = line;
+    }
+    // Executes the statement with its place made known to the modeler for the time it runs, so that
+    // a refusal can name it; a statement without a place runs in the place of the one around it.
+    void Run(Oxlume::Kernel* kernel);
+
+private:
+    int mScript = -1;
+    int mLine = 0;
 };
 
 // ---- model definition --------------------------------------------------------------------------

@@ -23,7 +23,8 @@
 // element transforms),
 // modeler_singularity.cpp (singularity layers, unused-node removal), modeler_geometry.cpp
 // (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
-// (volume and surface field integrals) and modeler_ho_mesh.cpp (result-mesh cutting).
+// (volume and surface field integrals), modeler_ho_mesh.cpp (result-mesh cutting) and
+// modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes).
 
 #include <array>
 #include <complex>
@@ -31,6 +32,8 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -52,6 +55,83 @@ public:
         short partnerPropertyId = 0;
         unsigned int partnerId = 0;
         Vector<double> normal;
+    };
+
+    // Where a statement was written: a script (an index into statementScripts) and a 1-based line.
+    // Line 0 stands for no known place: the operation was not called by a statement of a script.
+    struct StatementPlace
+    {
+        int script = -1;
+        int line = 0;
+    };
+
+    // Kinds of elements and faces that may be given only once per build over the same corners.
+    enum ElementKind
+    {
+        VolumeKind,
+        SourceKind,
+        FarFieldKind,
+        RobinKind,
+        RWPortKind,
+        CoaxPortKind,
+        RWProjectionKind,
+        CoaxProjectionKind,
+        VolumeIntegralKind,
+        SurfaceIntegralKind,
+        PECKind,
+        SPECKind,
+        PMCKind,
+        TEPMCKind
+    };
+
+    // An element or face by its kind, its corners (sorted; for wall faces turned so that the smallest
+    // id comes first, which keeps the turning sense) and, for the kinds that may be given again with
+    // other data, that data (source property id, integration region).
+    struct ElementKey
+    {
+        int kind;
+        int corners[4];
+        double data;
+        bool operator==(ElementKey const& o) const;
+    };
+    struct ElementKeyHash
+    {
+        std::size_t operator()(ElementKey const& k) const;
+    };
+    // A wall face given since some build start, and whether a build start has applied it.
+    struct WallFaceRecord
+    {
+        StatementPlace place;
+        bool applied;
+    };
+    typedef std::unordered_map<ElementKey, WallFaceRecord, ElementKeyHash> WallFaceMap;
+
+    // The elements of one build with the places of their statements: an open hash table of flat
+    // slots, emptied in constant time at every new build. A large mesh gives hundreds of thousands
+    // of elements per build, and a sweep starts a build per frequency.
+    class ElementRegister
+    {
+    public:
+        // The place recorded for the key before, or null after recording the key with `place`.
+        StatementPlace const* Record(ElementKey const& key, StatementPlace const& place);
+        void Clear();
+        std::size_t Size() const { return count; }
+
+    private:
+        struct Slot
+        {
+            int kind;
+            int corners[4];
+            StatementPlace place;
+            unsigned generation;
+            double data;
+        };
+        void Grow();
+
+        std::vector<Slot> slots;
+        std::size_t count = 0;
+        // Slots of another generation than the current one are empty.
+        unsigned generation = 1;
     };
 
     typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
@@ -345,6 +425,34 @@ public:
     static void CutQuadraticTetrahedron(int const* nodes, int propertyId, std::vector<std::vector<int> >& rows);
     void CutIntoLinearTetrahedra(int* corners, int propertyId, std::vector<std::vector<int> >& rows);
 
+    // ------------------------------------------------ statement places and repeated statements
+    // (modeler_statements.cpp)
+    // Index of a script name in statementScripts, added when new.
+    int ScriptIndex(std::string const& name);
+    // "line 12 of guide-1.dat", or "" for no known place.
+    std::string PlaceText(StatementPlace const& place) const;
+    // The keyword and the place of the statement being run: "VE at line 12 of guide-1.dat", or "VE".
+    std::string StatementName(char const* keyword) const;
+    // Records an element or face of the current build, refusing one already given in the build over
+    // the same corners (and, for sources and integrals, the same data). `count` corners are read.
+    void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);
+    // Records a wall face since the last build start. Returns false for a face that an earlier
+    // build start applied already (it changes nothing and is not collected again); refuses a face
+    // given twice since the last build start; warns once when faces come after a build start.
+    bool RecordWallFace(ElementKind kind, int const* corners, char const* keyword);
+    // A new build: the elements of the previous one may be given again.
+    void ForgetBuildElements();
+    // The projection sums were used up: the port faces may be projected again.
+    void ForgetProjections();
+    // Build start: the collected wall faces are applied.
+    void MarkWallFacesApplied();
+    // Refuses a solve while wall faces given after the last build start wait for the next one.
+    void CheckNoWallFacesWaiting();
+    // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
+    // of its longest edge); `nodes` holds at least its four corners.
+    void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
+                               char const* keyword);
+
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
     boost::shared_ptr<Node> NodeOfId(int id, char const* operation);
@@ -469,6 +577,23 @@ public:
     // computation (IniHDerivation) clears both.
     bool realHAveraged;
     bool imagHAveraged;
+    // Scripts named by statement places, and the place of the statement being run (set by the
+    // driver around every statement it runs).
+    std::vector<std::string> statementScripts;
+    StatementPlace currentStatement;
+    // Whether a build start has set the wall frames, and where the last one was written.
+    bool buildStarted;
+    StatementPlace buildStartPlace;
+    // Elements and faces of the current build (assembled, measured and integrated ones), with the
+    // place of their statements; the port projections apart, as they are used up by their sums.
+    ElementRegister buildElements;
+    ElementRegister buildProjections;
+    // Wall faces given so far: those applied at a build start and those waiting for the next.
+    WallFaceMap wallFaces;
+    // The first wall face given after the last build start that waits for the next one.
+    bool wallFaceWaiting;
+    ElementKey waitingWallFace;
+    StatementPlace waitingWallPlace;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
     std::vector<int> columnSlots;
     // Generation scratch kept from one element to the next and cleared to zeros before each use:

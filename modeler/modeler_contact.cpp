@@ -15,6 +15,7 @@
 
 #include "modeler/face_normals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -73,6 +74,12 @@ void CurvedFaceNodes(Modeler& modeler, std::vector<int> const& ids, char const* 
     nodeIds.clear();
     modeler.PushHONodesOnSurface(corners, nodeIds);
     modeler.FetchNodes(nodeIds, 6, operation, nodes);
+}
+
+double Distance(Node const& a, Node const& b)
+{
+    double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // Material (property id) recorded for a contact node.
@@ -210,6 +217,35 @@ std::pair<double, double> PermittivitySize(Modeler& modeler, unsigned short prop
     return std::make_pair(sigma, std::abs(std::complex<double>(vacuumPermittivity * real, vacuumPermittivity * imag)));
 }
 
+// A contact pair ties two nodes at one position, one of each side. Nodes farther apart than a small
+// fraction of the size of the faces (their longest edge) are not one position: the faces or the
+// order of their corners do not match.
+void CheckPairsCoincide(Modeler const& modeler, std::vector<int> const& ids, std::vector<int> const& listA,
+                        std::vector<boost::shared_ptr<Node> > const& nodesA, std::vector<int> const& listB,
+                        std::vector<boost::shared_ptr<Node> > const& nodesB, char const* operation)
+{
+    double size = 0.0;
+    for (std::vector<boost::shared_ptr<Node> > const* nodes : {&nodesA, &nodesB})
+        for (int i = 0; i < 3; ++i)
+            size = std::max(size, Distance(*(*nodes)[static_cast<std::size_t>(i)],
+                                           *(*nodes)[static_cast<std::size_t>((i + 1) % 3)]));
+    for (std::size_t i = 0; i < listA.size(); ++i)
+    {
+        double apart = Distance(*nodesA[i], *nodesB[i]);
+        if (!(apart <= 1e-6 * size))
+        {
+            std::ostringstream message;
+            message << modeler.StatementName(operation) << ": the faces " << ids[0] << ", " << ids[1] << ", "
+                    << ids[2] << " and " << ids[3] << ", " << ids[4] << ", " << ids[5] << " pair the node "
+                    << listA[i] << " with the node " << listB[i] << ", which lies " << apart
+                    << " m away, more than 1e-6 times the size of the faces (" << size
+                    << " m); a contact statement ties coincident nodes, corner i of one face to corner i of the "
+                       "other";
+            throw std::invalid_argument(message.str());
+        }
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------- statements
@@ -306,9 +342,9 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
     std::vector<int> listA, listB;
     PushHONodesOnSurface(cornersA, listA);
     PushHONodesOnSurface(cornersB, listB);
-    std::vector<boost::shared_ptr<Node> > nodes;
-    FetchNodes(listA, SurfaceNodeCount(), operation, nodes);
-    FetchNodes(listB, SurfaceNodeCount(), operation, nodes);
+    std::vector<boost::shared_ptr<Node> > nodesA, nodesB;
+    FetchNodes(listA, SurfaceNodeCount(), operation, nodesA);
+    FetchNodes(listB, SurfaceNodeCount(), operation, nodesB);
     if (listA.size() != listB.size())
     {
         std::ostringstream message;
@@ -325,6 +361,7 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
                     << " lies on both faces; a contact interface needs a separate node on each side";
             throw std::invalid_argument(message.str());
         }
+    CheckPairsCoincide(*this, ids, listA, nodesA, listB, nodesB, operation);
 
     CalculateContactNormals(listA);
     CalculateContactNormals(listB);

@@ -245,7 +245,24 @@ enum WallKind
 
 static char const* const wallKindNames[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
 
-static void RecordWallFace(Modeler& modeler, WallKind kind, std::vector<int> const& ids)
+static Modeler::ElementKind const wallElementKinds[4] = {Modeler::PECKind, Modeler::SPECKind, Modeler::PMCKind,
+                                                         Modeler::TEPMCKind};
+
+// Collects a wall face for the next build start: false for a face already in force, which changes
+// nothing; a face given twice since the last build start is refused.
+static bool CollectWallFace(Modeler& modeler, WallKind kind, std::vector<int> const& ids)
+{
+    if (ids.size() < 3)
+    {
+        std::ostringstream message;
+        message << modeler.StatementName(wallKindNames[kind]) << ": a face needs three corner node ids, got "
+                << ids.size();
+        throw std::invalid_argument(message.str());
+    }
+    return modeler.RecordWallFace(wallElementKinds[kind], ids.data(), wallKindNames[kind]);
+}
+
+static void KeepWallCorners(Modeler& modeler, WallKind kind, std::vector<int> const& ids)
 {
     std::array<int, 3> corners = {{ids[0], ids[1], ids[2]}};
     modeler.wallFaceCorners[kind].push_back(corners);
@@ -253,29 +270,37 @@ static void RecordWallFace(Modeler& modeler, WallKind kind, std::vector<int> con
 
 void Modeler::GeneratePECElement(std::vector<int>& ids)
 {
+    if (!CollectWallFace(*this, PECWall, ids))
+        return;
     if (curvedElements)
         GenerateQPECElement(ids);
     else
         AddFlatFaceNormal(*this, ids, pecFaceNormals, "PEC");
-    RecordWallFace(*this, PECWall, ids);
+    KeepWallCorners(*this, PECWall, ids);
 }
 
 void Modeler::GenerateSPECElement(std::vector<int>& ids)
 {
+    if (!CollectWallFace(*this, SPECWall, ids))
+        return;
     AddFlatFaceNormal(*this, ids, specFaceNormals, "SPEC");
-    RecordWallFace(*this, SPECWall, ids);
+    KeepWallCorners(*this, SPECWall, ids);
 }
 
 void Modeler::GeneratePMCElement(std::vector<int>& ids)
 {
+    if (!CollectWallFace(*this, PMCWall, ids))
+        return;
     AddFlatFaceNormal(*this, ids, pmcFaceNormals, "PMC");
-    RecordWallFace(*this, PMCWall, ids);
+    KeepWallCorners(*this, PMCWall, ids);
 }
 
 void Modeler::GenerateTEPMCElement(std::vector<int>& ids)
 {
+    if (!CollectWallFace(*this, TEPMCWall, ids))
+        return;
     AddFlatFaceNormal(*this, ids, tepmcFaceNormals, "TEPMC");
-    RecordWallFace(*this, TEPMCWall, ids);
+    KeepWallCorners(*this, TEPMCWall, ids);
 }
 
 void Modeler::SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta)
@@ -491,6 +516,7 @@ void Modeler::SetNormals()
     SettingPMCNormals();
     SettingTEPMCNormals();
     OrtogonalizeContactNormals();
+    MarkWallFacesApplied();
 }
 
 namespace

@@ -256,7 +256,9 @@ void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, true, operation, nodeIds, nodes);
+    CheckTetrahedronShape(ids, nodes, operation);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    RecordBuildElement(VolumeKind, ids, 4, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateVolumeElement(*this, properties, &nodes);
@@ -273,6 +275,8 @@ void Modeler::GenerateSourceElement(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, true, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    // Sources of other property ids over one tetrahedron add up: only the same source twice is refused.
+    RecordBuildElement(SourceKind, ids, 4, propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateSourceElement(*this, properties, &nodes);
@@ -295,6 +299,7 @@ void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    RecordBuildElement(RobinKind, ids, 3, 0.0, operation);
 
     boost::shared_ptr<Element> element = CreateRobinElement(*this, properties, &nodes);
     Vector<int>& equationIds = ElementEquationIds(*this, *element);
@@ -308,6 +313,7 @@ void Modeler::GenerateFarFieldElement(int* ids)
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
+    RecordBuildElement(FarFieldKind, ids, 3, 0.0, operation);
 
     boost::shared_ptr<Element> element = CreateFarFieldElement(*this, &nodes);
     element->SetFrequency(frequency);
@@ -323,6 +329,7 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    RecordBuildElement(RWPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateRWPortElement(*this, properties, &nodes);
@@ -339,6 +346,7 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    RecordBuildElement(CoaxPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateCoaxPortElement(*this, properties, &nodes);

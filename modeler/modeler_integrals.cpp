@@ -184,6 +184,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
     double const region = RegionOf(*this, propertyId, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
+    RecordBuildElement(VolumeIntegralKind, ids, 4, region, operation);
 
     std::vector<double> xi, eta, zeta, w;
     GaussPoints3D_Order6(xi, eta, zeta, w);
@@ -233,6 +234,7 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
     double const region = RegionOf(*this, propertyId, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
+    RecordBuildElement(SurfaceIntegralKind, ids, 3, region, operation);
 
     std::vector<double> xi, eta, w;
     GaussPoints2D_Order8(xi, eta, w);

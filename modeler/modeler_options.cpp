@@ -37,7 +37,10 @@ Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
       assembledContributions(0),
       numberedDofCount(0),
       realHAveraged(false),
-      imagHAveraged(false)
+      imagHAveraged(false),
+      buildStarted(false),
+      wallFaceWaiting(false),
+      waitingWallFace()
 {
     longestEdgeNodes[0] = longestEdgeNodes[1] = 0;
     shortestEdgeNodes[0] = shortestEdgeNodes[1] = 0;
@@ -213,6 +216,9 @@ void Modeler::SetDofSet()
     for (std::set<boost::shared_ptr<Dof>, ComparePDof>::const_iterator it = dofSet.begin();
          it != dofSet.end(); ++it, ++i)
         (*it)->SetEquationId(ids[i]);
+    // A solved system is followed by a new one: a new build, in which every element is given anew.
+    if (systemReleased)
+        ForgetBuildElements();
 
     freeEquationCount = static_cast<int>(freeCounter);
     numberedDofCount = total;

@@ -34,6 +34,8 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
     modeler.CheckSolutionOrder(nodeIds, 3, operation);
     boost::shared_ptr<Properties> properties = modeler.PropertiesOfId(propertyId, operation);
+    modeler.RecordBuildElement(coaxial ? Modeler::CoaxProjectionKind : Modeler::RWProjectionKind, ids, 3, 0.0,
+                               operation);
     modeler.SetProperties<double>(propertyId, FREQUENCY, modeler.frequency);
     boost::shared_ptr<Element> element = coaxial ? CreateCoaxPortElement(modeler, properties, &nodes)
                                                  : CreateRWPortElement(modeler, properties, &nodes);
@@ -78,6 +80,7 @@ void Modeler::CalculateSijParameters()
     }
     portNormalizations.clear();
     portProjections.clear();
+    ForgetProjections();
 }
 
 void Modeler::PrintProjection()

@@ -128,6 +128,7 @@ void Modeler::SolveLinearSystem()
     if (released || (solvedBefore && assembledContributions == 0 && freeEquationCount > 0))
         throw std::runtime_error("Solve: nothing has been assembled since the last solve; a build must come "
                                  "between two solves");
+    CheckNoWallFacesWaiting();
 
     if (useExternalSolver)
     {
@@ -243,6 +244,8 @@ static void FinishFrequencyStep(Modeler& m, bool first)
     if (m.systemReleased)
         m.assembledContributions = 0;
     m.systemReleased = false;
+    // The next frequency is a new build, in which every element is given anew.
+    m.ForgetBuildElements();
     std::cout << "Building linear system..." << std::endl;
     m.buildStartTime = time(0);
 }

@@ -100,7 +100,12 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
         // A frequency cannot change inside the build, so these run from the main script.
         {"zero frequency for the projections", Guide(2, 1, 2, 2),
          [](const e2e::Scratch& d) {
-             InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 0;\n" + FirstPortFace(d, "PRWP"));
+             // The face leaves the port script, so that the one in the main script is its only projection.
+             const std::string face = FirstPortFace(d, "PRWP");
+             std::string ports = e2e::ReadFile(d.Path("guide-5.dat"));
+             ports.erase(ports.find(face), face.size()); // the face ends with its line break
+             d.Write("guide-5.dat", ports);
+             InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 0;\n" + face);
          },
          {"RWPortTE10_2nd: the angular frequency (w) of the element's property set is zero"}, false},
         {"zero frequency for the port faces", Guide(2, 1, 2, 1),

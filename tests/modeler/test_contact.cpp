@@ -531,3 +531,59 @@ TEST_F(ContactFixture, WithoutFrequencyConductorsOutweighDielectrics)
     modeler->ContactHO_TR(ids, equations, f);
     EXPECT_EQ(a.face[0], ids[0]);
 }
+
+// A contact pair ties two nodes at one position. Nodes farther apart than 1e-6 times the size of
+// the faces (the corners listed in another order, or a node off the interface) are refused before
+// anything is paired or recorded; a gap of rounding size is one position.
+TEST_F(ContactFixture, PairsOfNodesThatDoNotCoincideAreRefused)
+{
+    Material(1, 4.0);
+    Material(2, 1.0);
+    Side a = AddSide(1, -1.0);
+    Side b = AddSide(2, 1.0);
+    // Side B again with its third corner moved off the interface, once far and once by rounding.
+    auto moved = [&](double dz) {
+        int id = AddNode(kCorner[2][0], kCorner[2][1], kCorner[2][2] + dz);
+        int tet[4] = {b.face[0], b.face[1], id, b.apex};
+        modeler->ContactProperties(tet, 2);
+        return id;
+    };
+    int far = moved(1e-3);
+    int near = moved(1e-7);
+
+    struct Case
+    {
+        char const* name;
+        std::vector<int> ids;
+        char const* named;
+    } const cases[] = {
+        {"corners in another order", {a.face[0], a.face[1], a.face[2], b.face[1], b.face[0], b.face[2]},
+         "CE: the faces 1, 2, 3 and 6, 5, 7 pair the node 1 with the node 6, which lies 1.0198"},
+        {"a node off the interface", {a.face[0], a.face[1], a.face[2], b.face[0], b.face[1], far},
+         "CE: the faces 1, 2, 3 and 5, 6, 9 pair the node 3 with the node 9, which lies 0.001 m away, more than "
+         "1e-6 times the size of the faces"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<int> ids = c.ids;
+        try
+        {
+            modeler->GenerateContactPairs(ids);
+            ADD_FAILURE() << "no error";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.named)) << e.what();
+        }
+        EXPECT_TRUE(modeler->contactPartners.empty());
+        EXPECT_TRUE(modeler->contactFaceNormals.empty());
+        for (int id = 1; id <= 10; ++id)
+            for (unsigned slot = 0; slot < 3; ++slot)
+                EXPECT_FALSE(Fixed(id, slot)) << id;
+    }
+
+    std::vector<int> ids = {a.face[0], a.face[1], a.face[2], b.face[0], b.face[1], near};
+    EXPECT_NO_THROW(modeler->GenerateContactPairs(ids));
+    EXPECT_EQ(3u, modeler->contactPartners.size());
+}

@@ -66,8 +66,9 @@ TEST_F(Frames, FlatFaceNormalsByWeighting)
     ASSERT_EQ(1u, modeler->pecFaceNormals[1].size());
     ExpectVector(modeler->pecFaceNormals[2][0], 0, 0, -1);
     ExpectVector(modeler->pmcFaceNormals[3][0], 0, 0, -1.0 / 6.0);
-    modeler->GeneratePECElement(face); // same face again: a second equal entry
-    EXPECT_EQ(2u, modeler->pecFaceNormals[3].size());
+    // The same face again before a build start would weigh twice: refused, the list as it was.
+    EXPECT_THROW(modeler->GeneratePECElement(face), std::invalid_argument);
+    EXPECT_EQ(1u, modeler->pecFaceNormals[3].size());
 }
 
 TEST(FramesHighOrder, FaceNormalsReachEveryHighOrderNodeOfTheFace)
@@ -144,6 +145,7 @@ TEST_F(Frames, CurvedPecNormalsAreUnitUnderUnitWeighting)
     modeler->GeneratePECElement(face);
     Oxlume::Modeler::FaceNormalMap weighted = modeler->pecFaceNormals;
     modeler->pecFaceNormals.clear();
+    modeler->wallFaces.clear(); // the face is collected afresh
     Option("GAv");
     modeler->GeneratePECElement(face);
     ASSERT_EQ(6u, modeler->pecFaceNormals.size());
@@ -299,7 +301,6 @@ TEST_F(WallOrientation, ConsistentWallsJunctionsAndOtherKindsAreAccepted)
     } const cases[] = {
         {"closed surface", {{"PEC", {{2, 3, 4}, {1, 4, 3}, {1, 2, 4}, {1, 3, 2}}}}},
         {"sheet oriented one way", {{"PMC", {{1, 2, 3}, {2, 5, 3}}}}},
-        {"the same face given twice, once turned", {{"PEC", {{1, 2, 3}, {2, 3, 1}, {2, 5, 3}}}}},
         {"three sheets along one edge, all running 1 to 2", {{"PEC", {{1, 2, 3}, {1, 2, 4}, {1, 2, 6}}}}},
         {"faces of different kinds", {{"PEC", {{1, 2, 3}}}, {"PMC", {{2, 3, 5}}}}},
     };
@@ -328,8 +329,6 @@ TEST_F(WallOrientation, TwoFacesRunningAlongTheirEdgeTheSameWayAreRefused)
          "PEC faces (2, 3, 4) and (1, 2, 3) share the edge 2-3 and run along it in the same direction"},
         {"sheet with one face turned", {"SPEC", {{1, 2, 3}, {2, 3, 5}}},
          "SPEC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"},
-        {"a face given twice still counts once", {"PMC", {{1, 2, 3}, {1, 2, 3}, {2, 3, 5}}},
-         "PMC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"},
         {"the same triangle in both senses", {"TEPMC", {{1, 2, 3}, {1, 3, 2}}},
          "TEPMC faces (1, 2, 3) and (1, 3, 2) are the same triangle in opposite senses"},
     };
@@ -485,4 +484,106 @@ TEST_F(Frames, ReducedComponentModes)
     EXPECT_TRUE(Fixed(1, 1));
     EXPECT_FALSE(Fixed(1, 2));
     EXPECT_EQ(1, modeler->freeEquationCount);
+}
+
+// A wall face given twice before a build start would weigh twice in the normals of its nodes: the
+// second statement is refused, whatever rotation of the corners it lists, and nothing of it is
+// collected. The same triangle as a face of another kind is another face.
+TEST_F(WallOrientation, AFaceGivenTwiceBeforeABuildStartIsRefused)
+{
+    struct Case
+    {
+        char const* name;
+        KindFaces set;
+        char const* named;
+    } const cases[] = {
+        {"the same corners", {"PEC", {{1, 2, 3}, {2, 5, 3}, {1, 2, 3}}}, "PEC: the PEC face (1, 2, 3) was given already"},
+        {"the corners rotated", {"SPEC", {{1, 2, 3}, {3, 1, 2}}}, "SPEC: the SPEC face (3, 1, 2) was given already"},
+        {"rotated the other way", {"PMC", {{2, 5, 3}, {5, 3, 2}}}, "PMC: the PMC face (5, 3, 2) was given already"},
+        {"a TEPMC face", {"TEPMC", {{1, 2, 3}, {1, 2, 3}}}, "TEPMC: the TEPMC face (1, 2, 3) was given already"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Nodes();
+        KindFaces first = c.set;
+        first.faces.pop_back();
+        Give(first);
+        Oxlume::Modeler::FaceNormalMap* lists[4] = {&modeler->pecFaceNormals, &modeler->specFaceNormals,
+                                                    &modeler->pmcFaceNormals, &modeler->tepmcFaceNormals};
+        std::vector<Oxlume::Modeler::FaceNormalMap> before;
+        for (auto* list : lists)
+            before.push_back(*list);
+        try
+        {
+            Give(KindFaces{c.set.kind, {c.set.faces.back()}});
+            ADD_FAILURE() << "no error";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            std::string const what = e.what();
+            EXPECT_NE(std::string::npos, what.find(c.named)) << what;
+            EXPECT_NE(std::string::npos, what.find("since the last build start")) << what;
+        }
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(before[static_cast<std::size_t>(k)].size(), lists[k]->size());
+        EXPECT_EQ(before[0][1].size(), modeler->pecFaceNormals[1].size());
+    }
+
+    model.reset(new Oxlume::Model());
+    modeler.reset(new Oxlume::Modeler(model));
+    Nodes();
+    Give({"PEC", {{1, 2, 3}}});
+    Give({"PMC", {{1, 2, 3}}});
+    EXPECT_NO_THROW(StartBuild());
+}
+
+// A build start applies the faces collected before it. The same face given again after it is in
+// force already and changes nothing; a new face after it waits for the next build start, with one
+// warning on standard error, and a solve while it waits is refused, naming it.
+TEST_F(WallOrientation, FacesAfterTheBuildStartWaitForTheNext)
+{
+    Nodes();
+    Give({"PEC", {{1, 2, 3}}});
+    StartBuild();
+    ASSERT_TRUE(modeler->pecFaceNormals.empty());
+    std::vector<double> const normal = modeler->nodalNormals[1];
+
+    std::ostringstream warnings;
+    std::streambuf* old = std::cerr.rdbuf(warnings.rdbuf());
+    Give({"PEC", {{2, 3, 1}}}); // in force already: not collected, no warning
+    std::string const quiet = warnings.str();
+    Give({"PMC", {{2, 5, 3}}});
+    Give({"PMC", {{1, 6, 2}}}); // waits as well, without a second warning
+    std::cerr.rdbuf(old);
+    EXPECT_EQ("", quiet);
+    EXPECT_TRUE(modeler->pecFaceNormals.empty());
+    std::string const warned = warnings.str();
+    EXPECT_EQ(0u, warned.find("Warning! The PMC face (2, 5, 3) comes after the build start, which set the wall "
+                              "frames: it and the wall faces after it take effect only at the next build start"))
+        << warned;
+    EXPECT_EQ(warned.find("Warning!"), warned.rfind("Warning!")) << warned;
+
+    modeler->GenerateLinearSolver(Oxlume::String("Diagonal"), Oxlume::String("Bi_Conjugate_Gradient"), 10, 10, 1e-10);
+    try
+    {
+        CoutCapture out;
+        modeler->SolveLinearSystem();
+        ADD_FAILURE() << "no error";
+    }
+    catch (std::runtime_error const& e)
+    {
+        std::string const what = e.what();
+        EXPECT_NE(std::string::npos, what.find("Solve: the PMC face (2, 5, 3) came after the build start and is not "
+                                               "part of the system being solved"))
+            << what;
+    }
+
+    // The next build start applies the waiting faces, and the solve may follow.
+    StartBuild();
+    EXPECT_EQ(normal, modeler->nodalNormals[1]);
+    EXPECT_TRUE(Fixed(5, 0));
+    EXPECT_NO_THROW(modeler->CheckNoWallFacesWaiting());
 }

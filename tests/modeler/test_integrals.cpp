@@ -201,6 +201,7 @@ TEST_F(Integrals, ConstantFieldOverAFirstOrderTetrahedron)
 
     UnitAt(2);
     modeler->volumeIntegralsE.clear();
+    modeler->ForgetBuildElements(); // a new build may integrate the tetrahedron again
     modeler->GenerateVolIntElement(ids, 3);
     EXPECT_NEAR(v / 4, modeler->volumeIntegralsE[1.0][0].real(), 1e-15);
 }
@@ -244,6 +245,7 @@ TEST_F(Integrals, ShapeFunctionWeightsOfEveryOrder)
     {
         UnitAt(list[i]);
         modeler->volumeIntegralsE.clear();
+        modeler->ForgetBuildElements();
         modeler->GenerateVolIntElement(ids, 1);
         double expected = i < 4 ? -1.0 / 120.0 : 1.0 / 30.0;
         EXPECT_NEAR(expected, modeler->volumeIntegralsE[2.0][0].real(), 1e-15) << "position " << i;
@@ -274,6 +276,7 @@ TEST_F(Integrals, TriangleWeightsAndArea)
         {
             UnitAt(list[i]);
             modeler->surfaceIntegralsE.clear();
+            modeler->ForgetBuildElements();
             modeler->GenerateSurfIntElement(tri, 1);
             EXPECT_NEAR(i < 3 ? c.corner : c.edge, modeler->surfaceIntegralsE[0.0][0].real(), 1e-14)
                 << c.order << " position " << i;
@@ -297,11 +300,14 @@ TEST_F(Integrals, RegionsCollectElementsOfSeveralPropertyIds)
     modeler->GenerateVolIntElement(a, 1);
     modeler->GenerateVolIntElement(b, 2);
     modeler->GenerateVolIntElement(a, 3);
-    modeler->GenerateVolIntElement(a, 3); // the same tetrahedron given twice counts twice
+    // The same tetrahedron again in a region that has it already would count twice: refused, also
+    // under another property id of that region, and the sums stay as they were.
+    EXPECT_THROW(modeler->GenerateVolIntElement(a, 3), std::invalid_argument);
+    EXPECT_THROW(modeler->GenerateVolIntElement(a, 2), std::invalid_argument);
     NodeList second = Nodes({2, 3, 4, 5});
     double vb = modeler->VolumeOfTetrahedra(second);
     EXPECT_NEAR(1.0 / 6 + vb, modeler->regionVolumes[1.0], 1e-14);
-    EXPECT_NEAR(2.0 / 6, modeler->regionVolumes[4.0], 1e-14);
+    EXPECT_NEAR(1.0 / 6, modeler->regionVolumes[4.0], 1e-14);
     EXPECT_NEAR(1.0 / 6 + vb, modeler->volumeIntegralsE[1.0][0].real(), 1e-14);
     EXPECT_EQ(2u, modeler->volumeIntegralsE.size());
 }

@@ -1,0 +1,328 @@
+// Statement places, elements and faces given twice, and the shape of tetrahedra.
+//
+// The driver tells the modeler where the statement it runs was written, so that a refusal can name
+// it. An element or face given twice over the same corners within one build would be added twice
+// to the system, to a port's projection sums or to a region's integrals, and a wall face given
+// twice would weigh twice in the normals of its nodes: both are refused, naming both statements.
+// A build is one frequency's system: its elements, the measurements after its solve and its
+// integrals. Wall faces are collected from one build start to the next, which applies them; a face
+// collected after the build start that set the wall frames waits for the next build start, and a
+// solve while it waits is refused.
+
+#include "modeler/modeler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+namespace Oxlume
+{
+
+namespace
+{
+
+// What the message calls an element of each kind, in the order of Modeler::ElementKind.
+char const* const kindNames[] = {"volume element",        "current source",      "far-field face",
+                                 "impedance face",        "port face",           "port face",
+                                 "port projection face",  "port projection face", "integration tetrahedron",
+                                 "integration triangle",  "PEC face",            "SPEC face",
+                                 "PMC face",              "TEPMC face"};
+
+bool IsProjection(int kind)
+{
+    return kind == Modeler::RWProjectionKind || kind == Modeler::CoaxProjectionKind;
+}
+
+void WriteCorners(std::ostream& out, int const* corners, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out << (i ? ", " : "") << corners[i];
+}
+
+// " at line 3 of guide-1.dat", or "" for no known place.
+std::string AtPlace(Modeler const& modeler, Modeler::StatementPlace const& place)
+{
+    std::string text = modeler.PlaceText(place);
+    return text.empty() ? text : " at " + text;
+}
+
+} // namespace
+
+bool Modeler::ElementKey::operator==(ElementKey const& o) const
+{
+    return kind == o.kind && corners[0] == o.corners[0] && corners[1] == o.corners[1] &&
+           corners[2] == o.corners[2] && corners[3] == o.corners[3] && data == o.data;
+}
+
+std::size_t Modeler::ElementKeyHash::operator()(ElementKey const& k) const
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &k.data, sizeof bits);
+    std::uint64_t h = static_cast<std::uint32_t>(k.kind);
+    for (int i = 0; i < 4; ++i)
+        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.corners[i]);
+    h = h * 0x9E3779B97F4A7C15ull + bits;
+    // Mixes every bit into the low ones, which pick the slot: the corners of a mesh run in regular
+    // steps, which the products above alone would map onto a fraction of the slots.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+Modeler::StatementPlace const* Modeler::ElementRegister::Record(ElementKey const& key, StatementPlace const& place)
+{
+    // At most three quarters of the slots are used, so that a search ends soon at an empty one.
+    if (4 * (count + 1) > 3 * slots.size())
+        Grow();
+    std::size_t const mask = slots.size() - 1;
+    for (std::size_t i = ElementKeyHash()(key) & mask;; i = (i + 1) & mask)
+    {
+        Slot& slot = slots[i];
+        if (slot.generation != generation)
+        {
+            slot.kind = key.kind;
+            for (int c = 0; c < 4; ++c)
+                slot.corners[c] = key.corners[c];
+            slot.data = key.data;
+            slot.place = place;
+            slot.generation = generation;
+            ++count;
+            return nullptr;
+        }
+        if (slot.kind == key.kind && slot.corners[0] == key.corners[0] && slot.corners[1] == key.corners[1] &&
+            slot.corners[2] == key.corners[2] && slot.corners[3] == key.corners[3] && slot.data == key.data)
+            return &slot.place;
+    }
+}
+
+void Modeler::ElementRegister::Clear()
+{
+    ++generation;
+    count = 0;
+}
+
+void Modeler::ElementRegister::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(slots);
+    Slot empty = Slot();
+    empty.generation = 0;
+    slots.assign(old.empty() ? 1024 : 2 * old.size(), empty);
+    unsigned const live = generation;
+    generation = 1;
+    count = 0;
+    for (std::size_t i = 0; i < old.size(); ++i)
+    {
+        Slot const& slot = old[i];
+        if (slot.generation != live)
+            continue;
+        ElementKey key;
+        key.kind = slot.kind;
+        for (int c = 0; c < 4; ++c)
+            key.corners[c] = slot.corners[c];
+        key.data = slot.data;
+        Record(key, slot.place);
+    }
+}
+
+int Modeler::ScriptIndex(std::string const& name)
+{
+    for (std::size_t i = 0; i < statementScripts.size(); ++i)
+        if (statementScripts[i] == name)
+            return static_cast<int>(i);
+    statementScripts.push_back(name);
+    return static_cast<int>(statementScripts.size() - 1);
+}
+
+std::string Modeler::PlaceText(StatementPlace const& place) const
+{
+    if (place.line <= 0)
+        return std::string();
+    std::ostringstream text;
+    text << "line " << place.line;
+    if (place.script >= 0 && static_cast<std::size_t>(place.script) < statementScripts.size())
+        text << " of " << statementScripts[static_cast<std::size_t>(place.script)];
+    return text.str();
+}
+
+std::string Modeler::StatementName(char const* keyword) const
+{
+    return keyword + AtPlace(*this, currentStatement);
+}
+
+void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword)
+{
+    ElementKey key;
+    key.kind = kind;
+    // The corners in ascending order (an insertion sort of at most four), zero beyond `count`.
+    for (int i = 0; i < 4; ++i)
+    {
+        int v = i < count ? corners[i] : 0;
+        int j = i;
+        for (; j > 0 && i < count && key.corners[j - 1] > v; --j)
+            key.corners[j] = key.corners[j - 1];
+        key.corners[j] = v;
+    }
+    key.data = data;
+    ElementRegister& recorded = IsProjection(kind) ? buildProjections : buildElements;
+    StatementPlace const* earlier = recorded.Record(key, currentStatement);
+    if (!earlier)
+        return;
+    std::ostringstream message;
+    message << StatementName(keyword) << ": the " << kindNames[kind] << " over the corners ";
+    WriteCorners(message, corners, count);
+    if (kind == SourceKind)
+        message << " with property id " << data;
+    else if (kind == VolumeIntegralKind || kind == SurfaceIntegralKind)
+        message << " in region " << data;
+    message << " was given already" << AtPlace(*this, *earlier)
+            << " in this build; given twice it would count twice, so give each element and face once";
+    throw std::invalid_argument(message.str());
+}
+
+bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* keyword)
+{
+    // The triangle turned so that its smallest id comes first: the same face in any rotation, in
+    // the same turning sense. A face in the opposite sense is another face (its normal is opposite),
+    // which the orientation check of the build start compares with the rest of its wall.
+    int first = 0;
+    if (corners[1] < corners[first])
+        first = 1;
+    if (corners[2] < corners[first])
+        first = 2;
+    ElementKey key;
+    key.kind = kind;
+    for (int i = 0; i < 3; ++i)
+        key.corners[i] = corners[(first + i) % 3];
+    key.corners[3] = 0;
+    key.data = 0.0;
+
+    WallFaceMap::iterator found = wallFaces.find(key);
+    if (found != wallFaces.end())
+    {
+        // Applied by an earlier build start and in force: collecting it again would change nothing
+        // now, and at a later build start it would weigh twice where it was given twice.
+        if (found->second.applied)
+            return false;
+        std::ostringstream message;
+        message << StatementName(keyword) << ": the " << kindNames[kind] << " (";
+        WriteCorners(message, corners, 3);
+        message << ") was given already" << AtPlace(*this, found->second.place)
+                << " since the last build start; given twice it would weigh twice in the normals of its nodes, "
+                   "so give each wall face once";
+        throw std::invalid_argument(message.str());
+    }
+    WallFaceRecord record;
+    record.place = currentStatement;
+    record.applied = false;
+    wallFaces.emplace(key, record);
+
+    if (buildStarted && !wallFaceWaiting)
+    {
+        wallFaceWaiting = true;
+        waitingWallFace = key;
+        for (int i = 0; i < 3; ++i)
+            waitingWallFace.corners[i] = corners[i];
+        waitingWallPlace = currentStatement;
+        std::cerr << "Warning! The " << kindNames[kind] << " (";
+        WriteCorners(std::cerr, corners, 3);
+        std::cerr << ")" << AtPlace(*this, currentStatement) << " comes after the build start"
+                  << AtPlace(*this, buildStartPlace)
+                  << ", which set the wall frames: it and the wall faces after it take effect only at the next "
+                     "build start (\"ElementsGroup\"), and a solve before that is refused."
+                  << std::endl;
+    }
+    return true;
+}
+
+void Modeler::ForgetBuildElements()
+{
+    buildElements.Clear();
+    buildProjections.Clear();
+}
+
+void Modeler::ForgetProjections()
+{
+    buildProjections.Clear();
+}
+
+void Modeler::MarkWallFacesApplied()
+{
+    for (WallFaceMap::iterator it = wallFaces.begin(); it != wallFaces.end(); ++it)
+        it->second.applied = true;
+    wallFaceWaiting = false;
+    buildStarted = true;
+    buildStartPlace = currentStatement;
+}
+
+void Modeler::CheckNoWallFacesWaiting()
+{
+    if (!wallFaceWaiting)
+        return;
+    std::ostringstream message;
+    message << StatementName("Solve") << ": the " << kindNames[waitingWallFace.kind] << " (";
+    WriteCorners(message, waitingWallFace.corners, 3);
+    message << ")" << AtPlace(*this, waitingWallPlace) << " came after the build start"
+            << AtPlace(*this, buildStartPlace)
+            << " and is not part of the system being solved; wall faces take effect at the build start "
+               "(\"ElementsGroup\") after them, so give them before it";
+    throw std::runtime_error(message.str());
+}
+
+void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
+                                    char const* keyword)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (ids[i] == ids[j])
+            {
+                std::ostringstream message;
+                message << StatementName(keyword) << ": the tetrahedron ";
+                WriteCorners(message, ids, 4);
+                message << " repeats the corner " << ids[i] << "; a tetrahedron has four distinct corners";
+                throw std::invalid_argument(message.str());
+            }
+
+    double p[4][3];
+    for (int c = 0; c < 4; ++c)
+        for (int d = 0; d < 3; ++d)
+            p[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
+    double longest = 0.0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+        {
+            double dx = p[j][0] - p[i][0], dy = p[j][1] - p[i][1], dz = p[j][2] - p[i][2];
+            longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    double a[3], b[3], c[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        a[d] = p[1][d] - p[0][d];
+        b[d] = p[2][d] - p[0][d];
+        c[d] = p[3][d] - p[0][d];
+    }
+    double volume = std::fabs(a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                              a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                    6.0;
+    // Rounding leaves a flat tetrahedron a tiny volume rather than none: what is below a small
+    // fraction of the cube of the longest edge is no volume. Sizes beyond the range of doubles
+    // can't be judged here; the solve refuses the values they lead to.
+    double const smallest = 1e-12 * longest * longest * longest;
+    if (std::isfinite(smallest) && std::isfinite(volume) && !(volume > smallest))
+    {
+        std::ostringstream message;
+        message << StatementName(keyword) << ": the tetrahedron ";
+        WriteCorners(message, ids, 4);
+        message << " is flat: its volume " << volume << " m^3 is not above 1e-12 times the cube of its longest edge ("
+                << longest << " m)";
+        throw std::invalid_argument(message.str());
+    }
+}
+
+} // namespace Oxlume
