@@ -86,8 +86,11 @@ void RefuseNonFiniteSolve(ComplexSolver const& solver, Vector<std::complex<doubl
 // banner and the run goes on as for any unconverged solve, with a warning naming both figures.
 void CheckTrueResidual(ComplexSolver const& solver)
 {
+    // A right-hand side of zeros is refused before the solve: a zero norm here is one that
+    // underflowed, and the solver has then kept its start vector.
     if (solver.RhsNorm() == 0.0)
-        return;
+        throw std::runtime_error("Solve: the norm ||b|| of the right-hand side underflows to 0, so the solver kept its "
+                                 "start vector; the sources or the ports hold values far out of scale");
     double const relative = solver.ResidualNorm() / solver.RhsNorm();
     if (!(relative < 1.0))
     {

@@ -268,4 +268,14 @@ TEST_F(ReportChecks, ZeroRightHandSideIsRefusedByEitherRoute)
         EXPECT_EQ(std::string::npos, out.str().find("Iterative solver:")) << out.str();
         EXPECT_EQ(3u, modeler->systemMatrix.Rows().size()); // the system is kept
     }
+
+    // A right-hand side whose norm underflows: the solver keeps its start vector.
+    Vector<int> e(1, 0);
+    Vector<cd> f(1, cd(1e-170, 0.0));
+    modeler->AssembleRightHandSide(e, f);
+    CoutCapture out;
+    modeler->GenerateLinearSolver(Oxlume::String("None"), Oxlume::String("Bi_Conjugate_Gradient"), 10, 1, 1e-10);
+    std::string const message = Refusal([&] { modeler->SolveProblem(); });
+    EXPECT_EQ(0u, message.find("Solve: the norm ||b|| of the right-hand side underflows to 0")) << message;
+    EXPECT_NE(std::string::npos, out.str().find("!!!!!!!!!!!!!!! ||b|| = 0 !!!!!!!!!!!!!!!")) << out.str();
 }
