@@ -24,7 +24,8 @@ struct Entry {
 std::string Doubles(const std::vector<double>& values)
 {
     std::string bytes(8 * values.size(), '\0');
-    std::memcpy(&bytes[0], values.data(), bytes.size());
+    if (!values.empty())
+        std::memcpy(&bytes[0], values.data(), bytes.size());
     return bytes;
 }
 
