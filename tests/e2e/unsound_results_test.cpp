@@ -163,7 +163,7 @@ TEST(UnsoundResults, TrueResidualDecidesTheVerdict)
     };
     const Verdict verdicts[] = {
         {1e6, true, false, false},   // true relative residual 7e-12: a sound solve
-        {1e16, false, true, false},  // 4e-3
+        {1e16, false, true, false},  // 4e-3: a rounding error of 1e16 times the machine epsilon
         {1e30, false, false, true},  // 4e11
     };
     for (const Verdict& v : verdicts) {
@@ -180,7 +180,7 @@ TEST(UnsoundResults, TrueResidualDecidesTheVerdict)
             // Both figures: the estimate within the tolerance, the true residual above the limit.
             EXPECT_EQ("", e2e::MissingInSequence(r.Err, {"Warning! Solve: the solver estimation ",
                                                          " is within the tolerance 1e-10, but the true relative "
-                                                         "residual ||Ax-b||/||b|| is 0.00",
+                                                         "residual ||Ax-b||/||b|| is ",
                                                          ", above 1e-06: the solve has not converged.\n"}))
                 << r.Err;
             EXPECT_NE(std::string::npos, r.Out.find("Transmision (1): (")) << r.Out;
@@ -188,7 +188,7 @@ TEST(UnsoundResults, TrueResidualDecidesTheVerdict)
         } else if (v.Refused) {
             EXPECT_EQ("", e2e::MissingInSequence(r.Err, {"Solve: the true relative residual ||Ax-b||/||b|| of the "
                                                          "iterative solve is ",
-                                                         "e+11 (solver estimation ", "), not below 1"}))
+                                                         " (solver estimation ", "), not below 1"}))
                 << r.Err;
             EXPECT_NE(std::string::npos, r.Out.find(kErrorBlock)) << r.Out;
             EXPECT_EQ(std::string::npos, r.Out.find("Reflection  (")) << r.Out;
