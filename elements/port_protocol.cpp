@@ -41,6 +41,11 @@ PortData ReadPortData(Properties& properties, unsigned lineEntries, const char* 
     if (data.omega == 0.0)
         throw std::invalid_argument(std::string(element) +
                                     ": the angular frequency (w) of the element's property set is zero");
+    if (!std::isnormal(data.omega * data.omega))
+        throw std::invalid_argument(std::string(element) +
+                                    ": the angular frequency (w) of the element's property set is out of range: its "
+                                    "square is not a normal double (w must lie between about 1.5e-154 and 1.3e+154 "
+                                    "rad/s)");
     return data;
 }
 

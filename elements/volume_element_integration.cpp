@@ -18,6 +18,12 @@ namespace {
     throw Exception(String(location), std::invalid_argument(cause), "");
 }
 
+// The element matrices hold omega^2: a frequency whose square underflows below the normal doubles
+// (or overflows) loses the mass term and gives a system that only looks solvable.
+char const* const kFrequencyOutOfRange =
+    "the angular frequency (w) of the element's property set is out of range: its square is not a normal double "
+    "(w must lie between about 1.5e-154 and 1.3e+154 rad/s)";
+
 // Builds the 3n x 3n matrix of the weak form
 //   K(a i, b j) = nu [delta_ab grad N_i . grad N_j - d_b N_i d_a N_j + s d_a N_i d_b N_j]
 //                 - delta_ab omega^2 eps_c M_ij
@@ -75,6 +81,8 @@ VolumeMaterial ReadVolumeMaterial(Properties& rProperties, char const* location)
     double const muImag = rProperties(IMAG_MAGNETIC_PERMEABILITY);
     if (omega == 0.0)
         RaiseInvalid(location, "the angular frequency (w) of the element's property set is zero");
+    if (!std::isnormal(omega * omega))
+        RaiseInvalid(location, kFrequencyOutOfRange);
     if (muReal == 0.0 && muImag == 0.0)
         RaiseInvalid(location, "the magnetic permeability (mu_real, mu_imag) of the element's property set is zero");
     VolumeMaterial material;
@@ -185,6 +193,8 @@ void NodalMagneticField(Properties& rProperties, Element::NodesArrayType const& 
     double const muImag = rProperties(IMAG_MAGNETIC_PERMEABILITY);
     if (omega == 0.0)
         RaiseInvalid(location, "the angular frequency (w) of the element's property set is zero");
+    if (!std::isnormal(omega * omega))
+        RaiseInvalid(location, kFrequencyOutOfRange);
     if (muReal == 0.0 && muImag == 0.0)
         RaiseInvalid(location, "the magnetic permeability (mu_real, mu_imag) of the element's property set is zero");
     std::complex<double> const mu(VACUUM_PERMEABILITY * muReal, VACUUM_PERMEABILITY * muImag);

@@ -258,8 +258,11 @@ public:
     // ------------------------------------------------ ports (modeler_ports.cpp)
     void GenerateProjectionRWPortTE10(int* ids, unsigned propertyId);
     void GenerateProjectionCoaxPortTEM(int* ids, unsigned propertyId);
+    // Fills the scattering parameters from the projections; refuses values that are not finite.
     void CalculateSijParameters();
     void PrintProjection();
+    // Refuses field integrals that are not finite numbers before they are reported (modeler_integrals.cpp).
+    void RefuseNonFiniteIntegrals() const;
 
     // ------------------------------------------------ nodal results (modeler_fields.cpp)
     void CalculateNodalE3D(int key);
@@ -567,6 +570,11 @@ public:
     // solution must use the same.
     unsigned int solutionOrder = 0;
     bool solutionCurved = false;
+    // True when a current source ("JE") entered the system since the last solve, and whether one
+    // had entered the system of the last solve: without impressed currents the energy of the
+    // scattering parameters can't exceed 1.
+    bool currentSourceAssembled;
+    bool solvedWithCurrentSource;
     // Number of element contributions written into the matrix or right-hand side since the rows
     // were last created empty.
     unsigned long assembledContributions;

@@ -290,6 +290,7 @@ void Modeler::GenerateSourceElement(int* ids, unsigned propertyId)
     HO_TR(nodeIds, f);
     Axisym_TR(nodeIds, f);
     AssembleRightHandSide(equationIds, f);
+    currentSourceAssembled = true;
 }
 
 void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)

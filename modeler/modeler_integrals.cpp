@@ -270,4 +270,59 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
     Merge(region, area, e, h, j, surfaceIntegralsE, surfaceIntegralsH, surfaceIntegralsJ, regionAreas);
 }
 
+namespace
+{
+
+void RefuseNonFiniteIntegralMap(Modeler::IntegralMap const& map, char const* label, char const* field)
+{
+    for (Modeler::IntegralMap::const_iterator it = map.begin(); it != map.end(); ++it)
+        for (std::size_t k = 0; k < it->second.size(); ++k)
+        {
+            std::complex<double> const value = it->second[k];
+            // The reports show the modulus, which overflows before the parts do.
+            if (std::isfinite(std::abs(value)))
+                continue;
+            // Entries: the three components, the integrals of |F|^2 and |F|, and of J*.E.
+            std::ostringstream message;
+            message << "Field integrals: " << label;
+            if (k < 3)
+                message << field << "xyz"[k];
+            else if (k == 3)
+                message << "(|" << field << "|^2)";
+            else if (k == 4)
+                message << "(|" << field << "|)";
+            else
+                message << "(J*E)";
+            message << " of region " << it->first << " is " << value
+                    << ", not a finite number; the fields hold values far out of scale";
+            throw std::runtime_error(message.str());
+        }
+}
+
+void RefuseNonFiniteMeasures(std::map<double, double> const& measures, char const* what)
+{
+    for (std::map<double, double>::const_iterator it = measures.begin(); it != measures.end(); ++it)
+        if (!std::isfinite(it->second))
+        {
+            std::ostringstream message;
+            message << "Field integrals: the " << what << " of region " << it->first << " is " << it->second
+                    << ", not a finite number";
+            throw std::runtime_error(message.str());
+        }
+}
+
+} // namespace
+
+void Modeler::RefuseNonFiniteIntegrals() const
+{
+    RefuseNonFiniteMeasures(regionVolumes, "volume");
+    RefuseNonFiniteIntegralMap(volumeIntegralsE, "intVol", "E");
+    RefuseNonFiniteIntegralMap(volumeIntegralsH, "intVol", "H");
+    RefuseNonFiniteIntegralMap(volumeIntegralsJ, "intVol", "J");
+    RefuseNonFiniteMeasures(regionAreas, "area");
+    RefuseNonFiniteIntegralMap(surfaceIntegralsE, "intSurf", "E");
+    RefuseNonFiniteIntegralMap(surfaceIntegralsH, "intSurf", "H");
+    RefuseNonFiniteIntegralMap(surfaceIntegralsJ, "intSurf", "J");
+}
+
 } // namespace Oxlume

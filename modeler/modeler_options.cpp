@@ -34,6 +34,8 @@ Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
       solverSelected(false),
       systemReleased(false),
       solvedBefore(false),
+      currentSourceAssembled(false),
+      solvedWithCurrentSource(false),
       assembledContributions(0),
       numberedDofCount(0),
       realHAveraged(false),

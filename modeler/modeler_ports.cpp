@@ -7,6 +7,7 @@
 #include "modeler/modeler.h"
 
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,8 +33,17 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     modeler.PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
-    modeler.CheckSolutionOrder(nodeIds, 3, operation);
     boost::shared_ptr<Properties> properties = modeler.PropertiesOfId(propertyId, operation);
+    // Before the first solve the nodal fields are zero: the projection would report a port that
+    // reflects nothing and transmits nothing ("-inf dB").
+    if (!modeler.solvedBefore)
+    {
+        std::ostringstream message;
+        message << operation << ": the port projection needs a solution, and no \"Solve\" has run yet; the "
+                << "projections come after the solve (in the \"-5.dat\" script)";
+        throw std::runtime_error(message.str());
+    }
+    modeler.CheckSolutionOrder(nodeIds, 3, operation);
     modeler.RecordBuildElement(coaxial ? Modeler::CoaxProjectionKind : Modeler::RWProjectionKind, ids, 3, 0.0,
                                operation);
     modeler.SetProperties<double>(propertyId, FREQUENCY, modeler.frequency);
@@ -76,20 +86,53 @@ void Modeler::CalculateSijParameters()
         std::complex<double> s = it->second / normalization;
         if (port == 0.0)
             s -= 1.0;
+        if (!std::isfinite(s.real()) || !std::isfinite(s.imag()))
+        {
+            std::ostringstream message;
+            message << "Scattering parameters: S of port " << port << " is " << s
+                    << ", not a finite number (port projection " << it->second << ", normalisation "
+                    << normalization << "); the solution holds values far out of scale";
+            throw std::runtime_error(message.str());
+        }
         scatteringParameters[port] = s;
     }
     portNormalizations.clear();
     portProjections.clear();
     ForgetProjections();
+
+    // The energy line sums |S|^2 over the ports, in port order as the report does.
+    double energy = 0.0;
+    for (std::map<double, std::complex<double> >::const_iterator it = scatteringParameters.begin();
+         it != scatteringParameters.end(); ++it)
+    {
+        double const modulus = std::abs(it->second);
+        energy += modulus * modulus;
+    }
+    if (!std::isfinite(energy))
+    {
+        std::ostringstream message;
+        message << "Scattering parameters: the energy, the sum of |S|^2 over the ports, is " << energy
+                << ", not a finite number; the solution holds values far out of scale";
+        throw std::runtime_error(message.str());
+    }
+    // Without impressed currents the ports are the only sources, and a passive structure returns at
+    // most the power the excited port feeds in.
+    if (energy > 1.01 && !solvedWithCurrentSource)
+        std::cerr << "Warning! Energy " << energy << " at " << frequency / (2.0 * 3.141592653589793)
+                  << " Hz is above 1 without impressed currents: the scattering parameters are not physical (a port "
+                     "at or near its cut-off frequency, or a mesh too coarse for the frequency)."
+                  << std::endl;
 }
 
 void Modeler::PrintProjection()
 {
-    if (!portProjections.empty())
-    {
+    // Everything is checked before anything is printed.
+    bool const projected = !portProjections.empty();
+    if (projected)
         CalculateSijParameters();
+    RefuseNonFiniteIntegrals();
+    if (projected)
         PrintSijParameters(scatteringParameters, frequency);
-    }
     if (!volumeIntegralsE.empty())
         PrintViParameters(volumeIntegralsE, volumeIntegralsH, volumeIntegralsJ, regionVolumes, frequency);
     if (!surfaceIntegralsE.empty())

@@ -51,6 +51,18 @@ private:
     bool pending;
 };
 
+void RefuseNonFiniteSolution(Vector<std::complex<double> > const& solution, char const* route)
+{
+    for (std::size_t i = 0; i < solution.size(); ++i)
+        if (!std::isfinite(solution[i].real()) || !std::isfinite(solution[i].imag()))
+        {
+            std::ostringstream message;
+            message << "Solve: " << route << " gave a value that is not a finite number at equation " << i << " "
+                    << solution[i];
+            throw std::runtime_error(message.str());
+        }
+}
+
 // An unconverged but finite solve carries on after its report. A true residual or a solution that
 // is not a finite number means that the system, its right-hand side or the initial guess held such
 // values, or that the iteration overflowed: that is no result, and the run must not report it.
@@ -65,13 +77,45 @@ void RefuseNonFiniteSolve(ComplexSolver const& solver, Vector<std::complex<doubl
                    "that are not finite numbers";
         throw std::runtime_error(message.str());
     }
-    for (std::size_t i = 0; i < solution.size(); ++i)
-        if (!std::isfinite(solution[i].real()) || !std::isfinite(solution[i].imag()))
-        {
-            message << "Solve: the iterative solve gave a value that is not a finite number at equation " << i
-                    << " " << solution[i];
-            throw std::runtime_error(message.str());
-        }
+    RefuseNonFiniteSolution(solution, "the iterative solve");
+}
+
+// The verdict follows the true residual as well as the solver's estimate. A true relative residual
+// of 1 or more is worse than the zero solution: no result at all. Between the solver's limit and 1
+// the solve has not converged, although the estimate says it has: the report shows the unconverged
+// banner and the run goes on as for any unconverged solve, with a warning naming both figures.
+void CheckTrueResidual(ComplexSolver const& solver)
+{
+    // A right-hand side of zeros is refused before the solve: a zero norm here is one that
+    // underflowed, and the solver has then kept its start vector.
+    if (solver.RhsNorm() == 0.0)
+        throw std::runtime_error("Solve: the norm ||b|| of the right-hand side underflows to 0, so the solver kept its "
+                                 "start vector; the sources or the ports hold values far out of scale");
+    double const relative = solver.ResidualNorm() / solver.RhsNorm();
+    if (!(relative < 1.0))
+    {
+        std::ostringstream message;
+        message << "Solve: the true relative residual ||Ax-b||/||b|| of the iterative solve is " << relative
+                << " (solver estimation " << solver.Estimation()
+                << "), not below 1: the solution is worse than none; the initial guess (\"RFIG\", "
+                   "\"vector_Xo.dat\") or the system holds values far out of scale";
+        throw std::runtime_error(message.str());
+    }
+    if (solver.Estimation() <= solver.Tolerance() && !solver.Converged())
+        std::cerr << "Warning! Solve: the solver estimation " << solver.Estimation() << " is within the tolerance "
+                  << solver.Tolerance() << ", but the true relative residual ||Ax-b||/||b|| is " << relative
+                  << ", above " << solver.TrueResidualLimit() << ": the solve has not converged." << std::endl;
+}
+
+// A right-hand side of zeros has the zero solution: no port is excited (no port numbered 0) and
+// no current source drives the system, and every result would be zero or "-inf dB".
+void RefuseZeroRightHandSide(Vector<std::complex<double> > const& b)
+{
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (b[i] != 0.0)
+            return;
+    throw std::runtime_error("Solve: the right-hand side is zero: nothing excites the system (no port numbered 0, "
+                             "no current source)");
 }
 
 } // namespace
@@ -102,7 +146,18 @@ void Modeler::GenerateLinearSolver(String preconditioner, String method, int max
                     << "-4.dat\", which is missing or empty";
             throw std::runtime_error(message.str());
         }
+        RefuseNonFiniteSolution(solution, "the external solver");
         return;
+    }
+    // The iteration stops when the relative residual is at most the tolerance: at 1 or more the
+    // zero start vector already passes, and a negative or not-a-number tolerance is never met.
+    if (!(tolerance >= 0.0 && tolerance < 1.0))
+    {
+        std::ostringstream message;
+        message << "LinearSolver: the tolerance " << tolerance
+                << " must be at least 0 and below 1: it is the relative residual ||Ax-b||/||b|| at which the "
+                   "iteration stops";
+        throw std::invalid_argument(message.str());
     }
     if (name == "Bi_Conjugate_Gradient")
         solver = boost::shared_ptr<ComplexSolver>(
@@ -130,6 +185,9 @@ void Modeler::SolveLinearSystem()
                                  "between two solves");
     CheckNoWallFacesWaiting();
 
+    RefuseZeroRightHandSide(rightHandSide);
+    solvedWithCurrentSource = currentSourceAssembled;
+    currentSourceAssembled = false;
     if (useExternalSolver)
     {
         if (externalSolverCommand.empty())
@@ -161,6 +219,7 @@ void Modeler::SolveLinearSystem()
                     << " instead of 1)";
             throw std::runtime_error(message.str());
         }
+        RefuseNonFiniteSolution(solution, "the external solver");
         return;
     }
 
@@ -171,6 +230,7 @@ void Modeler::SolveLinearSystem()
     solver->Solve(systemMatrix, rightHandSide, solution);
     // Checked before the restart file can be overwritten.
     RefuseNonFiniteSolve(*solver, solution);
+    CheckTrueResidual(*solver);
     if (writeFinalResult)
         WriteResultsInFile(solution);
     std::cout << "Solver finished." << std::endl << std::endl;
@@ -206,9 +266,13 @@ void Modeler::SolveProblem()
 // End of one frequency of a sweep: reports of ports and integrals, then an empty system for the next.
 static void FinishFrequencyStep(Modeler& m, bool first)
 {
-    if (!m.portProjections.empty())
-    {
+    // Everything is checked before anything is printed or written.
+    bool const projected = !m.portProjections.empty();
+    if (projected)
         m.CalculateSijParameters();
+    m.RefuseNonFiniteIntegrals();
+    if (projected)
+    {
         PrintSijParameters(m.scatteringParameters, m.frequency);
         if (first)
             WriteSijHeaderFiles(m.scatteringParameters);

@@ -1,6 +1,9 @@
 #include "output/vyx_output.h"
 
+#include <cmath>
 #include <iostream>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include "output/external_libraries/vyxpost/source/vyxpost.h"
@@ -14,6 +17,35 @@ namespace {
 const VyxOutput* gOpenResultsOwner = nullptr;
 
 const char* const kAnalysisName = "TIRVO";
+
+// The results file stores every value as a 32-bit float: a value that is not a finite number, or
+// one beyond the largest float, would be stored as infinite. `node_values(node, values, names)`
+// gives the values one node writes (a vector's modulus included, which the file stores too) and
+// their names, and returns their count.
+template <class TNodeValues>
+void RequireStorableValues(Model& model, String const& name, TNodeValues node_values)
+{
+    Model::NodesArrayType& nodes = model.GetNodesArray();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        double values[6];
+        const char* names[6];
+        const int count = node_values(*nodes[i], values, names);
+        for (int k = 0; k < count; ++k) {
+            const bool finite = std::isfinite(values[k]);
+            if (finite && std::fabs(values[k]) <= std::numeric_limits<float>::max())
+                continue;
+            std::ostringstream message;
+            message << "Print(" << name << "): at node " << nodes[i]->Id << " the " << names[k] << " is "
+                    << values[k];
+            if (finite)
+                message << ", which does not fit the results file's 32-bit floats (largest "
+                        << std::numeric_limits<float>::max() << ")";
+            else
+                message << ", not a finite number";
+            throw std::runtime_error(message.str());
+        }
+    }
+}
 
 } // namespace
 
@@ -165,6 +197,11 @@ void VyxOutput::PrintResult(String const& name, int result_type, TWriteNode writ
 void VyxOutput::Print(const Variable<double>& rVariable)
 {
     Model& model = *mpModel;
+    RequireStorableValues(model, rVariable.Name(), [&](Node& node, double* values, const char** names) {
+        values[0] = model(rVariable, node);
+        names[0] = "value";
+        return 1;
+    });
     PrintResult(rVariable.Name(), Vyx_Scalar, [&](Node& node) {
         return Vyx_WriteScalar(node.Id, model(rVariable, node)) != 0;
     });
@@ -173,6 +210,18 @@ void VyxOutput::Print(const Variable<double>& rVariable)
 void VyxOutput::Print(const Variable<Vector<double> >& rVariable)
 {
     Model& model = *mpModel;
+    RequireStorableValues(model, rVariable.Name(), [&](Node& node, double* values, const char** names) {
+        const Vector<double>& value = model(rVariable, node);
+        static const char* const components[4] = {"x component", "y component", "z component",
+                                                        "modulus"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            values[k] = k < value.size() ? value[k] : 0.0;
+            names[k] = components[k];
+        }
+        values[3] = std::sqrt(values[0] * values[0] + values[1] * values[1] + values[2] * values[2]);
+        names[3] = components[3];
+        return 4;
+    });
     PrintResult(rVariable.Name(), Vyx_Vector, [&](Node& node) {
         const Vector<double>& value = model(rVariable, node);
         const double x = value.size() > 0 ? value[0] : 0.0;
@@ -185,6 +234,22 @@ void VyxOutput::Print(const Variable<Vector<double> >& rVariable)
 void VyxOutput::Print(const Variable<Matrix<double> >& rVariable)
 {
     Model& model = *mpModel;
+    RequireStorableValues(model, rVariable.Name(), [&](Node& node, double* values, const char** names) {
+        const Matrix<double>& m = model(rVariable, node);
+        if (m.Rows().empty() || m.RowCount() == 0)
+            return 0;
+        const Vector<double>& row = m.Rows()[0];
+        const std::size_t columns = m.ColumnCount();
+        if ((columns != 3 && columns != 4 && columns != 6) || row.size() < columns)
+            return 0;
+        static const char* const entries[6] = {"entry 1", "entry 2", "entry 3",
+                                                     "entry 4", "entry 5", "entry 6"};
+        for (std::size_t k = 0; k < columns; ++k) {
+            values[k] = row[k];
+            names[k] = entries[k];
+        }
+        return static_cast<int>(columns);
+    });
     PrintResult(rVariable.Name(), Vyx_Matrix, [&](Node& node) {
         const Matrix<double>& m = model(rVariable, node);
         // Only the first row is written; a matrix without rows has nothing to write.

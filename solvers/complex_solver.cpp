@@ -84,7 +84,7 @@ void ComplexSolver::PrintInfo()
     if (rhsNorm == 0.0) {
         out << "!!!!!!!!!!!!!!! ||b|| = 0 !!!!!!!!!!!!!!!" << std::endl;
     } else {
-        if (estimation <= tolerance)
+        if (Converged())
             out << "--------> CONVERGENCE ACHIEVED <-------- " << std::endl;
         else
             out << "!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!" << std::endl;

@@ -43,6 +43,18 @@ public:
     double ResidualNorm() const { return residualNorm; }
     double RhsNorm() const { return rhsNorm; }
     double Estimation() const { return estimation; }
+    double Tolerance() const { return tolerance; }
+
+    // The verdict of the last solve (||b|| not zero): the iteration's estimate is within the
+    // tolerance, and so is the true relative residual ||b - A*x||/||b||, up to TrueResidualLimit().
+    // The estimate alone can be far off: the recursive residual of an iteration started from huge
+    // values, or run on a system whose entries underflow, drifts from the true one.
+    bool Converged() const
+    {
+        return estimation <= tolerance && residualNorm / rhsNorm <= TrueResidualLimit();
+    }
+    // The largest true relative residual a converged solve may show: max(1000 * tolerance, 1e-6).
+    double TrueResidualLimit() const { return 1000.0 * tolerance > 1e-6 ? 1000.0 * tolerance : 1e-6; }
 
     // Diagonal scaling of this solver's system (see InitializeScaling).
     void InitializePrecond(SparseMatrixType& A) { InitializeScaling(A, diagonalScaling, workVector); }

@@ -14,9 +14,10 @@
 //   "info_solver.dat" a short report (size, entries, factorisation time, residual); the word
 //                     "ENDL" is a line break when tirvo echoes it,
 //   "IsSolved.dat"    1 after a solve whose relative residual is below 1e-10, else 0.
-// On any failure (a missing, short or inconsistent file, an index out of range, a singular matrix,
-// a residual too large) it writes 0 into "IsSolved.dat", the reason into "info_solver.dat", leaves
-// no "Vector_x.dat" behind and exits with status 1.
+// On any failure (a missing, short or inconsistent file, an index out of range, a matrix without
+// entries, a value that is not a finite number, a singular matrix, a residual too large) it writes
+// 0 into "IsSolved.dat", the reason into "info_solver.dat", leaves no "Vector_x.dat" behind and
+// exits with status 1. It removes the report of an earlier run before anything else.
 
 #include <umfpack.h>
 
@@ -128,8 +129,13 @@ System ReadSystem()
                       " bytes, not a whole number of 16-byte complex values");
     s.n = static_cast<Index>(rhs.size() / 16);
     s.b.resize(2 * static_cast<std::size_t>(s.n));
-    for (std::size_t k = 0; k < s.b.size(); ++k)
+    for (std::size_t k = 0; k < s.b.size(); k += 2) {
         s.b[k] = DoubleAt(&rhs[8 * k]);
+        s.b[k + 1] = DoubleAt(&rhs[8 * k + 8]);
+        if (!std::isfinite(s.b[k]) || !std::isfinite(s.b[k + 1]))
+            throw Failure(Quoted(kRhsFile) + " value " + std::to_string(k / 2 + 1) + " is (" + Number(s.b[k], 17) +
+                          ", " + Number(s.b[k + 1], 17) + "), not a finite number");
+    }
 
     std::vector<unsigned char> const indices = ReadBytes(kIndexFile);
     std::vector<unsigned char> const values = ReadBytes(kValueFile);
@@ -142,6 +148,9 @@ System ReadSystem()
                       Quoted(kIndexFile) + " has " + std::to_string(entries) + " entries, which need " +
                       std::to_string(16 * entries));
     s.stored = static_cast<Index>(entries);
+    if (entries == 0 && s.n > 0)
+        throw Failure("the matrix has no entries (" + Quoted(kIndexFile) + " is empty), but " + Quoted(kRhsFile) +
+                      " holds " + std::to_string(s.n) + " equations");
 
     // Triplets of the full matrix: every off-diagonal entry also at its mirrored place.
     std::vector<Index> ti, tj;
@@ -162,6 +171,10 @@ System ReadSystem()
                           ", below the diagonal: only the upper triangle may be stored");
         double const re = DoubleAt(&values[16 * e]);
         double const im = DoubleAt(&values[16 * e + 8]);
+        if (!std::isfinite(re) || !std::isfinite(im))
+            throw Failure(Quoted(kValueFile) + " entry " + std::to_string(e + 1) + " (row " + std::to_string(row) +
+                          ", column " + std::to_string(column) + ") is (" + Number(re, 17) + ", " + Number(im, 17) +
+                          "), not a finite number");
         ti.push_back(row - 1);
         tj.push_back(column - 1);
         tx.push_back(re);
@@ -324,8 +337,10 @@ std::string Run()
 int main(int argc, char** argv)
 {
     (void)argv;
-    // Whatever happens below, nothing of an earlier solve may pass for this one's result.
+    // Whatever happens below, nothing of an earlier solve may pass for this one's result: neither
+    // its solution nor, should this run be killed before it writes its own, its report.
     std::remove(kSolutionFile);
+    std::remove(kInfoFile);
     if (!WriteText(kStatusFile, "0\n")) {
         std::fprintf(stderr, "direct-solver: cannot write \"%s\"\n", kStatusFile);
         return 1;

@@ -148,7 +148,8 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
          },
          {"Solve: the true residual ||Ax-b|| of the iterative solve is "}, false},
         {"an initial guess that is not a number, and nothing excited", Guide(2, 1, 2, 1),
-         // With ||b|| = 0 the solver keeps the start vector as the solution.
+         // With ||b|| = 0 the solver would keep the start vector as the solution: the solve is
+         // refused before it starts.
          [](const e2e::Scratch& d) {
              EditLines(d, "guide.dat", [](const std::string& line) {
                  return line == "PROPERTIES[2].COMPLEX_IBC = [0, 0.0];" ? "PROPERTIES[2].COMPLEX_IBC = [2, 0.0];" : line;
@@ -156,7 +157,7 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
              Prepend(d, "guide.dat", "ProblemType = RFIG;\n");
              d.Write("vector_Xo.dat", std::string(16, '\xff'));
          },
-         {"Solve: the iterative solve gave a value that is not a finite number at equation 0"}, false},
+         {"Solve: the right-hand side is zero: nothing excites the system"}, false},
         {"one wall given in the other sense", Guide(2, 1, 2, 1),
          // The triangles of the wall x = 0 (node ids 1, 4, 7, ...) turned over: where that wall meets
          // the walls y = 0 and y = b, two faces run along each edge in the same direction.

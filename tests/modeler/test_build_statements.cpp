@@ -112,6 +112,7 @@ TEST_F(BuildStatements, AnElementGivenTwiceInABuildIsRefusedAndAddsNothing)
 // may be projected again.
 TEST_F(BuildStatements, APortProjectionGivenTwiceIsRefusedUntilItsSumsAreUsed)
 {
+    modeler->solvedBefore = true; // projections read a solution
     modeler->GenerateProjectionCoaxPortTEM(face, 3);
     std::map<double, cd> const sums = modeler->portNormalizations;
     EXPECT_THROW(modeler->GenerateProjectionCoaxPortTEM(face, 3), std::invalid_argument);
@@ -125,6 +126,7 @@ TEST_F(BuildStatements, TheNextFrequencyIsANewBuild)
 {
     modeler->GenerateVolumeElement(tet, 1);
     modeler->GenerateFarFieldElement(face);
+    modeler->solvedBefore = true; // projections read a solution
     modeler->GenerateProjectionCoaxPortTEM(face, 3);
     modeler->CalculateSijParameters();
     {

@@ -1,0 +1,130 @@
+// The direct solver of tools/ on exchange files it can't solve: it says what is wrong with them,
+// and a run of it that is killed leaves no report of an earlier solve for the program to echo.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+struct Entry {
+    std::int32_t row, column; // 1-based
+    double re, im;
+};
+
+std::string Doubles(const std::vector<double>& values)
+{
+    std::string bytes(8 * values.size(), '\0');
+    if (!values.empty())
+        std::memcpy(&bytes[0], values.data(), bytes.size());
+    return bytes;
+}
+
+// The exchange files of a system: its stored entries and its right-hand side (real, imaginary).
+void WriteSystem(const e2e::Scratch& dir, const std::vector<Entry>& entries, const std::vector<double>& rhs)
+{
+    std::string indices;
+    std::vector<double> values;
+    for (const Entry& e : entries) {
+        indices.append(reinterpret_cast<const char*>(&e.row), 4);
+        indices.append(reinterpret_cast<const char*>(&e.column), 4);
+        values.push_back(e.re);
+        values.push_back(e.im);
+    }
+    dir.Write("Matrix_A_int.bin", indices);
+    dir.Write("Matrix_A_cmplx.bin", Doubles(values));
+    dir.Write("Vector_b.bin", Doubles(rhs));
+}
+
+e2e::RunResult RunDirectSolver(const e2e::Scratch& dir)
+{
+    const std::string command =
+        "cd '" + dir.Dir() + "' && '" TIRVO_DIRECT_SOLVER "' > solver.out 2> solver.err";
+    const int raw = std::system(command.c_str());
+    e2e::RunResult r;
+    r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.Out = e2e::ReadFile(dir.Path("solver.out"));
+    r.Err = e2e::ReadFile(dir.Path("solver.err"));
+    return r;
+}
+
+TEST(DirectSolver, SaysWhatIsWrongWithTheSystem)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Entry> sound = {{1, 1, 2.0, 0.0}, {1, 2, 1.0, 0.0}, {2, 2, 0.0, 3.0}};
+    struct Case {
+        const char* Name;
+        std::vector<Entry> Entries;
+        std::vector<double> Rhs;
+        std::string Cause;
+    };
+    const Case cases[] = {
+        {"no entries for two equations", {}, {1.0, 0.0, 2.0, 0.0},
+         "the matrix has no entries (\"Matrix_A_int.bin\" is empty), but \"Vector_b.bin\" holds 2 equations"},
+        {"an entry not a number", {{1, 1, 2.0, 0.0}, {1, 2, nan, 0.0}, {2, 2, 0.0, 3.0}}, {1.0, 0.0, 2.0, 0.0},
+         "\"Matrix_A_cmplx.bin\" entry 2 (row 1, column 2) is (nan, 0), not a finite number"},
+        {"an infinite entry", {{1, 1, 2.0, 0.0}, {1, 2, 1.0, 0.0}, {2, 2, 0.0, -inf}}, {1.0, 0.0, 2.0, 0.0},
+         "\"Matrix_A_cmplx.bin\" entry 3 (row 2, column 2) is (0, -inf), not a finite number"},
+        {"a right-hand side value not finite", sound, {1.0, 0.0, inf, 0.0},
+         "\"Vector_b.bin\" value 2 is (inf, 0), not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        WriteSystem(dir, c.Entries, c.Rhs);
+        dir.Write("Vector_x.dat", "1 1\n1 1\n");
+        const e2e::RunResult r = RunDirectSolver(dir);
+        EXPECT_EQ(1, r.Status);
+        EXPECT_EQ("direct-solver: " + c.Cause + "\n", r.Err);
+        EXPECT_EQ("Direct solver failed: " + c.Cause + " ENDL\n", e2e::ReadFile(dir.Path("info_solver.dat")));
+        EXPECT_EQ("0\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
+        EXPECT_FALSE(e2e::Exists(dir.Path("Vector_x.dat")));
+    }
+    // The same system with finite values is solved.
+    e2e::Scratch dir;
+    WriteSystem(dir, sound, {1.0, 0.0, 2.0, 0.0});
+    const e2e::RunResult r = RunDirectSolver(dir);
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("1\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
+}
+
+// The solver is killed while it waits for its right-hand side (a pipe that nobody writes): the
+// report of an earlier solve must not be echoed as this solve's, and the run fails as the external
+// route does when no solution is reported.
+TEST(DirectSolver, KilledRunLeavesNoEarlierReport)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WaveguideCase guide;
+    guide.nx = 2;
+    guide.ny = 1;
+    guide.nz = 2;
+    guide.solver = "External_solver";
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+    dir.Write("guide-4.dat", "sh killed.sh\n");
+    // The solver's first act is to write 0 into the status file; it is killed once it has.
+    dir.Write("killed.sh", std::string("rm Vector_b.bin && mkfifo Vector_b.bin\necho 1 > IsSolved.dat\n'") +
+                               TIRVO_DIRECT_SOLVER +
+                               "' &\npid=$!\n"
+                               "n=0\nwhile [ \"$(cat IsSolved.dat)\" != 0 ] && [ $n -lt 400 ]; do sleep 0.05; "
+                               "n=$((n + 1)); done\n"
+                               "kill -9 $pid\nwait $pid\nexit 0\n");
+    dir.Write("info_solver.dat", "Report of an earlier solve ENDL Relative residual: 1e-15 ENDL\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    e2e::ExpectRefused(r, "Solve: the external solver did not report a solution (\"IsSolved.dat\" held 0 instead of 1)");
+    EXPECT_EQ(std::string::npos, r.Out.find("earlier solve")) << r.Out;
+    EXPECT_NE(std::string::npos, r.Out.find("TIRVO finish, solving with an external solver...\n\n\n")) << r.Out;
+    EXPECT_FALSE(e2e::Exists(dir.Path("info_solver.dat")));
+    EXPECT_TRUE(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")).results.empty());
+}
+
+} // namespace
