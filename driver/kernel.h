@@ -63,6 +63,8 @@ public:
     // "line N of SCRIPT" (or "line N" for a script without a name) of the statement being run in
     // the innermost script being read; empty while no script is read.
     String StatementPlace() const;
+    // StatementPlace() of the first statement that failed (empty while none has).
+    String FailedStatementPlace;
 
     boost::shared_ptr<Model> ModelPtr;
     boost::shared_ptr<Modeler> ModelerPtr;

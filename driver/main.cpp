@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     } catch (...) {
         cause = "unknown error";
     }
+    const std::string place = kernel ? std::string(kernel->FailedStatementPlace) : std::string();
     // The kernel is released first so that the results file is closed.
     kernel.reset();
     // A failure while the stop was under way (an interrupted external solver) is the stop too.
@@ -56,5 +57,8 @@ int main(int argc, char** argv)
               << "Please, check materials and start again..." << std::endl
               << std::endl;
     std::cerr << cause << std::endl;
+    // Most causes name their statement but not always where it stands; say it where they don't.
+    if (!place.empty() && cause.find(place) == std::string::npos)
+        std::cerr << "The statement that failed is in " << place << "." << std::endl;
     return 1;
 }

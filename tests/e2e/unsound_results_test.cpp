@@ -299,19 +299,20 @@ TEST(UnsoundResults, NothingToSolveOrProjectIsRefused)
              ExciteNoPort(d);
              UseExternalSolution(d, "1.0");
          },
-         {zero}},
+         {zero, "The statement that failed is in line 3 of guide-5.dat."}},
         {"a rectangular projection before the solve", 1,
          [](const e2e::Scratch& d) {
              EditScript(d, "guide-5.dat", "Guide.Solve(Direct);", "PRWP(1, 2, 5, 2);\nGuide.Solve(Direct);");
          },
-         {"PRWP: the port projection needs a solution, and no \"Solve\" has run yet"}},
+         {"PRWP: the port projection needs a solution, and no \"Solve\" has run yet",
+          "The statement that failed is in line 3 of guide-5.dat."}},
         {"a coaxial projection before the solve", 1,
          [](const e2e::Scratch& d) {
              EditScript(d, "guide-5.dat", "Guide.Solve(Direct);", "PCOP(1, 2, 5, 2);\nGuide.Solve(Direct);");
          },
          {"PCOP: the port projection needs a solution"}},
         {"a negative tolerance", 1, solverWithTolerance("-0.5"), {"LinearSolver: the tolerance -0.5 ", tolerance}},
-        {"a tolerance of 1", 1, solverWithTolerance("1.0"), {"LinearSolver: the tolerance 1 ", tolerance}},
+        {"a tolerance of 1", 1, solverWithTolerance("1.0"), {"LinearSolver: the tolerance 1 ", tolerance, "The statement that failed is in line 2 of guide-5.dat."}},
         {"a tolerance above 1", 1, solverWithTolerance("2.0"), {"LinearSolver: the tolerance 2 ", tolerance}},
     };
     ExpectEveryCaseRefused(cases);
