@@ -21,9 +21,15 @@ namespace kernel_parts {
 std::size_t const kParallelLength = 16384;
 std::size_t const kParallelEntries = 65536;
 
+// Parts per thread of a kernel on several threads. The members claim parts as they come, so with
+// a few parts each, a member that the system puts aside holds up only a small part of the work
+// while the others take over the rest.
+int const kPartsPerThread = 4;
+
+// The number of parts of a kernel on `threads` threads: one on one thread.
 inline int PartCount(int threads)
 {
-    return threads < 1 ? 1 : threads;
+    return threads <= 1 ? 1 : threads * kPartsPerThread;
 }
 
 // First index of part p when [0, n) is cut into `parts` contiguous parts whose lengths differ by

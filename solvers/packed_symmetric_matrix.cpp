@@ -205,24 +205,36 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
         bool below = false;
     };
     std::vector<PartSlot<BlockFacts> > facts(count);
-    std::size_t const kTrimBytes = std::size_t(8) << 20;
-    auto copyBlock = [&](int p) {
-        BlockFacts f;
-        std::size_t freed = 0;
-        for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i) {
-            std::size_t k = mRowStart[i];
-            for (auto const& entry : rows[i]) {
-                new (mColumns + k) std::uint32_t(entry.first);
-                new (mValues + k) ComplexType(entry.second);
-                ++k;
-                std::size_t const c = entry.first;
-                if (c + 1 > f.columnEnd) {
-                    f.columnEnd = c + 1;
-                    f.columnEndRow = i;
-                }
-                f.below |= c < i;
+    std::size_t const kTrimBytes = std::size_t(32) << 20;
+    auto copyRow = [&](std::size_t i, BlockFacts& f) {
+        std::size_t k = mRowStart[i];
+        for (auto const& entry : rows[i]) {
+            new (mColumns + k) std::uint32_t(entry.first);
+            new (mValues + k) ComplexType(entry.second);
+            ++k;
+            std::size_t const c = entry.first;
+            if (c + 1 > f.columnEnd || (c + 1 == f.columnEnd && i < f.columnEndRow)) {
+                f.columnEnd = c + 1;
+                f.columnEndRow = i;
             }
-            if (take) {
+            f.below |= c < i;
+        }
+    };
+    if (!take) {
+        RunParts(parts, threads, true, [&](int p) {
+            BlockFacts f;
+            for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i)
+                copyRow(i, f);
+            facts[p].value = f;
+        });
+    } else {
+        // Each row is freed once copied, and the freed memory goes back to the system every few
+        // tens of megabytes. Handing it back walks the whole heap, which takes a good tenth of a
+        // second on a large system, so it is done a few times per copy only.
+        std::size_t freed = 0;
+        for (std::size_t p = 0; p < count; ++p) {
+            for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i) {
+                copyRow(i, facts[p].value);
                 freed += rows[i].capacity() * sizeof(rows[i][0]);
                 ComplexSparseMatrixType::RowType().swap(rows[i]);
                 if (freed >= kTrimBytes) {
@@ -231,11 +243,6 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
                 }
             }
         }
-        facts[p].value = f;
-    };
-    // Rows are freed on the thread that allocated them, so a copy taking their place is made on it.
-    RunParts(parts, parts, !take, copyBlock);
-    if (take) {
         A.FreeData();
         ReturnFreedMemory();
     }
@@ -288,7 +295,7 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
     }
 
     mRowCount = n;
-    mThreads = parts;
+    mThreads = threads < 1 ? 1 : threads;
 }
 
 // ---- Symmetric products

@@ -52,10 +52,14 @@ int UsableThreadCount(int requested)
 
 namespace {
 
-// How long an idle member or the waiting master spins before it sleeps. Long enough to catch the
-// next job of a running iteration (the master's work between two jobs takes well under this),
-// short enough that a member put aside on a busy machine costs the others next to nothing.
+// How long an idle member spins before it sleeps: long enough to catch the next job of a running
+// iteration (the master's work between two jobs takes well under this), short enough that the
+// members cost a busy machine next to nothing between solves or while the master prints.
 std::chrono::nanoseconds const kSpinTime(20000);
+// How long the master spins for the last parts of a job before it sleeps: about the time of one
+// part of a large job. Once asleep, the master may have to wait for its turn on a busy processor
+// before the next job can start, which costs far more than this spin.
+std::chrono::nanoseconds const kMasterSpinTime(1000000);
 
 inline void Pause()
 {
@@ -120,6 +124,7 @@ struct Team {
     std::atomic<std::uint32_t> remaining{0};    // parts of the job not finished yet
     std::atomic<std::uint32_t> masterAsleep{0};
     std::atomic<bool> stop{false};
+    bool masterInJob = false;                   // the master runs a part (read by the master only)
     void (*body)(void*, int) = nullptr;
     void* context = nullptr;
 
@@ -182,6 +187,7 @@ struct Team {
     // Posts a job, takes part in it and returns when every part is done.
     void RunJob(int parts, void (*jobBody)(void*, int), void* jobContext)
     {
+        masterInJob = true;
         body = jobBody;
         context = jobContext;
         remaining.store(static_cast<std::uint32_t>(parts), std::memory_order_relaxed);
@@ -190,11 +196,12 @@ struct Team {
         generation.store(job, std::memory_order_seq_cst);
         WakeMembers();
         Work(job);
+        masterInJob = false;
         std::uint32_t left = remaining.load(std::memory_order_acquire);
         if (left == 0)
             return;
         typedef std::chrono::steady_clock Clock;
-        Clock::time_point const end = Clock::now() + kSpinTime;
+        Clock::time_point const end = Clock::now() + kMasterSpinTime;
         for (;;) {
             for (int k = 0; k < 64 && left != 0; ++k) {
                 Pause();
@@ -259,8 +266,9 @@ void SolveTeam::Dispatch(int parts, int threads, Body body, void* context)
 {
     if (parts <= 0)
         return;
+    // A job asked for from inside a part runs on the thread that runs the part.
     Team* team = tLedTeam;
-    if (team != nullptr && parts > 1 && static_cast<std::uint32_t>(parts) <= kMaxParts) {
+    if (team != nullptr && !team->masterInJob && parts > 1 && static_cast<std::uint32_t>(parts) <= kMaxParts) {
         team->RunJob(parts, body, context);
         return;
     }
