@@ -156,7 +156,8 @@ void ComplexSolver::SolveIteratively(char const* name, SparseMatrixType& A, Vect
     std::size_t entries = 0;
     for (auto const& row : A.Rows())
         entries += row.size();
-    bool const team = b.size() >= kernel_parts::kParallelLength || entries >= kernel_parts::kParallelEntries;
+    kernel_parts::Thresholds const& thresholds = kernel_parts::CurrentThresholds();
+    bool const team = b.size() >= thresholds.length || entries >= thresholds.entries;
     SolveTeam::Run(team ? ThreadCount() : 1, [&] {
         // The copy made by StartSolve lives until the solve ends, also through an exception.
         struct ReleaseCopy {

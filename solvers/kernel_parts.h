@@ -21,6 +21,18 @@ namespace kernel_parts {
 std::size_t const kParallelLength = 16384;
 std::size_t const kParallelEntries = 65536;
 
+// The thresholds in force: the ones above, unless a benchmark that measures the crossover has set
+// others (before any kernel runs).
+struct Thresholds {
+    std::size_t length = kParallelLength;
+    std::size_t entries = kParallelEntries;
+};
+inline Thresholds& CurrentThresholds()
+{
+    static Thresholds thresholds;
+    return thresholds;
+}
+
 // Parts per thread of a kernel on several threads. The members claim parts as they come, so with
 // a few parts each, a member that the system puts aside holds up only a small part of the work
 // while the others take over the rest.
@@ -60,7 +72,7 @@ template <class Body>
 void ForEachPart(std::size_t n, int threads, Body const& body)
 {
     int const parts = PartCount(threads);
-    RunParts(parts, threads, n >= kParallelLength,
+    RunParts(parts, threads, n >= CurrentThresholds().length,
              [&](int p) { body(PartBegin(n, parts, p), PartBegin(n, parts, p + 1), p); });
 }
 

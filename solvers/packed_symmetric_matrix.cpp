@@ -21,7 +21,6 @@
 
 namespace Oxlume {
 
-using kernel_parts::kParallelEntries;
 using kernel_parts::PartCount;
 using kernel_parts::PartSlot;
 using kernel_parts::RunParts;
@@ -175,7 +174,7 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
     mValues = AllocateArray<ComplexType>(entries);
 
     // Blocks only where threads pay; one block is the product on the calling thread.
-    int const parts = threads > 1 && entries >= kParallelEntries ? PartCount(threads) : 1;
+    int const parts = threads > 1 && entries >= kernel_parts::CurrentThresholds().entries ? PartCount(threads) : 1;
     std::size_t const count = static_cast<std::size_t>(parts);
 
     // Blocks of about equal work, counting a row as two entries for its own reads and writes.
