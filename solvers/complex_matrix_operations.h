@@ -6,13 +6,14 @@
 // The system matrix is complex symmetric and only its upper triangle is stored (column not below
 // row); the two symmetric products rebuild the lower triangle on the fly.
 //
-// Every kernel that takes a thread count splits its index range into that many contiguous parts,
-// fixed by the length and the thread count alone, and runs the parts on that many threads. A sum
-// is formed part by part in index order and the part sums are then added in part order, so a
-// kernel gives the same bits on every run with the same thread count, and on one thread the same
-// bits as the plain loop in index order. Short vectors are left to the calling thread, which runs
-// the same parts one after another. The forms without a thread count run on the calling thread.
-// The kernels are called from one thread at a time.
+// Every kernel that takes a thread count T splits its index range into parts fixed by the length
+// and T alone (one part on one thread, four per thread otherwise) and runs them on T threads: on
+// the solve's team when called from a solve (see thread_team.h), else on a parallel region of its
+// own. A sum is formed part by part in index order and the part sums are then added in part order,
+// so a kernel gives the same bits on every run with the same thread count, whichever thread runs a
+// part, and on one thread the same bits as the plain loop in index order. Short vectors are left to
+// the calling thread, which runs the same parts one after another. The forms without a thread
+// count run on the calling thread. The kernels are called from one thread at a time.
 //
 // Vector kernels that write a second vector run over the length of the FIRST vector argument;
 // the caller makes sure the second one is at least as long.
