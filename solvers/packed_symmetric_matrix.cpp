@@ -204,7 +204,15 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
         bool below = false;
     };
     std::vector<PartSlot<BlockFacts> > facts(count);
-    std::size_t const kTrimBytes = std::size_t(32) << 20;
+    // Freed bytes between two hand-backs: an eighth of the rows' storage, at least 16 MB. Each
+    // hand-back walks the whole heap, so a fixed share keeps their total cost in proportion to
+    // the matrix, while the copy grows by an eighth at most before the rows' memory follows.
+    std::size_t rowBytes = 0;
+    if (take) {
+        for (std::size_t i = 0; i < n; ++i)
+            rowBytes += rows[i].capacity() * sizeof(rows[i][0]);
+    }
+    std::size_t const kTrimBytes = std::max(std::size_t(16) << 20, rowBytes / 8);
     auto copyRow = [&](std::size_t i, BlockFacts& f) {
         std::size_t k = mRowStart[i];
         for (auto const& entry : rows[i]) {
@@ -227,9 +235,8 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
             facts[p].value = f;
         });
     } else {
-        // Each row is freed once copied, and the freed memory goes back to the system every few
-        // tens of megabytes. Handing it back walks the whole heap, which takes a good tenth of a
-        // second on a large system, so it is done a few times per copy only.
+        // Each row is freed once copied, and the freed memory goes back to the system every
+        // kTrimBytes.
         std::size_t freed = 0;
         for (std::size_t p = 0; p < count; ++p) {
             for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i) {
