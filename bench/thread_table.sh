@@ -50,7 +50,7 @@ make_case order3 nx=8 ny=4 nz=8 L=0.02 order=3 frequency=10e9
 make_case sweep nx=4 ny=2 nz=8 L=0.02 order=2 sweep=8e9:12e9:0.5e9
 make_case tiny nx=2 ny=1 nz=2 L=0.02 order=2 frequency=10e9
 # The tiny case: 2,000 quasi-minimal residual iterations, whatever the convergence.
-sed -i 's/^LinearSolver .*/LinearSolver None = Quasi_Minimal_Residual(2000, 100000, 1e-300);/' "$work/tiny/g-5.dat"
+sed -i 's/^LinearSolver .*/LinearSolver None = Quasi_Minimal_Residual(2000, 100000, 0.0);/' "$work/tiny/g-5.dat"
 
 printf "%-34s %-9s %-10s %-5s %10s %10s %9s\n" case mode program opt solve whole iterations
 for program in "${programs[@]}"; do

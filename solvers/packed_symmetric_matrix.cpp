@@ -213,6 +213,8 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
             rowBytes += rows[i].capacity() * sizeof(rows[i][0]);
     }
     std::size_t const kTrimBytes = std::max(std::size_t(16) << 20, rowBytes / 8);
+    // A small matrix is not worth the walks.
+    bool const handBack = rowBytes >= kTrimBytes;
     auto copyRow = [&](std::size_t i, BlockFacts& f) {
         std::size_t k = mRowStart[i];
         for (auto const& entry : rows[i]) {
@@ -243,14 +245,15 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
                 copyRow(i, facts[p].value);
                 freed += rows[i].capacity() * sizeof(rows[i][0]);
                 ComplexSparseMatrixType::RowType().swap(rows[i]);
-                if (freed >= kTrimBytes) {
+                if (handBack && freed >= kTrimBytes) {
                     ReturnFreedMemory();
                     freed = 0;
                 }
             }
         }
         A.FreeData();
-        ReturnFreedMemory();
+        if (handBack)
+            ReturnFreedMemory();
     }
 
     for (std::size_t p = 0; p < count; ++p) {
