@@ -16,8 +16,9 @@ namespace kernel_parts {
 // Below these sizes threads cannot pay on this kind of machine: waking the team and waiting for
 // its slowest member costs more than the work saves, so the work stays on the calling thread
 // (decided by the size alone, never by load, so that the results stay repeatable). Measured with
-// bench_solvers' crossover table: a vector kernel gains from 8 threads from about 12,000 entries
-// on, a product from about 40,000 stored entries on.
+// bench_thread_crossover on an 8-core machine at a load average of about 10: the fused vector pass
+// of an iteration gains from 8 threads from about 8,000 to 16,000 entries on, a product from about
+// 55,000 stored entries on (both vary with the load).
 std::size_t const kParallelLength = 16384;
 std::size_t const kParallelEntries = 65536;
 
