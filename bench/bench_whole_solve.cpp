@@ -1,7 +1,7 @@
 // Whole-program comparison of thread counts on a generated waveguide case.
 //
 //   bench_whole_solve TIRVO [threads=8] [nx=29] [ny=13] [nz=36] [L=0.03] [order=2] [repeat=1]
-//                     [baseline=OTHER_TIRVO] [dir=WORKDIR]
+//                     [baseline=OTHER_TIRVO] [dir=WORKDIR] [modes=quiet,loaded,twocores]
 //
 // The case generator writes a WR-90 section (by default 30 mm long, cells of about 0.8 mm, order 2:
 // 324339 unknowns) solved by the scaled bi-conjugate gradient solver. The program TIRVO solves it
@@ -13,9 +13,18 @@
 // the same run. With baseline=, another build of the program is run on the same case too, so that
 // a change can be judged against the program before it.
 //
+// The modes: "quiet" runs the program as the machine is; "loaded" starts one busy process per
+// processor beside it (a machine shared with other work); "twocores" confines it to two processors
+// (as a batch system or taskset would). Every mode runs "1pr" and the higher count, so each gives
+// its own ratio; the thread count should never make a solve slower than one thread.
+//
 // Prints the kernel table, the whole runs (best of `repeat`, with the load average before each
 // run) and the ratios. Timings depend on whatever else the machine runs: compare the load figures.
 #include <omp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +54,7 @@ struct Settings {
     std::string dir;
     int threads = 8;
     int repeat = 1;
+    std::vector<std::string> modes{"quiet", "loaded", "twocores"};
     tirvo_tools::WaveguideCase guide;
 };
 
@@ -187,11 +197,67 @@ double ProductSeconds(Oxlume::ComplexSparseMatrixType const& A, int threads)
     return BestSeconds(10, [&]() { Oxlume::cMultSym(packed, x, y); });
 }
 
+// One busy process per processor of this process, for the "loaded" mode; they end with Stop().
+class BusyProcesses {
+public:
+    BusyProcesses()
+    {
+        cpu_set_t set;
+        sched_getaffinity(0, sizeof(set), &set);
+        for (int k = 0; k < CPU_COUNT(&set); ++k) {
+            pid_t const pid = fork();
+            if (pid == 0) {
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                mPids.push_back(pid);
+        }
+        sleep(1);
+    }
+    ~BusyProcesses() { Stop(); }
+    void Stop()
+    {
+        for (pid_t pid : mPids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        mPids.clear();
+    }
+
+private:
+    std::vector<pid_t> mPids;
+};
+
+// Confines this process, and so the programs it starts, to its first two processors while alive.
+class TwoProcessors {
+public:
+    TwoProcessors()
+    {
+        sched_getaffinity(0, sizeof(mOriginal), &mOriginal);
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &mOriginal)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        }
+        sched_setaffinity(0, sizeof(two), &two);
+    }
+    ~TwoProcessors() { sched_setaffinity(0, sizeof(mOriginal), &mOriginal); }
+
+private:
+    cpu_set_t mOriginal;
+};
+
 Settings ParseArguments(int argc, char** argv)
 {
     if (argc < 2)
         throw std::invalid_argument("usage: bench_whole_solve TIRVO [threads=8] [nx=29] [ny=13] [nz=36] [L=0.03] "
-                                    "[order=2] [repeat=1] [baseline=OTHER_TIRVO] [dir=WORKDIR]");
+                                    "[order=2] [repeat=1] [baseline=OTHER_TIRVO] [dir=WORKDIR] "
+                                    "[modes=quiet,loaded,twocores]");
     Settings s;
     s.program = std::filesystem::absolute(argv[1]).string();
     s.guide.L = 0.03;
@@ -225,6 +291,15 @@ Settings ParseArguments(int argc, char** argv)
             s.baseline = std::filesystem::absolute(value).string();
         else if (key == "dir")
             s.dir = value;
+        else if (key == "modes") {
+            s.modes.clear();
+            std::stringstream list(value);
+            for (std::string mode; std::getline(list, mode, ',');) {
+                if (mode != "quiet" && mode != "loaded" && mode != "twocores")
+                    throw std::invalid_argument("unknown mode " + mode + " (quiet, loaded, twocores)");
+                s.modes.push_back(mode);
+            }
+        }
         else
             throw std::invalid_argument("unknown key " + key);
     }
@@ -290,14 +365,15 @@ int Main(int argc, char** argv)
     std::printf("%-40s %9.2f ms %9.2f ms\n", "symmetric product cMultSym", 1e3 * product1, 1e3 * productT);
     std::printf("%-40s %12.2f %12.2f\n\n", "product / copy", product1 / copy1, productT / copyT);
 
-    // Whole runs.
+    // Whole runs, mode by mode.
     struct Measured {
+        std::string mode;
         const char* label;
         int threads;
         WholeRun best;
     };
     std::vector<Measured> measured;
-    auto runAll = [&](const char* label, std::string const& program) {
+    auto runAll = [&](std::string const& mode, const char* label, std::string const& program) {
         for (int threads : {1, s.threads}) {
             WriteText(base + ".dat", Replaced(script, "ElementsGroup = Guide;",
                                               "ProblemType = " + std::to_string(threads) + "pr;\nElementsGroup = Guide;"));
@@ -307,39 +383,61 @@ int Main(int argc, char** argv)
                 if (k == 0 || run.solveSeconds < best.solveSeconds)
                     best = run;
             }
-            measured.push_back(Measured{label, threads, best});
+            measured.push_back(Measured{mode, label, threads, best});
         }
     };
-    runAll("program", s.program);
-    if (!s.baseline.empty())
-        runAll("baseline", s.baseline);
+    for (std::string const& mode : s.modes) {
+        std::unique_ptr<BusyProcesses> busy;
+        std::unique_ptr<TwoProcessors> two;
+        if (mode == "loaded")
+            busy.reset(new BusyProcesses());
+        if (mode == "twocores")
+            two.reset(new TwoProcessors());
+        runAll(mode, "program", s.program);
+        if (!s.baseline.empty())
+            runAll(mode, "baseline", s.baseline);
+    }
     WriteText(base + ".dat", script);
 
-    std::printf("%-10s %4s  %10s  %9s  %12s  %14s  %s  %s\n", "whole run", "", "iterations", "solve s",
+    std::printf("%-9s %-10s %4s  %10s  %9s  %12s  %14s  %s  %s\n", "mode", "whole run", "", "iterations", "solve s",
                 "ms/iteration", "iteration/copy", "banner       ", "[load average before]");
-    for (Measured const& m : measured)
+    for (Measured const& m : measured) {
+        std::printf("%-9s ", m.mode.c_str());
         PrintRun(m.label, m.threads, m.best, m.threads == 1 ? copy1 : copyT);
-
-    WholeRun const& one = measured[0].best;
-    WholeRun const& many = measured[1].best;
-    std::printf("\nRatios (program):\n");
-    std::printf("  solve %dpr / 1pr                       %.3f\n", s.threads, many.solveSeconds / one.solveSeconds);
-    std::printf("  iterations %dpr / 1pr                  %.4f\n", s.threads,
-                double(many.iterations) / double(one.iterations));
-    std::printf("  iteration %dpr / product on %d threads  %.2f\n", s.threads, s.threads,
-                many.solveSeconds / many.iterations / productT);
-    std::printf("  iteration 1pr / product on 1 thread    %.2f\n", one.solveSeconds / one.iterations / product1);
-    if (measured.size() > 2) {
-        WholeRun const& baseOne = measured[2].best;
-        WholeRun const& baseMany = measured[3].best;
-        std::printf("  solve %dpr / baseline 1pr              %.3f\n", s.threads,
-                    many.solveSeconds / baseOne.solveSeconds);
-        std::printf("  solve 1pr / baseline 1pr               %.3f\n", one.solveSeconds / baseOne.solveSeconds);
-        std::printf("  solve %dpr / baseline %dpr              %.3f\n", s.threads, s.threads,
-                    many.solveSeconds / baseMany.solveSeconds);
-        std::printf("  iterations %dpr / baseline 1pr         %.4f\n", s.threads,
-                    double(many.iterations) / double(baseOne.iterations));
     }
+
+    auto find = [&](std::string const& mode, std::string const& label, int threads) -> WholeRun const* {
+        for (Measured const& m : measured)
+            if (m.mode == mode && label == m.label && m.threads == threads)
+                return &m.best;
+        return nullptr;
+    };
+    std::printf("\nRatios (solve time):\n");
+    for (std::string const& mode : s.modes) {
+        for (const char* label : {"program", "baseline"}) {
+            WholeRun const* one = find(mode, label, 1);
+            WholeRun const* many = find(mode, label, s.threads);
+            if (!one || !many)
+                continue;
+            std::printf("  %-9s %-9s %dpr / 1pr   %.3f   (iterations %lu / %lu)\n", mode.c_str(), label, s.threads,
+                        many->solveSeconds / one->solveSeconds, many->iterations, one->iterations);
+        }
+        WholeRun const* one = find(mode, "program", 1);
+        WholeRun const* baseOne = find(mode, "baseline", 1);
+        WholeRun const* many = find(mode, "program", s.threads);
+        WholeRun const* baseMany = find(mode, "baseline", s.threads);
+        if (one && baseOne)
+            std::printf("  %-9s program 1pr / baseline 1pr   %.3f\n", mode.c_str(), one->solveSeconds / baseOne->solveSeconds);
+        if (many && baseMany)
+            std::printf("  %-9s program %dpr / baseline %dpr   %.3f\n", mode.c_str(), s.threads, s.threads,
+                        many->solveSeconds / baseMany->solveSeconds);
+    }
+    if (WholeRun const* quiet = find("quiet", "program", s.threads)) {
+        std::printf("  iteration %dpr / product on %d threads (quiet)  %.2f\n", s.threads, s.threads,
+                    quiet->solveSeconds / quiet->iterations / productT);
+    }
+    if (WholeRun const* quiet = find("quiet", "program", 1))
+        std::printf("  iteration 1pr / product on 1 thread (quiet)    %.2f\n", quiet->solveSeconds / quiet->iterations / product1);
     std::printf("Load average after: %s\n", LoadAverage().c_str());
     if (ownDir)
         std::filesystem::remove_all(dir);

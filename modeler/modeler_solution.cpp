@@ -227,6 +227,9 @@ void Modeler::SolveLinearSystem()
     if (readInitialGuess)
         ReadInitialGuess(solution);
     solver->SetWriteStepResult(writeStepResult);
+    // Nothing reads the matrix after the solve: the solver packs it in its own place, so that the
+    // matrix is never held twice.
+    solver->SetReleaseMatrix(true);
     solver->Solve(systemMatrix, rightHandSide, solution);
     // Checked before the restart file can be overwritten.
     RefuseNonFiniteSolve(*solver, solution);

@@ -21,11 +21,11 @@ void BiCGComplexSolver::Solve_PrecondBiCG(SparseMatrixType& A, VectorType& b, Ve
     SolveScaled(A, b, x);
 }
 
-void BiCGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
+void BiCGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
 {
     int const threadCount = ThreadCount();
     std::vector<ValueType> w(problemSize, ValueType(0.0, 0.0));
-    Multiply(scaled, A, x, w);
+    Multiply(scaled, x, w);
     cDeduct(b, w, threadCount);
     std::vector<ValueType> r(w);
     std::vector<ValueType> p(r);
@@ -33,15 +33,15 @@ void BiCGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& 
     double const target = tolerance * rhsNorm;
 
     for (;;) {
-        Multiply(scaled, A, p, w);
+        Multiply(scaled, p, w);
         ValueType const sigma = cDot(w, p, threadCount);
         ValueType const alpha = rho / sigma;
-        cScaleFirstAndAdd(alpha, p, x, threadCount);
-        cScaleFirstAndAdd(-alpha, w, r, threadCount);
-        ValueType const beta = cDot(r, r, threadCount) / rho;
+        // x := x + alpha*p and r := r - alpha*w, with r^T*r and ||r||^2 of the new r, in one pass.
+        SquaresAndNorm const sums = cScaleFirstAndAddTwice(alpha, p, x, -alpha, w, r, threadCount);
+        ValueType const beta = sums.squares / rho;
         cScaleSecondAndAdd(r, beta, p, threadCount);
         rho = rho * beta;
-        residualNorm = std::sqrt(cTwoNorm(r, threadCount));
+        residualNorm = std::sqrt(sums.norm);
         if (CountIteration())
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         if (StopIteration(target))

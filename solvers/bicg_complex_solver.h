@@ -24,7 +24,7 @@ public:
     void Solve_PrecondBiCG(SparseMatrixType& A, VectorType& b, VectorType& x);
 
 protected:
-    void Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled) override;
+    void Iterate(VectorType& b, VectorType& x, bool scaled) override;
 };
 
 } // namespace Oxlume

@@ -21,27 +21,28 @@ void CGComplexSolver::Solve_PrecondCG(SparseMatrixType& A, VectorType& b, Vector
     SolveScaled(A, b, x);
 }
 
-void CGComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
+void CGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
 {
     int const threadCount = ThreadCount();
     std::size_t const n = problemSize;
     std::vector<ValueType> r(n, ValueType(0.0, 0.0));
     std::vector<ValueType> w(n, ValueType(0.0, 0.0));
-    Multiply(scaled, A, x, r);
+    Multiply(scaled, x, r);
     cDeduct(b, r, threadCount);
-    MultiplyConjugate(scaled, A, r, w);
+    Multiply(scaled, r, w, true);
     std::vector<ValueType> p(n);
     cScale(w, 1.0 / cTwoNorm(w, threadCount), p, threadCount);
     double const target = tolerance * rhsNorm;
 
     for (;;) {
-        Multiply(scaled, A, p, w);
+        Multiply(scaled, p, w);
         double const t = 1.0 / cTwoNorm(w, threadCount);
-        cScaleFirstAndAdd(t, p, x, threadCount);
-        cScaleFirstAndAdd(-t, w, r, threadCount);
-        MultiplyConjugate(scaled, A, r, w);
-        cScaleFirstAndAdd(1.0 / cTwoNorm(w, threadCount), w, p, threadCount);
-        residualNorm = std::sqrt(cTwoNorm(r, threadCount));
+        // x := x + t*p and r := r - t*w in one pass.
+        cScaleFirstAndAddTwice(t, p, x, -t, w, r, threadCount);
+        Multiply(scaled, r, w, true);
+        // p := p + w/||w||^2, with ||r||^2 in the same pass.
+        double const residualSquare = cScaleFirstAndAddAndNorm(1.0 / cTwoNorm(w, threadCount), w, p, r, threadCount);
+        residualNorm = std::sqrt(residualSquare);
         if (CountIteration())
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         if (StopIteration(target))

@@ -8,25 +8,40 @@
 #include "core/stop_request.h"
 #include "solvers/MatrixFileWritting.h"
 #include "solvers/complex_matrix_operations.h"
+#include "solvers/kernel_parts.h"
+#include "solvers/thread_team.h"
 
 namespace Oxlume {
 
 namespace {
 
-// Makes the packed copy of A for one iteration and releases it when the iteration ends, also
-// through an exception, so that no copy outlives the solve that made it.
+// Makes the packed copy of A for an iteration called on its own and releases it when the
+// iteration ends, also through an exception, so that no copy outlives the solve that made it. A
+// copy that the solve already holds (made by StartSolve) is used as it is.
 class SystemCopyScope {
 public:
-    SystemCopyScope(PackedSymmetricMatrix& copy, ComplexSparseMatrixType const& A, int threads) : mCopy(copy)
+    SystemCopyScope(PackedSymmetricMatrix& copy, bool& held, ComplexSparseMatrixType const& A, int threads)
+        : mCopy(copy), mHeld(held), mOwner(!held)
     {
-        mCopy.Assign(A, threads);
+        if (mOwner) {
+            mCopy.Assign(A, threads);
+            mHeld = true;
+        }
     }
-    ~SystemCopyScope() { mCopy.Clear(); }
+    ~SystemCopyScope()
+    {
+        if (mOwner) {
+            mCopy.Clear();
+            mHeld = false;
+        }
+    }
     SystemCopyScope(SystemCopyScope const&) = delete;
     SystemCopyScope& operator=(SystemCopyScope const&) = delete;
 
 private:
     PackedSymmetricMatrix& mCopy;
+    bool& mHeld;
+    bool mOwner;
 };
 
 } // namespace
@@ -58,6 +73,10 @@ bool ComplexSolver::IniSolver(char const* name, SparseMatrixType&, VectorType& b
 {
     std::cout << "Iterative solver: " << name << std::endl;
     std::cout << "Preconditioner  : " << preconditioner << std::endl;
+    // The thread count sets the last bits of the results; say so when it is not the one asked for.
+    if (ThreadCount() < static_cast<int>(threads))
+        std::cout << "Threads         : " << ThreadCount() << " (" << threads << " requested, "
+                  << AvailableProcessors() << " processors available)" << std::endl;
     std::cout << std::endl;
     iterations = 0;
     printCounter = 0;
@@ -106,17 +125,19 @@ void ComplexSolver::PrintInfo()
 
 bool ComplexSolver::StartSolve(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    if (A.Rows().size() != b.size() || x.size() != b.size()) {
-        std::ostringstream text;
-        text << name << " solver: the matrix has " << A.Rows().size() << " rows, the right-hand side "
-             << b.size() << " and the solution " << x.size() << " entries";
-        throw std::invalid_argument(text.str());
-    }
     if (!IniSolver(name, A, b)) {
         FinishSolver();
         return false;
     }
-    residualNorm = TrueResidualNorm(A, b, x);
+    // The scaling may append diagonal entries, so it comes before the copy.
+    if (UseDiagonalScaling())
+        InitializePrecond(A);
+    if (releaseMatrix)
+        systemCopy.Take(A, ThreadCount());
+    else
+        systemCopy.Assign(A, ThreadCount());
+    copyHeld = true;
+    residualNorm = TrueResidualNorm(b, x);
     estimation = residualNorm / rhsNorm;
     if (estimation > tolerance)
         return true;
@@ -126,71 +147,80 @@ bool ComplexSolver::StartSolve(char const* name, SparseMatrixType& A, VectorType
 
 void ComplexSolver::SolveIteratively(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    if (!StartSolve(name, A, b, x))
-        return;
-    if (UseDiagonalScaling())
-        SolveScaled(A, b, x);
-    else
-        SolveUnscaled(A, b, x);
+    if (A.Rows().size() != b.size() || x.size() != b.size()) {
+        std::ostringstream text;
+        text << name << " solver: the matrix has " << A.Rows().size() << " rows, the right-hand side "
+             << b.size() << " and the solution " << x.size() << " entries";
+        throw std::invalid_argument(text.str());
+    }
+    // A team only where some kernel of the solve can use it.
+    std::size_t entries = 0;
+    for (auto const& row : A.Rows())
+        entries += row.size();
+    kernel_parts::Thresholds const& thresholds = kernel_parts::CurrentThresholds();
+    bool const team = b.size() >= thresholds.length || entries >= thresholds.entries;
+    SolveTeam::Run(team ? ThreadCount() : 1, [&] {
+        // The copy made by StartSolve lives until the solve ends, also through an exception.
+        struct ReleaseCopy {
+            ComplexSolver& solver;
+            ~ReleaseCopy()
+            {
+                solver.systemCopy.Clear();
+                solver.copyHeld = false;
+            }
+        } releaseCopy{*this};
+        if (!StartSolve(name, A, b, x))
+            return;
+        if (UseDiagonalScaling())
+            SolveScaled(A, b, x);
+        else
+            SolveUnscaled(A, b, x);
+    });
 }
 
 void ComplexSolver::SolveUnscaled(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    SystemCopyScope copy(systemCopy, A, ThreadCount());
-    Iterate(A, b, x, false);
+    SystemCopyScope copy(systemCopy, copyHeld, A, ThreadCount());
+    Iterate(b, x, false);
     estimation = residualNorm / rhsNorm;
-    residualNorm = TrueResidualNorm(A, b, x);
+    residualNorm = TrueResidualNorm(b, x);
     FinishSolver();
 }
 
 void ComplexSolver::SolveScaled(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
-    InitializePrecond(A);
-    // Made after the scaling, which may give rows an explicit zero diagonal entry.
-    SystemCopyScope copy(systemCopy, A, ThreadCount());
+    if (!copyHeld)
+        InitializePrecond(A);
+    SystemCopyScope copy(systemCopy, copyHeld, A, ThreadCount());
     ApplyInversePrecond(x);
     ApplyPrecond(b);
     rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
-    Iterate(A, b, x, true);
+    Iterate(b, x, true);
     estimation = residualNorm / rhsNorm;
     ApplyPrecond(x);
     ApplyInversePrecond(b);
-    residualNorm = TrueResidualNorm(A, b, x);
+    residualNorm = TrueResidualNorm(b, x);
     rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
     FinishSolver();
 }
 
-void ComplexSolver::Iterate(SparseMatrixType&, VectorType&, VectorType&, bool)
+void ComplexSolver::Iterate(VectorType&, VectorType&, bool)
 {
 }
 
-void ComplexSolver::Multiply(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
-                             std::vector<ValueType>& out)
+void ComplexSolver::Multiply(bool scaled, std::vector<ValueType> const& in, std::vector<ValueType>& out,
+                             bool conjugate)
 {
-    PackedSymmetricMatrix temporary;
-    if (scaled)
-        PrecondMultSym(A, in, out);
-    else
-        cMultSym(PackedCopy(A, temporary), in, out);
-}
-
-void ComplexSolver::MultiplyConjugate(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
-                                      std::vector<ValueType>& out)
-{
-    PackedSymmetricMatrix temporary;
-    if (scaled)
-        PrecondConjgMultSym(A, in, out);
-    else
-        cConjgMultSym(PackedCopy(A, temporary), in, out);
-}
-
-PackedSymmetricMatrix const& ComplexSolver::PackedCopy(SparseMatrixType const& A,
-                                                      PackedSymmetricMatrix& temporary) const
-{
-    if (systemCopy.IsCopyOf(A))
-        return systemCopy;
-    temporary.Assign(A, ThreadCount());
-    return temporary;
+    if (scaled) {
+        if (conjugate)
+            cScaledConjgMultSym(systemCopy, diagonalScaling, in, workVector, out);
+        else
+            cScaledMultSym(systemCopy, diagonalScaling, in, workVector, out);
+    } else if (conjugate) {
+        cConjgMultSym(systemCopy, in, out);
+    } else {
+        cMultSym(systemCopy, in, out);
+    }
 }
 
 std::vector<ComplexSolver::ValueType> const& ComplexSolver::UnscaledSolution(bool scaled,
@@ -202,11 +232,10 @@ std::vector<ComplexSolver::ValueType> const& ComplexSolver::UnscaledSolution(boo
     return workVector;
 }
 
-double ComplexSolver::TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const
+double ComplexSolver::TrueResidualNorm(VectorType const& b, VectorType const& x) const
 {
     std::vector<ValueType> r(b.size(), ValueType(0.0, 0.0));
-    PackedSymmetricMatrix temporary;
-    cMultSym(PackedCopy(A, temporary), x, r);
+    cMultSym(systemCopy, x, r);
     cDeduct(b, r, ThreadCount());
     return std::sqrt(cTwoNorm(r, ThreadCount()));
 }
@@ -254,19 +283,19 @@ void ComplexSolver::ApplyInverseScaling(std::vector<ValueType> const& scaling, s
     cDivideEach(scaling, v, ThreadCount());
 }
 
-void ComplexSolver::ScaledMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
-                                  std::vector<ValueType> const& x, std::vector<ValueType>& y) const
+void ComplexSolver::ScaledProduct(bool conjugate, SparseMatrixType const& A, std::vector<ValueType> const& scaling,
+                                  VectorType& work, std::vector<ValueType> const& x, std::vector<ValueType>& y) const
 {
     PackedSymmetricMatrix temporary;
-    cScaledMultSym(PackedCopy(A, temporary), scaling, x, work, y);
-}
-
-void ComplexSolver::ScaledConjgMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling,
-                                       VectorType& work, std::vector<ValueType> const& x,
-                                       std::vector<ValueType>& y) const
-{
-    PackedSymmetricMatrix temporary;
-    cScaledConjgMultSym(PackedCopy(A, temporary), scaling, x, work, y);
+    PackedSymmetricMatrix const* copy = &systemCopy;
+    if (!copyHeld || !systemCopy.IsCopyOf(A)) {
+        temporary.Assign(A, ThreadCount());
+        copy = &temporary;
+    }
+    if (conjugate)
+        cScaledConjgMultSym(*copy, scaling, x, work, y);
+    else
+        cScaledMultSym(*copy, scaling, x, work, y);
 }
 
 } // namespace Oxlume

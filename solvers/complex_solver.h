@@ -15,6 +15,7 @@
 #include "core/oxlume_string.h"
 #include "core/vector.h"
 #include "solvers/complex_matrix_operations.h"
+#include "solvers/thread_team.h"
 
 namespace Oxlume {
 
@@ -39,6 +40,11 @@ public:
     // Save the current solution to "vector_Xo.dat" at every progress line.
     void SetWriteStepResult(bool write) { writeStepResult = write; }
 
+    // Let Solve pack the matrix in its own place: each row of A is freed as it is copied, so
+    // that the solve never holds the matrix twice, and A ends without rows (a zero right-hand
+    // side leaves it as it is). For a caller that has no use for A after the solve.
+    void SetReleaseMatrix(bool release) { releaseMatrix = release; }
+
     unsigned int Iterations() const { return iterations; }
     double ResidualNorm() const { return residualNorm; }
     double RhsNorm() const { return rhsNorm; }
@@ -62,17 +68,18 @@ public:
     void ApplyInversePrecond(std::vector<ValueType>& v) { ApplyInverseScaling(diagonalScaling, v); }
     void PrecondMultSym(SparseMatrixType const& A, std::vector<ValueType> const& x, std::vector<ValueType>& y)
     {
-        ScaledMultSym(A, diagonalScaling, workVector, x, y);
+        ScaledProduct(false, A, diagonalScaling, workVector, x, y);
     }
     void PrecondConjgMultSym(SparseMatrixType const& A, std::vector<ValueType> const& x,
                              std::vector<ValueType>& y)
     {
-        ScaledConjgMultSym(A, diagonalScaling, workVector, x, y);
+        ScaledProduct(true, A, diagonalScaling, workVector, x, y);
     }
 
 protected:
     // The whole solve shared by the subclasses: StartSolve under `name`, then the plain or the
-    // scaled solve as the preconditioner selects.
+    // scaled solve as the preconditioner selects. Runs on a team of threads when the system is
+    // large enough for the kernels to use them.
     void SolveIteratively(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x);
 
     // Iterates on A*x = b, then replaces the residual by the true one and prints the report.
@@ -83,15 +90,13 @@ protected:
     void SolveScaled(SparseMatrixType& A, VectorType& b, VectorType& x);
 
     // The iteration proper, on the scaled system when `scaled`: updates x and residualNorm until
-    // StopIteration holds. rhsNorm is ||b|| of the system iterated on.
-    virtual void Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled);
+    // StopIteration holds. rhsNorm is ||b|| of the system iterated on. The products use the
+    // solve's packed copy of the matrix.
+    virtual void Iterate(VectorType& b, VectorType& x, bool scaled);
 
-    // out := A*in, or (D*A*D)*in when `scaled`.
-    void Multiply(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
-                  std::vector<ValueType>& out);
-    // out := conj(A)*in, or (D*A*D)^H*in when `scaled`.
-    void MultiplyConjugate(bool scaled, SparseMatrixType const& A, std::vector<ValueType> const& in,
-                           std::vector<ValueType>& out);
+    // out := A*in, or (D*A*D)*in when `scaled`; with `conjugate` conj(A)*in, or (D*A*D)^H*in.
+    void Multiply(bool scaled, std::vector<ValueType> const& in, std::vector<ValueType>& out,
+                  bool conjugate = false);
     // The solution as the user sees it (D*x when `scaled`), for the step-result file.
     std::vector<ValueType> const& UnscaledSolution(bool scaled, std::vector<ValueType> const& x);
 
@@ -102,20 +107,18 @@ protected:
     // Records the end time, ends the current line and prints the report.
     void FinishSolver();
 
-    // Common start of every Solve: checks the sizes, calls IniSolver and measures the start
-    // residual. Returns true when the iteration must run; otherwise the report is already out and
-    // x is unchanged.
+    // Common start of every Solve: checks the sizes, calls IniSolver, sets up the diagonal scaling
+    // when selected (it may give rows an explicit zero diagonal entry), makes the solve's packed
+    // copy of A and measures the start residual with it. Returns true when the iteration must run;
+    // otherwise the report is already out and x is unchanged.
     bool StartSolve(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x);
 
-    // ||b - A*x|| with the unscaled matrix.
-    double TrueResidualNorm(SparseMatrixType const& A, VectorType const& b, VectorType const& x) const;
+    // ||b - A*x|| with the unscaled matrix (the solve's packed copy).
+    double TrueResidualNorm(VectorType const& b, VectorType const& x) const;
 
-    // The thread count of every kernel of the solve.
-    int ThreadCount() const { return static_cast<int>(threads); }
-
-    // The packed copy of A that a product reads: the solve's own while an iteration runs on A,
-    // else one made in `temporary` for that product alone.
-    PackedSymmetricMatrix const& PackedCopy(SparseMatrixType const& A, PackedSymmetricMatrix& temporary) const;
+    // The thread count of every kernel of the solve: the requested count, at most the processors
+    // the process may use.
+    int ThreadCount() const { return UsableThreadCount(static_cast<int>(threads)); }
 
     // Counts one iteration; true when a progress line is due.
     bool CountIteration();
@@ -138,12 +141,9 @@ protected:
     void InitializeScaling(SparseMatrixType& A, std::vector<ValueType>& scaling, VectorType& work) const;
     void ApplyScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const;
     void ApplyInverseScaling(std::vector<ValueType> const& scaling, std::vector<ValueType>& v) const;
-    // y := D*A*D*x.
-    void ScaledMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
-                       std::vector<ValueType> const& x, std::vector<ValueType>& y) const;
-    // y := (D*A*D)^H * x.
-    void ScaledConjgMultSym(SparseMatrixType const& A, std::vector<ValueType> const& scaling, VectorType& work,
-                            std::vector<ValueType> const& x, std::vector<ValueType>& y) const;
+    // y := D*A*D*x, or (D*A*D)^H * x with `conjugate`.
+    void ScaledProduct(bool conjugate, SparseMatrixType const& A, std::vector<ValueType> const& scaling,
+                       VectorType& work, std::vector<ValueType> const& x, std::vector<ValueType>& y) const;
 
     double tolerance;
     double residualNorm;
@@ -161,9 +161,10 @@ protected:
     String preconditioner;
     VectorType workVector;
     std::vector<ValueType> diagonalScaling;
-    // Packed copy of the matrix while an iteration runs on it (empty otherwise); the products
-    // with that matrix use it.
+    // Packed copy of the matrix while a solve runs (empty otherwise); the solve's products use it.
     PackedSymmetricMatrix systemCopy;
+    bool copyHeld = false;
+    bool releaseMatrix = false;
 };
 
 } // namespace Oxlume

@@ -21,17 +21,18 @@ void QMRComplexSolver::Solve_PrecondQMR(SparseMatrixType& A, VectorType& b, Vect
     SolveScaled(A, b, x);
 }
 
-void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled)
+void QMRComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
 {
     int const threadCount = ThreadCount();
     std::size_t const n = problemSize;
     std::vector<ValueType> w(n, ValueType(0.0, 0.0));
-    Multiply(scaled, A, x, w);
+    Multiply(scaled, x, w);
     cDeduct(b, w, threadCount);
     double rho = std::sqrt(cTwoNorm(w, threadCount));
 
     std::vector<ValueType> v(n);
-    cScale(w, 1.0 / rho, v, threadCount);
+    // v := w/rho, with delta = v^T*v for the first step.
+    ValueType delta = cScaleAndDot(w, 1.0 / rho, v, threadCount);
     std::vector<ValueType> p(n, ValueType(0.0, 0.0));
     std::vector<ValueType> d(n, ValueType(0.0, 0.0));
 
@@ -43,28 +44,27 @@ void QMRComplexSolver::Iterate(SparseMatrixType& A, VectorType& b, VectorType& x
     double const target = tolerance * rhsNorm;
 
     for (;;) {
-        ValueType const delta = cDot(v, v, threadCount);
         cScaleSecondAndAdd(v, -(rho * delta) / epsilon, p, threadCount);
-        Multiply(scaled, A, p, w);
+        Multiply(scaled, p, w);
         epsilon = cDot(p, w, threadCount);
         ValueType const beta = epsilon / delta;
         double const betaModulus = std::abs(beta);
-        cScaleSecondAndAdd(w, -beta, v, threadCount);
-        double const rhoNext = std::sqrt(cTwoNorm(v, threadCount));
+        // v := w - beta*v, with its norm.
+        double const rhoNext = std::sqrt(cScaleSecondAndAddAndNorm(w, -beta, v, threadCount));
         double const theta = rhoNext / (cPrevious * betaModulus);
         double const c = 1.0 / std::sqrt(1.0 + theta * theta);
         eta = (-eta) * ((c * rho * c) / (cPrevious * beta * cPrevious));
         double const thetaC = thetaPrevious * c;
-        cScaleAndAdd(eta, p, thetaC * thetaC, d, threadCount);
-        cAdd(d, x, threadCount);
-        cScale(v, 1.0 / rhoNext, v, threadCount);
+        // d := eta*p + (theta_prev*c)^2*d, x := x + d and v := v/rhoNext, with delta = v^T*v of
+        // the next step.
+        delta = cScaleAndAddTwiceAndScale(eta, p, thetaC * thetaC, d, x, 1.0 / rhoNext, v, threadCount);
 
         bool const due = CountIteration();
         double const k = static_cast<double>(iterations);
         residualNorm = std::sqrt(1.0 + 1.0 / k) * residualNorm * std::abs((beta / betaModulus) * theta * c);
         if (due) {
             // The progress line shows the true residual, from which the estimate continues.
-            Multiply(scaled, A, x, w);
+            Multiply(scaled, x, w);
             cDeduct(b, w, threadCount);
             residualNorm = std::sqrt(cTwoNorm(w, threadCount));
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));

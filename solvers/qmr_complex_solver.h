@@ -23,7 +23,7 @@ public:
     void Solve_PrecondQMR(SparseMatrixType& A, VectorType& b, VectorType& x);
 
 protected:
-    void Iterate(SparseMatrixType& A, VectorType& b, VectorType& x, bool scaled) override;
+    void Iterate(VectorType& b, VectorType& x, bool scaled) override;
 };
 
 } // namespace Oxlume

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "solvers/kernel_parts.h"
 #include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
 
@@ -266,7 +267,8 @@ TEST(Waveguide, SweepWritesReportFiles)
 }
 
 // The thread count option changes nothing but rounding: a sweep on "4pr" repeats bit for bit, in
-// its reports and its results file, and agrees with the one-thread sweep.
+// its reports and its results file, and agrees with the one-thread sweep. The guide is large
+// enough for every kernel of the solve to run on the threads.
 TEST(Waveguide, ThreadCountChangesOnlyRounding)
 {
     struct Sweep {
@@ -275,7 +277,7 @@ TEST(Waveguide, ThreadCountChangesOnlyRounding)
         std::string Results;
     };
     auto sweep = [](e2e::Scratch& dir, const char* threadOption) {
-        tirvo_tools::WaveguideCase c = Guide(4, 2, 8, 2);
+        tirvo_tools::WaveguideCase c = Guide(10, 5, 14, 2);
         c.sweep = true;
         c.fStart = 9e9;
         c.fEnd = 10e9;
@@ -305,7 +307,11 @@ TEST(Waveguide, ThreadCountChangesOnlyRounding)
         EXPECT_EQ(2, converged) << s->Result.Out;
         ASSERT_EQ(2u, s->S11.size());
         ASSERT_EQ(2u, s->S21.size());
+        std::size_t const size = s->Result.Out.find("Problem size   : ");
+        ASSERT_NE(size, std::string::npos);
+        EXPECT_GE(std::stoul(s->Result.Out.substr(size + 17)), Oxlume::kernel_parts::kParallelLength);
     }
+    EXPECT_NE(one.Results, four.Results) << "the threaded sums round differently";
     EXPECT_EQ(e2e::ReadFile(fourDir.Path("S11.dat")), e2e::ReadFile(againDir.Path("S11.dat")));
     EXPECT_EQ(e2e::ReadFile(fourDir.Path("S12.dat")), e2e::ReadFile(againDir.Path("S12.dat")));
     EXPECT_FALSE(four.Results.empty());

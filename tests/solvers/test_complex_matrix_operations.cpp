@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "solvers/complex_matrix_operations.h"
+#include "solvers/thread_team.h"
 #include "tests/solvers/solver_test_support.h"
 
 using namespace Oxlume;
@@ -484,8 +485,8 @@ TEST(PackedProduct, NonFiniteValuesOnSeveralThreads)
 }
 
 // The vector kernels on several threads: updates give the one-thread bits; sums are formed part by
-// part, the parts contiguous and in order, so they repeat bit for bit and differ from the plain sum
-// only by rounding. Vectors shorter than the thread count, and empty ones, work too.
+// part, four contiguous parts per thread in order, so they repeat bit for bit and differ from the
+// plain sum only by rounding. Vectors shorter than the thread count, and empty ones, work too.
 TEST(ThreadedVectorKernels, UpdatesExactSumsInFixedOrder)
 {
     cd const s(0.5, -2.0);
@@ -540,8 +541,9 @@ TEST(ThreadedVectorKernels, UpdatesExactSumsInFixedOrder)
             double partsNorm = 0.0;
             cd partsDot(0.0, 0.0);
             std::size_t begin = 0;
-            for (int p = 0; p < threads; ++p) {
-                std::size_t const end = begin + n / threads + (static_cast<std::size_t>(p) < n % threads ? 1 : 0);
+            int const parts = 4 * threads;
+            for (int p = 0; p < parts; ++p) {
+                std::size_t const end = begin + n / parts + (static_cast<std::size_t>(p) < n % parts ? 1 : 0);
                 double norm = 0.0;
                 cd dot(0.0, 0.0);
                 for (std::size_t i = begin; i < end; ++i) {
@@ -555,7 +557,13 @@ TEST(ThreadedVectorKernels, UpdatesExactSumsInFixedOrder)
             }
             EXPECT_EQ(cTwoNorm(x, threads), partsNorm);
             EXPECT_EQ(cDot(x, y0, threads), partsDot);
-            EXPECT_EQ(cTwoNorm(x, threads), cTwoNorm(x, threads));
+            // On a solve's team, whichever member runs a part, the bits are the same.
+            SolveTeam::Run(threads, [&] {
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(cTwoNorm(x, threads), partsNorm);
+                    EXPECT_EQ(cDot(x, y0, threads), partsDot);
+                }
+            });
             EXPECT_NEAR(cTwoNorm(x, threads), plainNorm, 1e-12 * (1.0 + plainNorm));
             EXPECT_LT(std::abs(cDot(x, y0, threads) - plainDot), 1e-12 * (1.0 + std::abs(plainDot)));
         }
@@ -566,5 +574,185 @@ TEST(ThreadedVectorKernels, UpdatesExactSumsInFixedOrder)
     for (int threads : {1, 4}) {
         EXPECT_TRUE(std::isnan(cTwoNorm(x, threads)));
         EXPECT_TRUE(std::isnan(cDot(x, x, threads).real()));
+    }
+}
+
+// The fused passes of the iterations give, entry for entry and sum for sum, the bits of the
+// separate kernels they replace: on one thread those of the plain loops, on several threads those
+// of the separate threaded kernels, inside a team or not.
+TEST(FusedPasses, SameBitsAsTheSeparateKernels)
+{
+    cd const s(0.5, -2.0), t(-0.25, 1.5);
+    for (std::size_t n : {std::size_t(0), std::size_t(5), std::size_t(70001)}) {
+        std::vector<cd> const p = RandomVector(n, 61), w = RandomVector(n, 62), x0 = RandomVector(n, 63),
+                              r0 = RandomVector(n, 64), d0 = RandomVector(n, 65), v0 = RandomVector(n, 66);
+        for (int threads : {1, 3, 8}) {
+            for (bool team : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "n=" << n << " threads=" << threads << " team=" << team);
+                SolveTeam::Run(team ? threads : 1, [&] {
+                    std::vector<cd> x = x0, r = r0, xs = x0, rs = r0;
+                    SquaresAndNorm const sums = cScaleFirstAndAddTwice(s, p, x, t, w, r, threads);
+                    cScaleFirstAndAdd(s, p, xs, threads);
+                    cScaleFirstAndAdd(t, w, rs, threads);
+                    EXPECT_EQ(x, xs);
+                    EXPECT_EQ(r, rs);
+                    EXPECT_EQ(sums.squares, cDot(rs, rs, threads));
+                    EXPECT_EQ(sums.norm, cTwoNorm(rs, threads));
+
+                    x = x0, r = r0, xs = x0, rs = r0;
+                    cScaleFirstAndAddTwice(0.75, p, x, -0.75, w, r, threads);
+                    cScaleFirstAndAdd(0.75, p, xs, threads);
+                    cScaleFirstAndAdd(-0.75, w, rs, threads);
+                    EXPECT_EQ(x, xs);
+                    EXPECT_EQ(r, rs);
+
+                    std::vector<cd> y = x0, ys = x0;
+                    EXPECT_EQ(cScaleFirstAndAddAndNorm(1.25, w, y, r0, threads), cTwoNorm(r0, threads));
+                    cScaleFirstAndAdd(1.25, w, ys, threads);
+                    EXPECT_EQ(y, ys);
+
+                    y = v0, ys = v0;
+                    double const norm = cScaleSecondAndAddAndNorm(w, -s, y, threads);
+                    cScaleSecondAndAdd(w, -s, ys, threads);
+                    EXPECT_EQ(y, ys);
+                    EXPECT_EQ(norm, cTwoNorm(ys, threads));
+
+                    y = v0, ys = v0;
+                    cd const squares = cScaleAndDot(w, 0.125, y, threads);
+                    cScale(w, 0.125, ys, threads);
+                    EXPECT_EQ(y, ys);
+                    EXPECT_EQ(squares, cDot(ys, ys, threads));
+
+                    std::vector<cd> d = d0, ds = d0, v = v0, vs = v0;
+                    x = x0, xs = x0;
+                    cd const delta = cScaleAndAddTwiceAndScale(s, p, 0.3, d, x, 2.5, v, threads);
+                    cScaleAndAdd(s, p, 0.3, ds, threads);
+                    cAdd(ds, xs, threads);
+                    cScale(vs, 2.5, vs, threads);
+                    EXPECT_EQ(d, ds);
+                    EXPECT_EQ(x, xs);
+                    EXPECT_EQ(v, vs);
+                    EXPECT_EQ(delta, cDot(vs, vs, threads));
+                });
+            }
+        }
+    }
+}
+
+// An entry stored below the diagonal stands for the same symmetric entry. The scaled product on
+// one block of rows then must scale and test each y_i only once every row is done, since such an
+// entry adds to an earlier y_i.
+TEST(PackedProduct, EntryBelowTheDiagonalInTheScaledProduct)
+{
+    // A = [[4, 1], [1, 9]] with the 1 stored at (1, 0).
+    Matrix const A = MakeMatrix({{{0, cd(4.0, 0.0)}}, {{1, cd(9.0, 0.0)}, {0, cd(1.0, 0.0)}}});
+    std::vector<cd> const d = {cd(0.5, 0.0), cd(1.0 / 3.0, 0.0)};
+    std::vector<cd> const x = {cd(1.0, 0.0), cd(1.0, 0.0)};
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        PackedSymmetricMatrix packed(A, threads);
+        for (bool conjugate : {false, true}) {
+            std::vector<cd> work(2), y(2), steps(2);
+            std::vector<cd> scaledX = {x[0] * d[0], x[1] * d[1]};
+            if (conjugate) {
+                cScaledConjgMultSym(packed, d, x, work, y);
+                cConjgMultSym(A, scaledX, steps, threads);
+            } else {
+                cScaledMultSym(packed, d, x, work, y);
+                cMultSym(A, scaledX, steps, threads);
+            }
+            for (int i = 0; i < 2; ++i)
+                steps[i] = d[i] * steps[i];
+            EXPECT_EQ(y, steps);
+            // D*A*D*x = (7/6, 7/6).
+            EXPECT_NEAR(std::abs(y[0] - cd(7.0 / 6.0, 0.0)), 0.0, 1e-15);
+            EXPECT_NEAR(std::abs(y[1] - cd(7.0 / 6.0, 0.0)), 0.0, 1e-15);
+        }
+    }
+}
+
+// The fast product redoes itself with the standard complex arithmetic when a not-a-number comes
+// out; an entry below the diagonal can bring one into an earlier y_i after that y_i was tested.
+TEST(PackedProduct, NotANumberFromAnEntryBelowTheDiagonalIsRecovered)
+{
+    double const inf = std::numeric_limits<double>::infinity();
+    // Row 1 holds only the entry (1, 0): y_0 gets 1*x_1 = 1*(inf + inf i), whose textbook product is
+    // not-a-number in both parts where the standard one gives (inf, inf); y_1 gets 1*x_0 = 1.
+    Matrix const A = MakeMatrix({{{0, cd(4.0, 0.0)}}, {{0, cd(1.0, 0.0)}}});
+    std::vector<cd> const x = {cd(1.0, 0.0), cd(inf, inf)};
+    cd const standard = cd(4.0, 0.0) * x[0] + cd(1.0, 0.0) * x[1];
+    ASSERT_EQ(standard, cd(inf, inf));
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::vector<cd> y(2);
+        cMultSym(A, x, y, threads);
+        EXPECT_EQ(y[0], standard);
+        EXPECT_EQ(y[1], cd(1.0, 0.0));
+        std::vector<cd> const d = {cd(1.0, 0.0), cd(1.0, 0.0)};
+        std::vector<cd> work(2);
+        PackedSymmetricMatrix packed(A, threads);
+        cScaledMultSym(packed, d, x, work, y);
+        EXPECT_EQ(y[0], standard);
+        EXPECT_EQ(y[1], cd(1.0, 0.0));
+    }
+}
+
+// The scaled product reads the work vector, not x: a column beyond the rows must lie inside the
+// work vector, as the three separate steps require, however long x and y are.
+TEST(PackedProduct, ScaledProductRefusesAColumnBeyondTheWorkVector)
+{
+    Matrix const A = MakeMatrix({{{0, cd(2.0, 0.0)}, {3, cd(1.0, 0.0)}}, {{1, cd(3.0, 0.0)}}});
+    std::vector<cd> const d = {cd(1.0, 0.0), cd(1.0, 0.0)};
+    std::vector<cd> const x(4, cd(1.0, 0.0));
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        PackedSymmetricMatrix packed(A, threads);
+        std::vector<cd> work(2), y(4);
+        EXPECT_THROW(cMultSym(A, work, y, threads), std::out_of_range);
+        EXPECT_THROW(cScaledMultSym(packed, d, x, work, y), std::out_of_range);
+        EXPECT_THROW(cScaledConjgMultSym(packed, d, x, work, y), std::out_of_range);
+        // With a work vector long enough the product runs, reading the work vector beyond the rows.
+        std::vector<cd> longWork(4, cd(0.0, 0.0));
+        cScaledMultSym(packed, d, x, longWork, y);
+        EXPECT_EQ(y[0], cd(2.0, 0.0));
+    }
+}
+
+// A solve's team runs every part of every job exactly once, whichever member takes it; a kernel
+// called from inside a part runs on the member itself; an exception of the solve comes out of the
+// team after the team has ended, and the next team works.
+TEST(SolveTeam, RunsEveryPartOnceAndPassesExceptionsOn)
+{
+    EXPECT_GE(AvailableProcessors(), 1);
+    EXPECT_EQ(UsableThreadCount(0), 1);
+    EXPECT_EQ(UsableThreadCount(1), 1);
+    EXPECT_EQ(UsableThreadCount(1000), AvailableProcessors());
+    for (int threads : {1, 2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        std::vector<int> counts(97, 0);
+        std::vector<double> sums(97, 0.0);
+        std::vector<cd> const v = RandomVector(20000, 71);
+        SolveTeam::Run(threads, [&] {
+            for (int job = 0; job < 200; ++job) {
+                SolveTeam::ForEach(97, threads, [&](int p) {
+                    ++counts[p];
+                    if (job == 0)
+                        sums[p] = cTwoNorm(v, threads);
+                });
+            }
+        });
+        for (int p = 0; p < 97; ++p) {
+            EXPECT_EQ(counts[p], 200) << p;
+            EXPECT_EQ(sums[p], cTwoNorm(v, threads)) << p;
+        }
+        EXPECT_THROW(SolveTeam::Run(threads,
+                                    [&] {
+                                        SolveTeam::ForEach(8, threads, [&](int) {});
+                                        throw std::runtime_error("stop");
+                                    }),
+                     std::runtime_error);
+        int ran = 0;
+        SolveTeam::Run(threads, [&] { SolveTeam::ForEach(1, threads, [&](int) { ++ran; }); });
+        EXPECT_EQ(ran, 1);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstring>
 #include <regex>
@@ -537,5 +539,132 @@ TEST(SolverThreads, RepeatableAndEquivalentToOneThread)
             for (unsigned int i = 0; i < n; i += 97)
                 EXPECT_LT(std::abs(four.x[i] - one.x[i]), 1e-8) << i;
         }
+    }
+}
+
+namespace {
+
+// A banded complex symmetric system with couplings across every thread's rows.
+Matrix BandedSystem(unsigned int n)
+{
+    Matrix A;
+    A.Rows().resize(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        if (i + 1 < n)
+            A.Rows()[i].push_back(std::make_pair(i + 1, cd(-1.0, 0.1)));
+        if (i % 5 == 0 && i + n / 3 < n)
+            A.Rows()[i].push_back(std::make_pair(i + n / 3, cd(0.5, -0.2)));
+        A.Rows()[i].push_back(std::make_pair(i, cd(4.0 + (i % 7) * 0.5, 0.3)));
+    }
+    return A;
+}
+
+CVector SmoothRightHandSide(unsigned int n)
+{
+    CVector b(n);
+    for (unsigned int i = 0; i < n; ++i)
+        b[i] = cd(std::cos(0.01 * i), 1.0);
+    return b;
+}
+
+} // namespace
+
+// A solve that may release the matrix packs it in its place: the matrix ends without rows, and the
+// solution and the report are those of the solve that keeps it, bit for bit. A zero right-hand
+// side ends the solve before the matrix is touched.
+TEST(SolverFrame, ReleasedMatrixGivesTheSameSolve)
+{
+    for (unsigned int n : {300u, 20000u}) {
+        for (Kind kind : {BiCG, QMR, CG}) {
+            for (const char* preconditioner : {"None", "Diagonal"}) {
+                for (unsigned int threads : {1u, 4u}) {
+                    SCOPED_TRACE(testing::Message() << n << " " << KindName(kind) << " " << preconditioner << " "
+                                                    << threads);
+                    auto solve = [&](bool release, std::string& text, std::size_t& rowsAfter) {
+                        Matrix A = BandedSystem(n);
+                        CVector b = SmoothRightHandSide(n), x(n, cd(0.0, 0.0));
+                        boost::shared_ptr<ComplexSolver> solver =
+                            MakeSolver(kind, kind == CG ? 40 : 300, 50, 1e-9, preconditioner, threads);
+                        solver->SetReleaseMatrix(release);
+                        CoutCapture capture;
+                        solver->Solve(A, b, x);
+                        text = WithoutTime(capture.Text());
+                        rowsAfter = A.Rows().size();
+                        return x;
+                    };
+                    std::string kept, released;
+                    std::size_t keptRows = 0, releasedRows = 0;
+                    CVector const a = solve(false, kept, keptRows), c = solve(true, released, releasedRows);
+                    EXPECT_EQ(a, c);
+                    EXPECT_EQ(kept, released);
+                    EXPECT_EQ(keptRows, n);
+                    EXPECT_EQ(releasedRows, 0u);
+                }
+            }
+        }
+    }
+    Matrix A = BandedSystem(10);
+    CVector zero(10, cd(0.0, 0.0)), x(10, cd(1.0, 0.0));
+    BiCGComplexSolver solver(2, 10, 1, 1e-9, String("None"));
+    solver.SetReleaseMatrix(true);
+    CoutCapture capture;
+    solver.Solve(A, zero, x);
+    EXPECT_EQ(A.Rows().size(), 10u);
+    EXPECT_NE(capture.Text().find("||b|| = 0"), std::string::npos);
+}
+
+// A thread count above the processors the process may use gives the solve of the usable count,
+// bit for bit, and the report says so; the report of a count that fits says nothing.
+TEST(SolverThreads, CountCappedByTheUsableProcessors)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    if (CPU_COUNT(&original) < 2)
+        GTEST_SKIP() << "needs two processors";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &original)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    unsigned int const n = 20000;
+    auto solve = [&](unsigned int threads, std::string& text) {
+        Matrix A = BandedSystem(n);
+        CVector b = SmoothRightHandSide(n), x(n, cd(0.0, 0.0));
+        BiCGComplexSolver solver(threads, 300, 50, 1e-9, String("Diagonal"));
+        CoutCapture capture;
+        solver.Solve(A, b, x);
+        text = WithoutTime(capture.Text());
+        return x;
+    };
+    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+    std::string eight, twoText, oneText;
+    CVector const capped = solve(8, eight), usable = solve(2, twoText);
+    solve(1, oneText);
+    sched_setaffinity(0, sizeof(original), &original);
+    EXPECT_EQ(capped, usable);
+    std::string const line = "Threads         : 2 (8 requested, 2 processors available)\n";
+    std::size_t const at = eight.find(line);
+    ASSERT_NE(at, std::string::npos) << eight;
+    EXPECT_EQ(std::string(eight).erase(at, line.size()), twoText);
+    EXPECT_EQ(twoText.find("Threads "), std::string::npos);
+    EXPECT_EQ(oneText.find("Threads "), std::string::npos);
+}
+
+// The scaled solve of a matrix with an entry stored below the diagonal: A = [[4, 1], [1, 9]] with
+// the 1 stored at (1, 0) is the symmetric matrix, and two iterations solve the 2 x 2 system.
+TEST(DiagonalScaling, EntryStoredBelowTheDiagonal)
+{
+    for (unsigned int threads : {1u, 4u}) {
+        Matrix A = MakeMatrix({{{0, cd(4.0, 0.0)}}, {{1, cd(9.0, 0.0)}, {0, cd(1.0, 0.0)}}});
+        CVector b = {cd(5.0, 0.0), cd(10.0, 0.0)}, x(2, cd(0.0, 0.0));
+        BiCGComplexSolver solver(threads, 50, 100, 1e-10, String("Diagonal"));
+        CoutCapture capture;
+        solver.Solve(A, b, x);
+        EXPECT_LE(solver.Iterations(), 2u) << threads;
+        EXPECT_NE(capture.Text().find("CONVERGENCE ACHIEVED"), std::string::npos);
+        EXPECT_LT(std::abs(x[0] - cd(1.0, 0.0)) + std::abs(x[1] - cd(1.0, 0.0)), 1e-12);
     }
 }
