@@ -194,67 +194,83 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
         mBlockRow[p] = lo;
     }
 
-    // Copy the entries block by block, noting each block's largest column and whether some entry
-    // lies below the diagonal. Taking the matrix' place, each row is freed once copied and the
-    // freed memory goes back to the system every few megabytes, so that the copy and the matrix
-    // are never both held in full.
+    // Copy the entries; then note each block's largest column and whether some entry lies below
+    // the diagonal, from the copy. Taking the matrix' place, the rows are copied a sixteenth of
+    // their storage at a time: each sixteenth is freed once copied and its memory goes back to the
+    // system, so that the copy and the matrix are never both held in full.
     struct BlockFacts {
         std::size_t columnEnd = 0;
         std::size_t columnEndRow = 0;
         bool below = false;
     };
-    std::vector<PartSlot<BlockFacts> > facts(count);
-    // Freed bytes between two hand-backs: an eighth of the rows' storage, at least 16 MB. Each
-    // hand-back walks the whole heap, so a fixed share keeps their total cost in proportion to
-    // the matrix, while the copy grows by an eighth at most before the rows' memory follows.
-    std::size_t rowBytes = 0;
-    if (take) {
-        for (std::size_t i = 0; i < n; ++i)
-            rowBytes += rows[i].capacity() * sizeof(rows[i][0]);
-    }
-    std::size_t const kTrimBytes = std::max(std::size_t(16) << 20, rowBytes / 8);
-    // A small matrix is not worth the walks.
-    bool const handBack = rowBytes >= kTrimBytes;
-    auto copyRow = [&](std::size_t i, BlockFacts& f) {
-        std::size_t k = mRowStart[i];
-        for (auto const& entry : rows[i]) {
-            new (mColumns + k) std::uint32_t(entry.first);
-            new (mValues + k) ComplexType(entry.second);
-            ++k;
-            std::size_t const c = entry.first;
-            if (c + 1 > f.columnEnd || (c + 1 == f.columnEnd && i < f.columnEndRow)) {
-                f.columnEnd = c + 1;
-                f.columnEndRow = i;
+    auto copyRows = [&](std::size_t r0, std::size_t r1) {
+        for (std::size_t i = r0; i < r1; ++i) {
+            std::size_t k = mRowStart[i];
+            for (auto const& entry : rows[i]) {
+                new (mColumns + k) std::uint32_t(entry.first);
+                new (mValues + k) ComplexType(entry.second);
+                ++k;
             }
-            f.below |= c < i;
         }
     };
-    if (!take) {
-        RunParts(parts, threads, true, [&](int p) {
-            BlockFacts f;
-            for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i)
-                copyRow(i, f);
-            facts[p].value = f;
+    // Rows [r0, r1) copied on the threads, in parts of about equal numbers of entries.
+    auto copyRange = [&](std::size_t r0, std::size_t r1) {
+        std::size_t const e0 = mRowStart[r0], e1 = mRowStart[r1];
+        int const pieces = threads > 1 && e1 - e0 >= kernel_parts::CurrentThresholds().entries ? PartCount(threads) : 1;
+        RunParts(pieces, threads, true, [&](int q) {
+            auto firstRow = [&](int piece) {
+                std::size_t const target = e0 + (e1 - e0) / pieces * piece;
+                return piece == pieces ? r1 : std::size_t(std::upper_bound(mRowStart + r0, mRowStart + r1, target) - mRowStart - 1);
+            };
+            std::size_t const a = q == 0 ? r0 : std::max(r0, firstRow(q));
+            std::size_t const b = std::max(a, firstRow(q + 1));
+            copyRows(a, b);
         });
+    };
+    if (!take) {
+        copyRange(0, n);
     } else {
-        // Each row is freed once copied, and the freed memory goes back to the system every
-        // kTrimBytes.
-        std::size_t freed = 0;
-        for (std::size_t p = 0; p < count; ++p) {
-            for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i) {
-                copyRow(i, facts[p].value);
-                freed += rows[i].capacity() * sizeof(rows[i][0]);
+        std::size_t rowBytes = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            rowBytes += rows[i].capacity() * sizeof(rows[i][0]);
+        // Each hand-back walks the whole heap, so their number is fixed; a small matrix is not
+        // worth the walks.
+        std::size_t const kHandBackBytes = std::size_t(4) << 20;
+        std::size_t const share = rowBytes / 16;
+        bool const handBack = share >= kHandBackBytes;
+        std::size_t r0 = 0;
+        while (r0 < n) {
+            std::size_t r1 = r0, bytes = 0;
+            while (r1 < n && (bytes < share || r1 == r0))
+                bytes += rows[r1++].capacity() * sizeof(rows[0][0]);
+            if (!handBack)
+                r1 = n;
+            copyRange(r0, r1);
+            for (std::size_t i = r0; i < r1; ++i)
                 ComplexSparseMatrixType::RowType().swap(rows[i]);
-                if (handBack && freed >= kTrimBytes) {
-                    ReturnFreedMemory();
-                    freed = 0;
-                }
-            }
+            if (handBack)
+                ReturnFreedMemory();
+            r0 = r1;
         }
         A.FreeData();
         if (handBack)
             ReturnFreedMemory();
     }
+    std::vector<PartSlot<BlockFacts> > facts(count);
+    RunParts(parts, threads, true, [&](int p) {
+        BlockFacts f;
+        for (std::size_t i = mBlockRow[p]; i < mBlockRow[p + 1]; ++i) {
+            for (std::size_t k = mRowStart[i]; k < mRowStart[i + 1]; ++k) {
+                std::size_t const c = mColumns[k];
+                if (c + 1 > f.columnEnd) {
+                    f.columnEnd = c + 1;
+                    f.columnEndRow = i;
+                }
+                f.below |= c < i;
+            }
+        }
+        facts[p].value = f;
+    });
 
     for (std::size_t p = 0; p < count; ++p) {
         BlockFacts const& f = facts[p].value;
