@@ -38,7 +38,7 @@ run() { # label mode dir option program [wrapper...]
         while (<$p>) { my $now = time;
             if (/^Solving linear system/) { $st = $now } elsif (/^Solver finished/) { $sum += $now - $st }
             elsif (/^Iterations\s+:\s+(\d+)/) { $it = $1 } }
-        close $p; printf "%.2f %.2f %s", $sum, time - $t0, $it;' -- "$@" "$program" g) |
+        close $p; printf "%.2f %.2f %s\n", $sum, time - $t0, $it;' -- "$@" "$program" g) |
         { read -r solve whole iterations
           printf "%-34s %-9s %-10s %-5s %8s s %8s s %6s it  [load %s]\n" "$label" "$mode" \
               "$(basename "$(dirname "$(dirname "$program")")")/$(basename "$program")" "$option" "$solve" "$whole" \
