@@ -14,7 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include <boost/shared_ptr.hpp>
+
 #include "core/csr_matrix.h"
+#include "core/oxlume_string.h"
+#include "solvers/bicg_complex_solver.h"
+#include "solvers/cg_complex_solver.h"
+#include "solvers/qmr_complex_solver.h"
 
 namespace solvers_test {
 
@@ -76,6 +82,32 @@ inline Matrix MakeMatrix(std::vector<std::vector<std::pair<unsigned int, cd> > >
         for (auto const& entry : rows[i])
             A.Rows()[i].push_back(entry);
     return A;
+}
+
+// The three iterative solvers, by kind.
+enum Kind { BiCG, QMR, CG };
+
+inline const char* KindName(Kind kind)
+{
+    return kind == BiCG ? "Bi-Conjugate Gradient" : kind == QMR ? "Quasi-Minimal Residual" : "Conjugate Gradient";
+}
+
+inline boost::shared_ptr<Oxlume::ComplexSolver> MakeSolver(Kind kind, unsigned int maxIterations,
+                                                           unsigned int printInterval, double tolerance,
+                                                           const char* preconditioner, unsigned int threads = 1)
+{
+    Oxlume::String name(preconditioner);
+    switch (kind) {
+    case BiCG:
+        return boost::shared_ptr<Oxlume::BiCGComplexSolver>(
+            new Oxlume::BiCGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
+    case QMR:
+        return boost::shared_ptr<Oxlume::QMRComplexSolver>(
+            new Oxlume::QMRComplexSolver(threads, maxIterations, printInterval, tolerance, name));
+    default:
+        return boost::shared_ptr<Oxlume::CGComplexSolver>(
+            new Oxlume::CGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
+    }
 }
 
 } // namespace solvers_test

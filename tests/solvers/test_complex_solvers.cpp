@@ -18,36 +18,18 @@
 using namespace Oxlume;
 using solvers_test::cd;
 using solvers_test::CoutCapture;
+using solvers_test::Kind;
+using solvers_test::KindName;
+using solvers_test::MakeSolver;
+using solvers_test::BiCG;
+using solvers_test::QMR;
+using solvers_test::CG;
 using solvers_test::MakeMatrix;
 using solvers_test::Matrix;
 
 namespace {
 
 typedef Vector<cd> CVector;
-
-enum Kind { BiCG, QMR, CG };
-
-const char* KindName(Kind kind)
-{
-    return kind == BiCG ? "Bi-Conjugate Gradient" : kind == QMR ? "Quasi-Minimal Residual" : "Conjugate Gradient";
-}
-
-boost::shared_ptr<ComplexSolver> MakeSolver(Kind kind, unsigned int maxIterations, unsigned int printInterval,
-                                            double tolerance, const char* preconditioner, unsigned int threads = 1)
-{
-    String name(preconditioner);
-    switch (kind) {
-    case BiCG:
-        return boost::shared_ptr<BiCGComplexSolver>(
-            new BiCGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
-    case QMR:
-        return boost::shared_ptr<QMRComplexSolver>(
-            new QMRComplexSolver(threads, maxIterations, printInterval, tolerance, name));
-    default:
-        return boost::shared_ptr<CGComplexSolver>(
-            new CGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
-    }
-}
 
 // The wall-clock seconds vary; everything else of the report is fixed.
 std::string WithoutTime(std::string const& text)

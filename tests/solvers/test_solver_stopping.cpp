@@ -19,29 +19,17 @@
 using namespace Oxlume;
 using solvers_test::cd;
 using solvers_test::CoutCapture;
+using solvers_test::Kind;
+using solvers_test::KindName;
+using solvers_test::MakeSolver;
+using solvers_test::BiCG;
+using solvers_test::QMR;
+using solvers_test::CG;
 using solvers_test::Matrix;
 
 namespace {
 
 typedef Vector<cd> CVector;
-
-enum Kind { BiCG, QMR, CG };
-
-const char* KindName(Kind kind)
-{
-    return kind == BiCG ? "Bi-Conjugate Gradient" : kind == QMR ? "Quasi-Minimal Residual" : "Conjugate Gradient";
-}
-
-boost::shared_ptr<ComplexSolver> MakeSolver(Kind kind, unsigned int maxIterations, unsigned int printInterval,
-                                            double tolerance, const char* preconditioner)
-{
-    String name(preconditioner);
-    if (kind == BiCG)
-        return boost::shared_ptr<ComplexSolver>(new BiCGComplexSolver(1, maxIterations, printInterval, tolerance, name));
-    if (kind == QMR)
-        return boost::shared_ptr<ComplexSolver>(new QMRComplexSolver(1, maxIterations, printInterval, tolerance, name));
-    return boost::shared_ptr<ComplexSolver>(new CGComplexSolver(1, maxIterations, printInterval, tolerance, name));
-}
 
 // A lossy complex symmetric Helmholtz-like system: scale * S^(1/2) T S^(1/2), T = tridiag(-1,
 // 2 - 0.3 + 0.05i, -1) (indefinite, so that the solvers need many iterations), S varying from
