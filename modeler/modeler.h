@@ -570,6 +570,8 @@ public:
     // solution must use the same.
     unsigned int solutionOrder = 0;
     bool solutionCurved = false;
+    // Angular frequency of the last solve; what reads the solution must use the same.
+    double solutionFrequency = 0.0;
     // True when a current source ("JE") entered the system since the last solve, and whether one
     // had entered the system of the last solve: without impressed currents the energy of the
     // scattering parameters can't exceed 1.

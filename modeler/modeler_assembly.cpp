@@ -56,8 +56,23 @@ void DescribeElements(std::ostringstream& text, unsigned order, bool curved)
 // the result would be wrong without a sign.
 void Modeler::CheckSolutionOrder(std::vector<int> const& ids, std::size_t corners, char const* operation) const
 {
-    if (solutionOrder == 0 || (solutionOrder == elementOrder && solutionCurved == curvedElements))
+    if (solutionOrder == 0)
         return;
+    if (solutionOrder == elementOrder && solutionCurved == curvedElements)
+    {
+        // The derived fields, the port quantities and the integrals take the angular frequency
+        // of the modeler: another one than the solve's gives them wrong, without a sign.
+        if (frequency == solutionFrequency)
+            return;
+        std::ostringstream message;
+        message << operation << ": the element with corners";
+        for (std::size_t i = 0; i < ids.size() && i < corners; ++i)
+            message << ' ' << ids[i];
+        message << " would read at " << frequency / (2.0 * 3.141592653589793)
+                << " Hz the solution solved at " << solutionFrequency / (2.0 * 3.141592653589793)
+                << " Hz; keep the frequency of the solve until everything that reads its solution has run";
+        throw std::invalid_argument(message.str());
+    }
     std::ostringstream message;
     message << operation << ": the element with corners";
     for (std::size_t i = 0; i < ids.size() && i < corners; ++i)

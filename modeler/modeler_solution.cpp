@@ -249,6 +249,7 @@ void Modeler::SolveProblem()
     SolveLinearSystem();
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;
+    solutionFrequency = frequency;
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {

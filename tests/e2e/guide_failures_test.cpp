@@ -98,7 +98,7 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
     const std::string big = "1" + std::string(300, '0') + ".0";
     const Case cases[] = {
         // A frequency cannot change inside the build, so these run from the main script.
-        {"zero frequency for the projections", Guide(2, 1, 2, 2),
+        {"projections at another frequency than the solve's", Guide(2, 1, 2, 2),
          [](const e2e::Scratch& d) {
              // The face leaves the port script, so that the one in the main script is its only projection.
              const std::string face = FirstPortFace(d, "PRWP");
@@ -107,7 +107,13 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
              d.Write("guide-5.dat", ports);
              InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 0;\n" + face);
          },
-         {"RWPortTE10_2nd: the angular frequency (w) of the element's property set is zero"}, false},
+         {"PRWP: the element with corners ", " would read at 0 Hz the solution solved at 1e+10 Hz; keep the frequency "
+          "of the solve until everything that reads its solution has run"}, false},
+        {"the magnetic field at another frequency than the solve's", Guide(2, 1, 2, 2),
+         [](const e2e::Scratch& d) {
+             InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 6283185307.17959;\nProblemType = CalculateH;\n");
+         },
+         {" would read at 1e+09 Hz the solution solved at 1e+10 Hz; keep the frequency of the solve"}, false},
         {"zero frequency for the port faces", Guide(2, 1, 2, 1),
          [](const e2e::Scratch& d) {
              InsertBefore(d, "guide.dat", "ProblemType = Build;", "ProblemFrequency = 0;\n" + FirstPortFace(d, "RWP"));

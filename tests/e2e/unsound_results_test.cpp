@@ -229,7 +229,7 @@ TEST(UnsoundResults, FrequencyWhoseSquareIsNotNormal)
                          EditScript(d, "guide.dat", "CalculateNodal(REAL_E);",
                                     "ProblemFrequency = " + tiny + ";\n" + face + "\nCalculateNodal(REAL_E);");
                      },
-                     {"RWPortTE10_2nd: ", cause}});
+                     {"PRWP: the element with corners ", " would read at 1.59155e-161 Hz the solution solved at 1e+10 Hz"}});
     ExpectEveryCaseRefused(cases);
 }
 
