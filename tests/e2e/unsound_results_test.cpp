@@ -199,8 +199,9 @@ TEST(UnsoundResults, TrueResidualDecidesTheVerdict)
     }
 }
 
-// A frequency whose square underflows (or overflows) the normal doubles is refused as zero is: by
-// the volume elements in a build, by the port faces in a projection.
+// A frequency whose square underflows (or overflows) the normal doubles is refused as zero is by the
+// volume elements in a build; a projection at such a frequency after the solve is refused as one at
+// another frequency than the solve's.
 TEST(UnsoundResults, FrequencyWhoseSquareIsNotNormal)
 {
     const std::string subnormal = NegativePowerOfTen(321), tiny = NegativePowerOfTen(160), huge = PowerOfTen(155);
