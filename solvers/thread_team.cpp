@@ -26,20 +26,11 @@ namespace Oxlume {
 
 int AvailableProcessors()
 {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        int const count = CPU_COUNT(&set);
-        if (count > 0)
-            return count;
-    }
-    long const online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
-#else
-    unsigned const count = std::thread::hardware_concurrency();
-    return count > 0 ? static_cast<int>(count) : 1;
-#endif
+    // The runtime counts the processors this process may use: the calling thread's mask while it
+    // binds no thread, else the processors of its places. The calling thread's own mask alone would
+    // say 1 once the runtime has bound it to one processor (OMP_PROC_BIND, OMP_PLACES).
+    int const count = omp_get_num_procs();
+    return count > 0 ? count : 1;
 }
 
 int UsableThreadCount(int requested)

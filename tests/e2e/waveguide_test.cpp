@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstdlib>
 
 #include "e2e/e2e_support.h"
 #include "solvers/kernel_parts.h"
@@ -326,3 +329,23 @@ TEST(Waveguide, ThreadCountChangesOnlyRounding)
 }
 
 } // namespace
+
+// A runtime told to bind its threads (OMP_PROC_BIND) ties the main thread to one processor; the
+// thread count is still capped by the processors of the process, not by that one.
+TEST(Waveguide, BoundThreadsKeepTheirCount)
+{
+    if (omp_get_num_procs() < 2)
+        GTEST_SKIP() << "needs two processors";
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Guide(2, 1, 2, 1));
+    std::string script = e2e::ReadFile(dir.Path("guide.dat"));
+    const std::string group = "ElementsGroup = Guide;";
+    script.replace(script.find(group), group.size(), "ProblemType = 2pr;\n" + group);
+    dir.Write("guide.dat", script);
+    setenv("OMP_PROC_BIND", "true", 1);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    unsetenv("OMP_PROC_BIND");
+    ASSERT_EQ(0, r.Status) << r.Out << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find("CONVERGENCE ACHIEVED")) << r.Out;
+    EXPECT_EQ(std::string::npos, r.Out.find("Threads ")) << r.Out;
+}
