@@ -217,10 +217,31 @@ void Kernel::ReadBuildScripts()
     ReadCompanionScript("-5.dat", "Build");
 }
 
+void Kernel::PrintResultMesh()
+{
+    // Refused before the mesh is started: a mesh opened inside the open one could never be
+    // written. A stage that fails half-way leaves its mesh open; the output ends it when it
+    // closes the results file.
+    RefuseReentry("-1.dat", "PrintHOMesh");
+    OutputPtr->PrintMeshNodes(1);
+    PrintHOMeshStage = true;
+    HOElementCounter = 0;
+    ReadCompanionScript("-1.dat", "PrintHOMesh");
+    OutputPtr->CloseHOMeshFile();
+}
+
 void Kernel::SetProblemTypeWhileAssembling(const String& word)
 {
     String statement;
     statement << "\"ProblemType = " << word << "\" in " << StatementPlace();
+    if (word == "PrintHOMesh") {
+        // Writing the result mesh changes nothing of the system being built: it runs as anywhere
+        // else, and the build then goes on with every statement after it.
+        LowerStageFlags();
+        PrintResultMesh();
+        BuildStage = true;
+        return;
+    }
     if (IsStageWord(word)) {
         String message;
         message << statement << ": a stage cannot start while the \"Build\" stage is assembling its system (it "
@@ -309,15 +330,7 @@ void Kernel::SetProblemType(const String& word)
         FindSing6LStage = true;
         ReadCompanionScript("-1.dat", "FindSing6L");
     } else if (word == "PrintHOMesh") {
-        // Refused before the mesh is started: a mesh opened inside the open one could never be
-        // written. A stage that fails half-way leaves its mesh open; the output ends it when it
-        // closes the results file.
-        RefuseReentry("-1.dat", "PrintHOMesh");
-        OutputPtr->PrintMeshNodes(1);
-        PrintHOMeshStage = true;
-        HOElementCounter = 0;
-        ReadCompanionScript("-1.dat", "PrintHOMesh");
-        OutputPtr->CloseHOMeshFile();
+        PrintResultMesh();
     } else if (word == "CalculateH") {
         CalculateHStage = true;
         ModelerPtr->IniHDerivation();

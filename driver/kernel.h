@@ -115,10 +115,13 @@ private:
     bool BuildRunning = false;
     bool BuildSolved = false;
     bool BuildAssembling() const { return BuildRunning && !BuildSolved; }
-    // A "ProblemType" statement inside a build that is assembling: a stage is refused, and so is an
+    // A "ProblemType" statement inside a build that is assembling: a stage other than "PrintHOMesh"
+    // (which leaves the build running) is refused, and so is an
     // option that would change the order, the curved elements or the field mode; any other word
     // is applied and leaves the build running.
     void SetProblemTypeWhileAssembling(const String& word);
+    // The "PrintHOMesh" stage: the linear result mesh of the elements of "-1.dat".
+    void PrintResultMesh();
     // Refuses a frequency statement that would change the frequency of a running build.
     void RefuseFrequencyChangeInBuild(const char* statement, double w) const;
 };

@@ -189,6 +189,9 @@ TEST(RunningBuild, OptionsThatChangeNothingTheBuildDependsOnLeaveItRunning)
         {1, "guide-1.dat", "ProblemType = Frist;\n", "Warning! Unknown ProblemType ignored: Frist\n"},
         {1, "guide-2.dat", "ProblemType = 1st;\n", ""},
         {1, "guide-5.dat", "ProblemType = FSWRIF;\n", ""},
+        // Writing the result mesh changes nothing of the system: the port faces after it still count.
+        {1, "guide-2.dat", "ProblemType = PrintHOMesh;\n", ""},
+        {2, "guide-5.dat", "ProblemType = PrintHOMesh;\n", ""},
         // The frequency the build already has, in a build of one frequency.
         {1, "guide-2.dat", "ProblemFrequency = %F;\n", ""},
     };
