@@ -99,3 +99,17 @@ TEST(Refusals, ExtraArgumentsChangeNothing)
 }
 
 } // namespace
+
+// A syntax error in a companion script is named by its line and that script, not by the statement
+// of the main script that read it.
+TEST(Refusals, SyntaxErrorInACompanionScriptNamesThatScript)
+{
+    e2e::Scratch dir;
+    dir.Write("case.dat", "No[1] = P(0.0, 0.0, 0.0);\nProblemType = CreateHONodes;\n");
+    dir.Write("case-1.dat", "// elements\nNo[2] = P(1.0, 0.0, 0.0)\nNo[3] = P(0.0, 1.0, 0.0);\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "case");
+    EXPECT_EQ(1, r.Status);
+    EXPECT_NE(std::string::npos, r.Err.find("Pars error in line no 3")) << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find("The statement that failed is in line 3 of case-1.dat.")) << r.Err;
+    EXPECT_EQ(std::string::npos, r.Err.find("of case.dat")) << r.Err;
+}
