@@ -22,8 +22,10 @@ const char* const kAnalysisName = "TIRVO";
 // one beyond the largest float, would be stored as infinite. `node_values(node, values, names)`
 // gives the values one node writes (a vector's modulus included, which the file stores too) and
 // their names, and returns their count.
+// A logarithm of a modulus may be minus infinity: the logarithm of a field that is exactly zero at
+// a node, which the file stores as such.
 template <class TNodeValues>
-void RequireStorableValues(Model& model, String const& name, TNodeValues node_values)
+void RequireStorableValues(Model& model, String const& name, TNodeValues node_values, bool logarithm = false)
 {
     Model::NodesArrayType& nodes = model.GetNodesArray();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -33,6 +35,8 @@ void RequireStorableValues(Model& model, String const& name, TNodeValues node_va
         for (int k = 0; k < count; ++k) {
             const bool finite = std::isfinite(values[k]);
             if (finite && std::fabs(values[k]) <= std::numeric_limits<float>::max())
+                continue;
+            if (logarithm && values[k] == -std::numeric_limits<double>::infinity())
                 continue;
             std::ostringstream message;
             message << "Print(" << name << "): at node " << nodes[i]->Id << " the " << names[k] << " is "
@@ -197,11 +201,15 @@ void VyxOutput::PrintResult(String const& name, int result_type, TWriteNode writ
 void VyxOutput::Print(const Variable<double>& rVariable)
 {
     Model& model = *mpModel;
-    RequireStorableValues(model, rVariable.Name(), [&](Node& node, double* values, const char** names) {
-        values[0] = model(rVariable, node);
-        names[0] = "value";
-        return 1;
-    });
+    bool const logarithm = rVariable.Key() == LOG_MOD_E.Key() || rVariable.Key() == LOG_MOD_H.Key();
+    RequireStorableValues(
+        model, rVariable.Name(),
+        [&](Node& node, double* values, const char** names) {
+            values[0] = model(rVariable, node);
+            names[0] = "value";
+            return 1;
+        },
+        logarithm);
     PrintResult(rVariable.Name(), Vyx_Scalar, [&](Node& node) {
         return Vyx_WriteScalar(node.Id, model(rVariable, node)) != 0;
     });

@@ -72,6 +72,13 @@ TEST(StorableValues, ValuesBeyondTheFilesFloatsAreRefusedBeforeTheResultIsWritte
          "Print(rE): at node 2 the modulus is 4.24264e+38, which does not fit"},
         {"matrix entry", [](Model& m, Node& n) { m(STRESS6, n) = Row({1, 2, 3, 4, 5, -1e39}); }, printMatrix,
          "Print(S6): at node 2 the entry 6 is -1e+39, which does not fit"},
+        // The logarithm of a field that is zero at a node is minus infinity, stored as such; only there.
+        {"logarithm of a zero field", [](Model& m, Node& n) { m(LOG_MOD_E, n) = -kInf; },
+         [](VyxOutput& o) { o.Print(LOG_MOD_E); }, ""},
+        {"logarithm that is not a number", [](Model& m, Node& n) { m(LOG_MOD_E, n) = kNaN; },
+         [](VyxOutput& o) { o.Print(LOG_MOD_E); }, "Print(log(mod(E))): at node 2 the value is nan, not a finite number"},
+        {"minus infinity elsewhere", scalar(-kInf), printScalar,
+         "Print(Joule_heating): at node 2 the value is -inf, not a finite number"},
         // A row of another length writes nothing, so nothing of it is checked.
         {"matrix row not written", [](Model& m, Node& n) { m(STRESS6, n) = Row({1, 2, 3, 4, 5, kNaN, 7}); },
          printMatrix, ""},
