@@ -97,8 +97,12 @@ void CheckTrueResidual(ComplexSolver const& solver)
         std::ostringstream message;
         message << "Solve: the true relative residual ||Ax-b||/||b|| of the iterative solve is " << relative
                 << " (solver estimation " << solver.Estimation()
-                << "), not below 1: the solution is worse than none; the initial guess (\"RFIG\", "
-                   "\"vector_Xo.dat\") or the system holds values far out of scale";
+                << "), not below 1: the solution is worse than none; ";
+        if (solver.Iterations() >= solver.MaxIterations())
+            message << "the solve stopped at its limit of " << solver.MaxIterations()
+                    << " iterations before it got anywhere: raise the limit (the first number of \"LinearSolver\")";
+        else
+            message << "the initial guess (\"RFIG\", \"vector_Xo.dat\") or the system holds values far out of scale";
         throw std::runtime_error(message.str());
     }
     if (solver.Estimation() <= solver.Tolerance() && !solver.Converged())

@@ -46,6 +46,7 @@ public:
     void SetReleaseMatrix(bool release) { releaseMatrix = release; }
 
     unsigned int Iterations() const { return iterations; }
+    unsigned int MaxIterations() const { return maxIterations; }
     double ResidualNorm() const { return residualNorm; }
     double RhsNorm() const { return rhsNorm; }
     double Estimation() const { return estimation; }

@@ -109,6 +109,16 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
          },
          {"PRWP: the element with corners ", " would read at 0 Hz the solution solved at 1e+10 Hz; keep the frequency "
           "of the solve until everything that reads its solution has run"}, false},
+        {"an iteration limit that stops the solve while it is worse than none", Guide(2, 1, 2, 2),
+         [](const e2e::Scratch& d) {
+             EditLines(d, "guide-5.dat", [](const std::string& line) {
+                 return line.compare(0, 12, "LinearSolver") == 0
+                            ? std::string("LinearSolver None = Bi_Conjugate_Gradient(3, 1000, 0.0000000001);")
+                            : line;
+             });
+         },
+         {"Solve: the true relative residual ||Ax-b||/||b|| of the iterative solve is ",
+          "the solve stopped at its limit of 3 iterations before it got anywhere: raise the limit"}, false},
         {"the magnetic field at another frequency than the solve's", Guide(2, 1, 2, 2),
          [](const e2e::Scratch& d) {
              InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 6283185307.17959;\nProblemType = CalculateH;\n");
