@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/waveguide_case.h"
+
 namespace e2e
 {
 
@@ -90,6 +92,23 @@ inline std::string MissingInSequence(const std::string& out, const std::vector<s
 const char* const kErrorBlock =
     "\n!!!!!!!!!!!! Check materials !!!!!!!!!!!!!\n\nTIRVO will not continue building.\n"
     "Please, check materials and start again...\n\n";
+
+// The small guide of 2 x 1 x 2 cells, 10 mm long (24 tetrahedra: node i, j, k, i = 0..2, j = 0..1,
+// k = 0..2, is 1 + i + 3j + 6k), at one frequency or swept over 9 and 10 GHz.
+inline tirvo_tools::WaveguideCase SmallGuide(int order, bool sweep = false)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 2;
+    c.ny = 1;
+    c.nz = 2;
+    c.L = 0.01;
+    c.order = order;
+    c.sweep = sweep;
+    c.fStart = 9e9;
+    c.fEnd = 10e9;
+    c.fStep = 1e9;
+    return c;
+}
 
 // A refused run: status 1, the cause on standard error, the error block and no end banner.
 inline void ExpectRefused(const RunResult& r, const std::string& cause)

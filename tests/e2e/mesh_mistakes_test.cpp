@@ -18,18 +18,6 @@
 namespace
 {
 
-// 2 x 1 x 2 cells, 24 tetrahedra: node i, j, k (i = 0..2, j = 0..1, k = 0..2) is 1 + i + 3j + 6k.
-tirvo_tools::WaveguideCase SmallGuide(int order)
-{
-    tirvo_tools::WaveguideCase c;
-    c.nx = 2;
-    c.ny = 1;
-    c.nz = 2;
-    c.L = 0.01;
-    c.order = order;
-    return c;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -173,7 +161,7 @@ TEST(MeshMistakes, AnElementOrFaceGivenTwiceInABuildIsRefusedNamingBothStatement
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(1));
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
         const std::string cause = c.Spoil(dir);
         ExpectRefusedWithoutResults(e2e::RunTirvo(dir, "guide"), cause, dir);
     }
@@ -184,7 +172,7 @@ TEST(MeshMistakes, AnElementOrFaceGivenTwiceInABuildIsRefusedNamingBothStatement
 TEST(MeshMistakes, FrequenciesStagesAndLaterBuildsReadTheScriptsAgainUnrefused)
 {
     e2e::Scratch dir;
-    tirvo_tools::WaveguideCase c = SmallGuide(2);
+    tirvo_tools::WaveguideCase c = e2e::SmallGuide(2);
     c.sweep = true;
     c.fStart = 9e9;
     c.fEnd = 11e9;
@@ -208,7 +196,7 @@ TEST(MeshMistakes, FrequenciesStagesAndLaterBuildsReadTheScriptsAgainUnrefused)
 TEST(MeshMistakes, ATetrahedronWithARepeatedCornerIsRefused)
 {
     e2e::Scratch dir;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(1));
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
     const int at = Append(dir, "guide-1.dat", "VE(1, 18, 8, 18, 1);");
     ExpectRefusedWithoutResults(e2e::RunTirvo(dir, "guide"),
                                 "VE at " + Place(at, "guide-1.dat") +
@@ -266,7 +254,7 @@ TEST(MeshMistakes, ContactStatementsTieOnlyCoincidentNodes)
 TEST(MeshMistakes, WallFacesAfterTheBuildStart)
 {
     e2e::Scratch reference;
-    tirvo_tools::WriteWaveguideCase(reference.Path("guide"), SmallGuide(2));
+    tirvo_tools::WriteWaveguideCase(reference.Path("guide"), e2e::SmallGuide(2));
     const e2e::RunResult expected = e2e::RunTirvo(reference, "guide");
     ASSERT_EQ(0, expected.Status) << expected.Err;
     const std::string sLines = SLines(expected.Out);
@@ -286,7 +274,7 @@ TEST(MeshMistakes, WallFacesAfterTheBuildStart)
     {
         SCOPED_TRACE("walls among the port faces");
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(2));
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
         const int wall = moveWalls(dir, "guide-2.dat");
         const std::string face = LineText(dir, "guide-2.dat", wall).substr(12);
         const std::string corners = face.substr(0, face.size() - 3);
@@ -307,7 +295,7 @@ TEST(MeshMistakes, WallFacesAfterTheBuildStart)
         // A face inside the wall y = 0, away from its edges, whose nodes have the frame of that wall
         // from the first build start already; the second build start applies it to the same frame.
         SCOPED_TRACE("a wall face between two build starts");
-        tirvo_tools::WaveguideCase c = SmallGuide(2);
+        tirvo_tools::WaveguideCase c = e2e::SmallGuide(2);
         c.nx = 4;
         c.ny = 2;
         c.nz = 4;
@@ -340,7 +328,7 @@ TEST(MeshMistakes, WallFacesAfterTheBuildStart)
     {
         SCOPED_TRACE("walls with the volume elements, read before and after the build start");
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(2));
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
         moveWalls(dir, "guide-1.dat");
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         ASSERT_EQ(0, r.Status) << r.Err;

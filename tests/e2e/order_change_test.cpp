@@ -38,6 +38,18 @@ void InsertBefore(const e2e::Scratch& dir, const std::string& script, const std:
     dir.Write(script, s);
 }
 
+// Writes the small guide of order `order` with `statements` put in `script` in front of `before`,
+// or at its end when `before` is empty.
+void WriteCaseWith(const e2e::Scratch& dir, int order, const std::string& script, const std::string& before,
+                   const std::string& statements)
+{
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(order));
+    if (!before.empty())
+        InsertBefore(dir, script, before, statements);
+    else
+        dir.Write(script, e2e::ReadFile(dir.Path(script)) + statements);
+}
+
 TEST(OrderChange, NodeListsOfAnotherOrderAreRefusedAtEveryUse)
 {
     struct Case {
@@ -77,11 +89,7 @@ TEST(OrderChange, NodeListsOfAnotherOrderAreRefusedAtEveryUse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(c.Order));
-        if (*c.Before)
-            InsertBefore(dir, c.Script, c.Before, c.Statements);
-        else
-            dir.Write(c.Script, e2e::ReadFile(dir.Path(c.Script)) + c.Statements);
+        WriteCaseWith(dir, c.Order, c.Script, c.Before, c.Statements);
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         EXPECT_EQ(1, r.Status);
         EXPECT_NE(std::string::npos, r.Err.find(c.Cause)) << "standard error: " << r.Err;
@@ -164,11 +172,7 @@ TEST(OrderChange, WhatReadsTheSolutionRefusesAnotherOrderThanTheSolves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(c.Order));
-        if (*c.Before)
-            InsertBefore(dir, c.Script, c.Before, c.Statements);
-        else
-            dir.Write(c.Script, e2e::ReadFile(dir.Path(c.Script)) + c.Statements);
+        WriteCaseWith(dir, c.Order, c.Script, c.Before, c.Statements);
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         e2e::ExpectRefused(r, c.Cause);
         EXPECT_NE(std::string::npos, r.Err.find("keep the order of the solve until everything that reads its "

@@ -15,20 +15,6 @@
 namespace
 {
 
-tirvo_tools::WaveguideCase SmallGuide(int order, bool sweep = false)
-{
-    tirvo_tools::WaveguideCase c;
-    c.nx = 2;
-    c.ny = 1;
-    c.nz = 2;
-    c.L = 0.01;
-    c.order = order;
-    c.sweep = sweep;
-    c.fStart = 9e9;
-    c.fEnd = 10e9;
-    c.fStep = 1e9;
-    return c;
-}
 
 // Inserts `text` in front of the `nth` line of a script (1-based; 0 appends) and returns the line
 // the text starts on.
@@ -150,7 +136,7 @@ TEST(RunningBuild, StagesOptionsAndFrequenciesThatWouldSplitTheSystemAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(c.Order, c.Sweep));
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(c.Order, c.Sweep));
         const std::string text = Replace(c.Text, "%F", FrequencyText(dir));
         const int line = c.Line >= 0 ? InsertAtLine(dir, c.Script, c.Line, text)
                                      : InsertAtLine(dir, c.Script, LineOf(dir, c.Script, "Guide.Solve"), text);
@@ -167,8 +153,8 @@ TEST(RunningBuild, OptionsThatChangeNothingTheBuildDependsOnLeaveItRunning)
 {
     // Each word goes in the middle of the volume or port elements: every element after it is still
     // assembled, and the scattering parameters are those of the untouched case.
-    const std::string reference1 = ReferenceSLines(SmallGuide(1));
-    const std::string reference2 = ReferenceSLines(SmallGuide(2));
+    const std::string reference1 = ReferenceSLines(e2e::SmallGuide(1));
+    const std::string reference2 = ReferenceSLines(e2e::SmallGuide(2));
     ASSERT_NE(std::string::npos, reference1.find("Transmision (1)"));
     struct Case {
         int Order;
@@ -198,7 +184,7 @@ TEST(RunningBuild, OptionsThatChangeNothingTheBuildDependsOnLeaveItRunning)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Script) + ": " + c.Text);
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(c.Order));
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(c.Order));
         InsertAtLine(dir, c.Script, 3, Replace(c.Text, "%F", FrequencyText(dir)));
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         ASSERT_EQ(0, r.Status) << r.Err;

@@ -66,16 +66,6 @@ int WaitForExit(pid_t pid)
     return -1;
 }
 
-tirvo_tools::WaveguideCase SmallGuide(int order)
-{
-    tirvo_tools::WaveguideCase c;
-    c.nx = 2;
-    c.ny = 1;
-    c.nz = 2;
-    c.L = 0.01;
-    c.order = order;
-    return c;
-}
 
 // The results file is a complete compressed stream, readable to its end.
 vyx_reader::ResultsFile ExpectCompleteResultsFile(const e2e::Scratch& dir)
@@ -92,7 +82,7 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
 {
     // The build, its results, then a loop that never ends.
     e2e::Scratch dir;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(1));
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
     const std::string script = e2e::ReadFile(dir.Path("guide.dat")) +
                                "// Endless.\nfor (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n";
     dir.Write("guide.dat", script);
@@ -122,7 +112,7 @@ TEST(StopSignal, TerminateDuringTheSolveStopsAtTheNextIteration)
 {
     // A guide of about 10 000 unknowns at order 3 whose solve takes some 500 iterations (0.6 s
     // without sanitizers); the signal goes as soon as the solve has started.
-    tirvo_tools::WaveguideCase c = SmallGuide(3);
+    tirvo_tools::WaveguideCase c = e2e::SmallGuide(3);
     c.nx = 4;
     c.ny = 2;
     c.nz = 16;

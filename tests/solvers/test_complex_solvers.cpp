@@ -476,12 +476,11 @@ TEST(SolverFrame, MismatchedSizesAreRefused)
     EXPECT_EQ(capture.Text(), "");
 }
 
-// A solve on several threads repeats bit for bit, report included, and agrees with the one-thread
-// solve up to rounding; the system is long enough for every kernel to run on all threads, and its
-// far couplings cross every thread's block of rows.
-TEST(SolverThreads, RepeatableAndEquivalentToOneThread)
+namespace {
+
+// A banded complex symmetric system with couplings across every thread's rows.
+Matrix BandedSystem(unsigned int n)
 {
-    unsigned int const n = 40000;
     Matrix A;
     A.Rows().resize(n);
     for (unsigned int i = 0; i < n; ++i) {
@@ -491,9 +490,27 @@ TEST(SolverThreads, RepeatableAndEquivalentToOneThread)
             A.Rows()[i].push_back(std::make_pair(i + n / 3, cd(0.5, -0.2)));
         A.Rows()[i].push_back(std::make_pair(i, cd(4.0 + (i % 7) * 0.5, 0.3)));
     }
+    return A;
+}
+
+CVector SmoothRightHandSide(unsigned int n)
+{
     CVector b(n);
     for (unsigned int i = 0; i < n; ++i)
         b[i] = cd(std::cos(0.01 * i), 1.0);
+    return b;
+}
+
+} // namespace
+
+// A solve on several threads repeats bit for bit, report included, and agrees with the one-thread
+// solve up to rounding; the system is long enough for every kernel to run on all threads, and its
+// far couplings cross every thread's block of rows.
+TEST(SolverThreads, RepeatableAndEquivalentToOneThread)
+{
+    unsigned int const n = 40000;
+    Matrix const A = BandedSystem(n);
+    CVector const b = SmoothRightHandSide(n);
     for (Kind kind : {BiCG, QMR, CG}) {
         for (const char* preconditioner : {"None", "Diagonal"}) {
             SCOPED_TRACE(testing::Message() << KindName(kind) << " " << preconditioner);
@@ -523,33 +540,6 @@ TEST(SolverThreads, RepeatableAndEquivalentToOneThread)
         }
     }
 }
-
-namespace {
-
-// A banded complex symmetric system with couplings across every thread's rows.
-Matrix BandedSystem(unsigned int n)
-{
-    Matrix A;
-    A.Rows().resize(n);
-    for (unsigned int i = 0; i < n; ++i) {
-        if (i + 1 < n)
-            A.Rows()[i].push_back(std::make_pair(i + 1, cd(-1.0, 0.1)));
-        if (i % 5 == 0 && i + n / 3 < n)
-            A.Rows()[i].push_back(std::make_pair(i + n / 3, cd(0.5, -0.2)));
-        A.Rows()[i].push_back(std::make_pair(i, cd(4.0 + (i % 7) * 0.5, 0.3)));
-    }
-    return A;
-}
-
-CVector SmoothRightHandSide(unsigned int n)
-{
-    CVector b(n);
-    for (unsigned int i = 0; i < n; ++i)
-        b[i] = cd(std::cos(0.01 * i), 1.0);
-    return b;
-}
-
-} // namespace
 
 // A solve that may release the matrix packs it in its place: the matrix ends without rows, and the
 // solution and the report are those of the solve that keeps it, bit for bit. A zero right-hand
