@@ -449,11 +449,9 @@ void PrintStatement<T>::Execute(Kernel* kernel)
         const Derivation* derivation = FindDerivation(mVariable.Key());
         String message;
         message << "Print(" << (derivation ? derivation->Keyword : mVariable.Name().c_str()) << ")";
-        if (mLine > 0) {
-            message << " in line " << mLine;
-            if (!mScript.empty())
-                message << " of " << mScript;
-        }
+        const std::string place = kernel->ModelerPtr->PlaceText(kernel->ModelerPtr->currentStatement);
+        if (!place.empty())
+            message << " in " << place;
         message << ": no node holds a value of " << mVariable.Name() << ", so every node would be written as zero; ";
         if (derivation)
             message << "derive it first: " << derivation->Remedy;

@@ -327,15 +327,11 @@ template <class T>
 class PrintStatement : public Statement
 {
 public:
-    explicit PrintStatement(const Oxlume::Variable<T>& variable, const std::string& script = std::string(),
-                            int line = 0)
-        : mVariable(variable), mScript(script), mLine(line) {}
+    explicit PrintStatement(const Oxlume::Variable<T>& variable) : mVariable(variable) {}
     void Execute(Oxlume::Kernel* kernel) override;
 
 private:
     Oxlume::Variable<T> mVariable;
-    std::string mScript;
-    int mLine;
 };
 
 template <class T>
