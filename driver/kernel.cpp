@@ -117,32 +117,11 @@ void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
     ScriptsBeingRead.pop_back();
 }
 
-void Kernel::EnterScript(const String& name)
-{
-    ScriptPosition position = {name, 0};
-    Positions.push_back(position);
-}
-
-void Kernel::LeaveScript()
-{
-    if (!Positions.empty())
-        Positions.pop_back();
-}
-
-void Kernel::SetStatementLine(int line)
-{
-    if (!Positions.empty())
-        Positions.back().Line = line;
-}
-
 String Kernel::StatementPlace() const
 {
     String place;
-    if (Positions.empty())
-        return place;
-    place << "line " << Positions.back().Line;
-    if (!Positions.back().Script.empty())
-        place << " of " << Positions.back().Script;
+    if (ModelerPtr)
+        place << ModelerPtr->PlaceText(ModelerPtr->currentStatement);
     return place;
 }
 

@@ -55,13 +55,8 @@ public:
     // Number of nodes the model holds.
     int NodeCount() const;
 
-    // Where the statement being run stands. Every read of a script enters it for the read; before
-    // each top-level statement runs, the parser sets the line that statement ends on.
-    void EnterScript(const String& name);
-    void LeaveScript();
-    void SetStatementLine(int line);
-    // "line N of SCRIPT" (or "line N" for a script without a name) of the statement being run in
-    // the innermost script being read; empty while no script is read.
+    // "line N of SCRIPT" of the statement being run (the place each statement carries, made known
+    // to the modeler while it runs); empty outside a statement with a place.
     String StatementPlace() const;
     // StatementPlace() of the first statement that failed (empty while none has).
     String FailedStatementPlace;
@@ -101,13 +96,6 @@ private:
 
     // Companion scripts being read, outermost first.
     std::vector<String> ScriptsBeingRead;
-
-    // Every script being read with the line of its statement being run, outermost first.
-    struct ScriptPosition {
-        String Script;
-        int Line;
-    };
-    std::vector<ScriptPosition> Positions;
 
     // A "Build" stage is reading its scripts for one frequency, and whether that frequency's system
     // has been solved yet. Until the solve the build assembles one system, which is built at one

@@ -54,6 +54,10 @@ void Statement::Run(Kernel* kernel)
     try {
         Execute(kernel);
     } catch (...) {
+        // The innermost failing statement is the one the error is about: the statements around
+        // it, and those of the outer scripts that read its script, fail with it, later.
+        if (kernel->FailedStatementPlace.empty())
+            kernel->FailedStatementPlace = kernel->StatementPlace();
         modeler.currentStatement = outer;
         throw;
     }

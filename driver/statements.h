@@ -38,6 +38,8 @@ public:
         mScript = script;
         mLine = line;
     }
+    int ScriptIndex() const { return mScript; }
+    int Line() const { return mLine; }
     // Executes the statement with its place made known to the modeler for the time it runs, so that
     // a refusal can name it; a statement without a place runs in the place of the one around it.
     void Run(Oxlume::Kernel* kernel);

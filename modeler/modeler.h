@@ -432,7 +432,7 @@ public:
     // (modeler_statements.cpp)
     // Index of a script name in statementScripts, added when new.
     int ScriptIndex(std::string const& name);
-    // "line 12 of guide-1.dat", or "" for no known place.
+    // "line 12 of guide-1.dat" ("line 12" in a script without a name), or "" for no known place.
     std::string PlaceText(StatementPlace const& place) const;
     // The keyword and the place of the statement being run: "VE at line 12 of guide-1.dat", or "VE".
     std::string StatementName(char const* keyword) const;

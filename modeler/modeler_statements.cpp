@@ -146,7 +146,8 @@ std::string Modeler::PlaceText(StatementPlace const& place) const
         return std::string();
     std::ostringstream text;
     text << "line " << place.line;
-    if (place.script >= 0 && static_cast<std::size_t>(place.script) < statementScripts.size())
+    if (place.script >= 0 && static_cast<std::size_t>(place.script) < statementScripts.size() &&
+        !statementScripts[static_cast<std::size_t>(place.script)].empty())
         text << " of " << statementScripts[static_cast<std::size_t>(place.script)];
     return text.str();
 }
