@@ -120,11 +120,9 @@ public:
     private:
         struct Slot
         {
-            int kind;
-            int corners[4];
+            ElementKey key;
             StatementPlace place;
             unsigned generation;
-            double data;
         };
         void Grow();
 
@@ -406,7 +404,7 @@ public:
 
     // ------------------------------------------------ integration geometry (modeler_geometry.cpp)
     // Absolute volume of the straight tetrahedron of the first four nodes.
-    double VolumeOfTetrahedra(std::vector<boost::shared_ptr<Node> >& nodes);
+    double VolumeOfTetrahedra(std::vector<boost::shared_ptr<Node> > const& nodes);
     // Area of the straight triangle of the first three nodes.
     double AreaOfTriangle(std::vector<boost::shared_ptr<Node> >& nodes);
     // Surface Jacobian |T_xi x T_eta| of the six-node triangle at the points (xi, eta).

@@ -8,7 +8,7 @@
 namespace Oxlume
 {
 
-double Modeler::VolumeOfTetrahedra(std::vector<boost::shared_ptr<Node> >& nodes)
+double Modeler::VolumeOfTetrahedra(std::vector<boost::shared_ptr<Node> > const& nodes)
 {
     Node const& p0 = *nodes[0];
     double a[3][3];

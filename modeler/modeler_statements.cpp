@@ -86,17 +86,13 @@ Modeler::StatementPlace const* Modeler::ElementRegister::Record(ElementKey const
         Slot& slot = slots[i];
         if (slot.generation != generation)
         {
-            slot.kind = key.kind;
-            for (int c = 0; c < 4; ++c)
-                slot.corners[c] = key.corners[c];
-            slot.data = key.data;
+            slot.key = key;
             slot.place = place;
             slot.generation = generation;
             ++count;
             return nullptr;
         }
-        if (slot.kind == key.kind && slot.corners[0] == key.corners[0] && slot.corners[1] == key.corners[1] &&
-            slot.corners[2] == key.corners[2] && slot.corners[3] == key.corners[3] && slot.data == key.data)
+        if (slot.key == key)
             return &slot.place;
     }
 }
@@ -120,14 +116,8 @@ void Modeler::ElementRegister::Grow()
     for (std::size_t i = 0; i < old.size(); ++i)
     {
         Slot const& slot = old[i];
-        if (slot.generation != live)
-            continue;
-        ElementKey key;
-        key.kind = slot.kind;
-        for (int c = 0; c < 4; ++c)
-            key.corners[c] = slot.corners[c];
-        key.data = slot.data;
-        Record(key, slot.place);
+        if (slot.generation == live)
+            Record(slot.key, slot.place);
     }
 }
 
@@ -301,16 +291,7 @@ void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_pt
             double dx = p[j][0] - p[i][0], dy = p[j][1] - p[i][1], dz = p[j][2] - p[i][2];
             longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
         }
-    double a[3], b[3], c[3];
-    for (int d = 0; d < 3; ++d)
-    {
-        a[d] = p[1][d] - p[0][d];
-        b[d] = p[2][d] - p[0][d];
-        c[d] = p[3][d] - p[0][d];
-    }
-    double volume = std::fabs(a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                              a[2] * (b[0] * c[1] - b[1] * c[0])) /
-                    6.0;
+    double const volume = VolumeOfTetrahedra(nodes);
     // Rounding leaves a flat tetrahedron a tiny volume rather than none: what is below a small
     // fraction of the cube of the longest edge is no volume. Sizes beyond the range of doubles
     // can't be judged here; the solve refuses the values they lead to.
