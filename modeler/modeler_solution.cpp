@@ -150,7 +150,6 @@ void Modeler::GenerateLinearSolver(String preconditioner, String method, int max
                     << "-4.dat\", which is missing or empty";
             throw std::runtime_error(message.str());
         }
-        RefuseNonFiniteSolution(solution, "the external solver");
         return;
     }
     // The iteration stops when the relative residual is at most the tolerance: at 1 or more the
