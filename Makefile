@@ -1,19 +1,23 @@
-# make run   installs what is missing, builds tirvo and runs the bundled example case
+# make run   installs what is missing, builds the program alone and runs the bundled example case
 # make test  installs what is missing, builds everything and runs all tests
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: deps build run test test-sanitize clean
+.PHONY: deps configure build run test test-sanitize clean
 
 deps:
 	@tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The example needs the program alone, not the tests and tools.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tirvo
 	tools/run-example.sh $(BUILD)/tirvo
 
 test: build

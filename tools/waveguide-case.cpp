@@ -28,8 +28,15 @@ double ParseNumber(const std::string& key, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
+        const tirvo_tools::WaveguideCase d;
         std::cerr << "usage: waveguide-case PREFIX [a=M] [b=M] [L=M] [nx=N] [ny=N] [nz=N] [order=1..4]\n"
-                     "                      [frequency=HZ | sweep=START:END:STEP] [tolerance=T]\n";
+                     "                      [frequency=HZ | sweep=START:END:STEP] [tolerance=T]\n"
+                     "writes PREFIX.dat, PREFIX-1.dat, PREFIX-2.dat and PREFIX-5.dat: an empty rectangular "
+                     "waveguide with PEC walls\nand a TE10 port at each end. Lengths in metres, frequencies "
+                     "in Hz (above zero). Defaults:\n"
+                  << "  a=" << d.a << " b=" << d.b << " L=" << d.L << " nx=" << d.nx << " ny=" << d.ny
+                  << " nz=" << d.nz << " order=" << d.order << " frequency=" << d.frequency
+                  << " tolerance=" << d.tolerance << "\n";
         return 1;
     }
     try {

@@ -95,6 +95,13 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
     using detail::Point;
     if (!(c.a > 0 && c.b > 0 && c.L > 0) || c.nx < 1 || c.ny < 1 || c.nz < 1 || c.order < 1 || c.order > 4)
         throw std::invalid_argument("waveguide case: sizes and cell counts must be positive, order 1 to 4");
+    // A time-harmonic case needs a frequency above zero: at zero the system has no wave part and
+    // the program refuses it only after the whole case has been read.
+    if (!c.sweep && !(c.frequency > 0 && std::isfinite(c.frequency)))
+        throw std::invalid_argument("waveguide case: the frequency must be above zero");
+    if (c.sweep && !(c.fStart > 0 && c.fStep > 0 && c.fEnd >= c.fStart && std::isfinite(c.fEnd)))
+        throw std::invalid_argument("waveguide case: a sweep needs START above zero, END not below START and STEP "
+                                    "above zero");
     const double twoPi = 2.0 * 3.141592653589793;
 
     auto id = [&](int i, int j, int k) { return 1 + i + (c.nx + 1) * (j + (c.ny + 1) * k); };

@@ -1,0 +1,44 @@
+// The case writer refuses a case the program could only refuse after reading all of it.
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+TEST(WaveguideCaseTool, RefusesFrequenciesNotAboveZero)
+{
+    struct Bad {
+        const char* Name;
+        bool Sweep;
+        double Frequency, Start, End, Step;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Bad cases[] = {
+        {"zero frequency", false, 0.0, 8e9, 12e9, 1e9},
+        {"negative frequency", false, -10e9, 8e9, 12e9, 1e9},
+        {"frequency not a number", false, nan, 8e9, 12e9, 1e9},
+        {"sweep from zero", true, 10e9, 0.0, 12e9, 1e9},
+        {"sweep with zero step", true, 10e9, 8e9, 12e9, 0.0},
+        {"sweep ending below its start", true, 10e9, 12e9, 8e9, 1e9},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase c;
+        c.sweep = bad.Sweep;
+        c.frequency = bad.Frequency;
+        c.fStart = bad.Start;
+        c.fEnd = bad.End;
+        c.fStep = bad.Step;
+        EXPECT_THROW(tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c), std::invalid_argument);
+        EXPECT_FALSE(e2e::Exists(dir.Path("guide.dat")));
+    }
+    // The defaults and a sweep above zero are written.
+    e2e::Scratch dir;
+    tirvo_tools::WaveguideCase c;
+    EXPECT_NO_THROW(tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c));
+    c.sweep = true;
+    EXPECT_NO_THROW(tirvo_tools::WriteWaveguideCase(dir.Path("sweep"), c));
+}
