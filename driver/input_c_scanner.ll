@@ -34,7 +34,7 @@
 %%
 
 \n                      { ++LineNumber; }
-"//"[^\n]*/\n           { /* line comment; its newline is counted by the rule above */ }
+"//"[^\n]*              { /* line comment: up to its newline, which the rule above counts, or to the end of the script */ }
 "/*"                    { CommentLine = LineNumber; BEGIN(COMMENT); }
 [()\[\]{}=,.:;<>+\-]    { return yytext[0]; }
 "=="                    { return TOK_EQ; }
@@ -182,7 +182,7 @@
 .                       { ECHO; }
 <INITIAL><<EOF>>        { AtEnd = true; return 0; }
 
-<COMMENT>"/*"           { std::cerr << "Warning! Comment within comment."; }
+<COMMENT>"/*"           { WarnNestedComment(); }
 <COMMENT>\n             { ++LineNumber; }
 <COMMENT>[^*/\n]+       { }
 <COMMENT>"*"+[^*/\n]*   { }
@@ -198,6 +198,15 @@
                         }
 
 %%
+
+void Oxlume::InputCScanner::WarnNestedComment() const
+{
+    std::cerr << "Warning! Comment within comment in line " << LineNumber;
+    if (!ScriptName.empty())
+        std::cerr << " of " << ScriptName;
+    std::cerr << ": comments do not nest, so the comment opened in line " << CommentLine
+              << " ends at the first \"*/\"." << std::endl;
+}
 
 void Oxlume::InputCScanner::WarnUnclosedComment() const
 {

@@ -77,6 +77,18 @@ TEST(InputParser, EmptyAndCommentOnlyScriptsRunNothing)
     EXPECT_EQ(0, kernel.NodeCount());
 }
 
+TEST(InputParser, ALineCommentEndsAtTheEndOfTheScript)
+{
+    // The last line of a script, without a line break after it.
+    const char* const scripts[] = {"PHASE = 1;\n// the end", "PHASE = 1; // the end", "PHASE = 1;\n//"};
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Oxlume::Kernel kernel;
+        EXPECT_NO_THROW(RunScript(kernel, script));
+        EXPECT_EQ(1.0, Global(kernel, Oxlume::PHASE));
+    }
+}
+
 TEST(InputParser, SyntaxErrorMessageNamesLineAndToken)
 {
     EXPECT_EQ("in  Reading Input file\nwith subject    :  Pars error in line no 1, lass token was : :", SyntaxError(":"));
