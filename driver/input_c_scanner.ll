@@ -36,6 +36,7 @@
 \n                      { ++LineNumber; }
 "//"[^\n]*              { /* line comment: up to its newline, which the rule above counts, or to the end of the script */ }
 "/*"                    { CommentLine = LineNumber; BEGIN(COMMENT); }
+"{"                     { value.Integer = LineNumber; return '{'; /* a block names the line it starts on */ }
 [()\[\]{}=,.:;<>+\-]    { return yytext[0]; }
 "=="                    { return TOK_EQ; }
 "!="                    { return TOK_NE; }
@@ -101,7 +102,7 @@
 "Fix"                   { return TOK_Fix; }
 "FixC"                  { return TOK_FixC; }
 "FreeC"                 { return TOK_FreeC; }
-"for"                   { return TOK_for; }
+"for"                   { value.Integer = LineNumber; return TOK_for; /* a loop names the line it starts on */ }
 "Solve"                 { return TOK_Solve; }
 "Print"                 { return TOK_Print; }
 "Execute"               { return TOK_Execute; }

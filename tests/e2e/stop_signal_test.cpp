@@ -86,9 +86,10 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
     const std::string script = e2e::ReadFile(dir.Path("guide.dat")) +
                                "// Endless.\nfor (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n";
     dir.Write("guide.dat", script);
-    int lines = 0;
-    for (char ch : script)
-        lines += ch == '\n';
+    // The loop is named by the line of its "for".
+    int line = 1;
+    for (std::size_t i = 0; i < script.find("for ("); ++i)
+        line += script[i] == '\n';
 
     const pid_t pid = Start(dir, "guide");
     ASSERT_TRUE(WaitForOutput(dir, pid, "Reflection")) << e2e::ReadFile(dir.Path("tirvo.out"));
@@ -98,7 +99,7 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
 
     const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
     const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
-    EXPECT_EQ("TIRVO stopped by SIGINT inside the block or loop of the statement in line " + std::to_string(lines) +
+    EXPECT_EQ("TIRVO stopped by SIGINT inside the block or loop of the statement in line " + std::to_string(line) +
                   " of guide.dat; the results file is closed and holds what was written before.\n",
               err);
     EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
