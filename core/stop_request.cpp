@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <initializer_list>
 
 #include <signal.h>
 
@@ -30,8 +31,15 @@ void InstallStopHandlers()
     sigemptyset(&action.sa_mask);
     // Interrupted reads and writes carry on; the default action comes back after the first signal.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal the run was started with ignored stays ignored: a shell starts the background
+        // jobs of a script with SIGINT ignored, so that a Ctrl-C meant for the foreground leaves
+        // them running.
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int StopSignal()

@@ -12,8 +12,9 @@
 namespace Oxlume
 {
 
-// Installs the handler for SIGINT and SIGTERM. The handler records the signal and restores the
-// default action, so that a second signal ends the process at once.
+// Installs the handler for SIGINT and SIGTERM, except for a signal that the process was started
+// with ignored, which stays ignored. The handler records the signal and restores the default
+// action, so that a second signal ends the process at once.
 void InstallStopHandlers();
 
 // The signal that asked the run to stop, or 0.

@@ -37,6 +37,8 @@ public:
 
 private:
     using yyFlexLexer::yylex;
+    // Standard error: a "/*" inside a block comment.
+    void WarnNestedComment() const;
     // Standard error: a block comment still open at the end of the script.
     void WarnUnclosedComment() const;
     bool AtEnd = false;

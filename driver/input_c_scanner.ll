@@ -34,8 +34,9 @@
 %%
 
 \n                      { ++LineNumber; }
-"//"[^\n]*/\n           { /* line comment; its newline is counted by the rule above */ }
+"//"[^\n]*              { /* line comment: up to its newline, which the rule above counts, or to the end of the script */ }
 "/*"                    { CommentLine = LineNumber; BEGIN(COMMENT); }
+"{"                     { value.Integer = LineNumber; return '{'; /* a block names the line it starts on */ }
 [()\[\]{}=,.:;<>+\-]    { return yytext[0]; }
 "=="                    { return TOK_EQ; }
 "!="                    { return TOK_NE; }
@@ -101,7 +102,7 @@
 "Fix"                   { return TOK_Fix; }
 "FixC"                  { return TOK_FixC; }
 "FreeC"                 { return TOK_FreeC; }
-"for"                   { return TOK_for; }
+"for"                   { value.Integer = LineNumber; return TOK_for; /* a loop names the line it starts on */ }
 "Solve"                 { return TOK_Solve; }
 "Print"                 { return TOK_Print; }
 "Execute"               { return TOK_Execute; }
@@ -182,7 +183,7 @@
 .                       { ECHO; }
 <INITIAL><<EOF>>        { AtEnd = true; return 0; }
 
-<COMMENT>"/*"           { std::cerr << "Warning! Comment within comment."; }
+<COMMENT>"/*"           { WarnNestedComment(); }
 <COMMENT>\n             { ++LineNumber; }
 <COMMENT>[^*/\n]+       { }
 <COMMENT>"*"+[^*/\n]*   { }
@@ -198,6 +199,15 @@
                         }
 
 %%
+
+void Oxlume::InputCScanner::WarnNestedComment() const
+{
+    std::cerr << "Warning! Comment within comment in line " << LineNumber;
+    if (!ScriptName.empty())
+        std::cerr << " of " << ScriptName;
+    std::cerr << ": comments do not nest, so the comment opened in line " << CommentLine
+              << " ends at the first \"*/\"." << std::endl;
+}
 
 void Oxlume::InputCScanner::WarnUnclosedComment() const
 {

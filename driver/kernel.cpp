@@ -164,7 +164,7 @@ bool IsStageWord(const String& word)
     return false;
 }
 
-// The options an assembled system depends on.
+// The options that the work of a stage depends on.
 struct BuildOptions {
     unsigned Order;
     bool Curved;
@@ -185,10 +185,101 @@ struct BuildOptions {
     const char* Mode() const { return Exy3D ? "Exy3D" : Ez3D ? "Ez3D" : Ea3D ? "Ea3D" : "E3D"; }
 };
 
+// What the element statements of a stage depend on among the options: the build assembles at one
+// order, with or without curved elements, in one field mode; the high-order nodes and the result
+// mesh follow the order; the second singularity layer records the nodes of curved volumes; the
+// derived fields read the solution with the elements of its order. The further singularity layers
+// only look at corners.
+struct StageDependencies {
+    bool Order, Curved, Mode;
+};
+
+StageDependencies DependenciesOf(const std::string& stage)
+{
+    if (stage == "Build")
+        return {true, true, true};
+    if (stage == "CreateHONodes" || stage == "PrintHOMesh")
+        return {true, false, false};
+    if (stage == "FindSing2L" || stage == "CalculateH" || stage == "CalculateJ" || stage == "CalculateJouleHeating")
+        return {true, true, false};
+    return {false, false, false};
+}
+
+// "the element order from 2 to 3 and ...", the changes from `before` to `after` that matter to a
+// stage with the given dependencies; empty when there are none.
+String ChangeText(const BuildOptions& before, const BuildOptions& after, const StageDependencies& on)
+{
+    String change;
+    if (on.Order && after.Order != before.Order)
+        change << "the element order from " << before.Order << " to " << after.Order;
+    if (on.Curved && after.Curved != before.Curved)
+        change << (change.empty() ? "" : " and ") << "curved elements (\"QE\") from "
+               << (before.Curved ? "on" : "off") << " to " << (after.Curved ? "on" : "off");
+    if (on.Mode && std::string(after.Mode()) != before.Mode())
+        change << (change.empty() ? "" : " and ") << "the field mode from " << before.Mode() << " to " << after.Mode();
+    return change;
+}
+
 } // namespace
+
+// Keeps a stage on the list of running stages while it reads its scripts.
+class Kernel::StageScope
+{
+public:
+    StageScope(Kernel& kernel, const char* stage) : mStages(kernel.RunningStages) { mStages.push_back(stage); }
+    ~StageScope() { mStages.pop_back(); }
+    StageScope(const StageScope&) = delete;
+    StageScope& operator=(const StageScope&) = delete;
+
+private:
+    std::vector<const char*>& mStages;
+};
+
+bool Kernel::StageHoldsOptions(const char* stage) const
+{
+    // A build holds its options until its system is solved; what follows the solve reads the
+    // solution, and its stages hold their own.
+    return std::string(stage) != "Build" || BuildAssembling();
+}
+
+bool Kernel::OptionsHeld() const
+{
+    for (const char* stage : RunningStages)
+        if (StageHoldsOptions(stage))
+            return true;
+    return false;
+}
+
+void Kernel::SetOptionInRunningStages(const String& word)
+{
+    const BuildOptions before(*ModelerPtr);
+    ModelerPtr->SetProblemType(word);
+    const BuildOptions after(*ModelerPtr);
+    for (std::size_t i = RunningStages.size(); i-- > 0;) {
+        const char* stage = RunningStages[i];
+        if (!StageHoldsOptions(stage))
+            continue;
+        const String change = ChangeText(before, after, DependenciesOf(stage));
+        if (change.empty())
+            continue;
+        before.Restore(*ModelerPtr);
+        String message;
+        message << "\"ProblemType = " << word << "\" in " << StatementPlace();
+        if (std::string(stage) == "Build")
+            message << ": the \"Build\" stage is assembling its system, and this option would change " << change
+                    << "; one system is built at one element order and one field mode: give the options before "
+                       "the build";
+        else
+            message << ": the \"" << stage << "\" stage is running, and this option would change " << change
+                    << " in the middle of it; give the options before the stage";
+        throw std::invalid_argument(message);
+    }
+    // Nothing a running stage depends on changed: the stage goes on with the statements after it.
+}
 
 void Kernel::ReadBuildScripts()
 {
+    StageScope stage(*this, "Build");
     BuildScope scope(BuildRunning, BuildSolved);
     BuildStage = true;
     ReadCompanionScript("-1.dat", "Build");
@@ -202,6 +293,7 @@ void Kernel::PrintResultMesh()
     // written. A stage that fails half-way leaves its mesh open; the output ends it when it
     // closes the results file.
     RefuseReentry("-1.dat", "PrintHOMesh");
+    StageScope stage(*this, "PrintHOMesh");
     OutputPtr->PrintMeshNodes(1);
     PrintHOMeshStage = true;
     HOElementCounter = 0;
@@ -209,7 +301,7 @@ void Kernel::PrintResultMesh()
     OutputPtr->CloseHOMeshFile();
 }
 
-void Kernel::SetProblemTypeWhileAssembling(const String& word)
+void Kernel::SetStageWhileAssembling(const String& word)
 {
     String statement;
     statement << "\"ProblemType = " << word << "\" in " << StatementPlace();
@@ -221,32 +313,11 @@ void Kernel::SetProblemTypeWhileAssembling(const String& word)
         BuildStage = true;
         return;
     }
-    if (IsStageWord(word)) {
-        String message;
-        message << statement << ": a stage cannot start while the \"Build\" stage is assembling its system (it "
-                << "would end the build, and the build's statements after it would be skipped); start stages "
-                << "from the main script, or after the solve";
-        throw std::runtime_error(message);
-    }
-    const BuildOptions before(*ModelerPtr);
-    ModelerPtr->SetProblemType(word);
-    const BuildOptions after(*ModelerPtr);
-    String change;
-    if (after.Order != before.Order)
-        change << "the element order from " << before.Order << " to " << after.Order;
-    if (after.Curved != before.Curved)
-        change << (change.empty() ? "" : " and ") << "curved elements (\"QE\") from "
-               << (before.Curved ? "on" : "off") << " to " << (after.Curved ? "on" : "off");
-    if (std::string(after.Mode()) != before.Mode())
-        change << (change.empty() ? "" : " and ") << "the field mode from " << before.Mode() << " to " << after.Mode();
-    if (change.empty())
-        return; // nothing the build depends on changed: the build goes on
-    before.Restore(*ModelerPtr);
     String message;
-    message << statement << ": the \"Build\" stage is assembling its system, and this option would change "
-            << change << "; one system is built at one element order and one field mode: give the options "
-            << "before the build";
-    throw std::invalid_argument(message);
+    message << statement << ": a stage cannot start while the \"Build\" stage is assembling its system (it "
+            << "would end the build, and the build's statements after it would be skipped); start stages "
+            << "from the main script, or after the solve";
+    throw std::runtime_error(message);
 }
 
 void Kernel::RefuseFrequencyChangeInBuild(const char* statement, double w) const
@@ -263,8 +334,14 @@ void Kernel::RefuseFrequencyChangeInBuild(const char* statement, double w) const
 
 void Kernel::SetProblemType(const String& word)
 {
-    if (BuildAssembling()) {
-        SetProblemTypeWhileAssembling(word);
+    if (IsStageWord(word)) {
+        if (BuildAssembling()) {
+            SetStageWhileAssembling(word);
+            return;
+        }
+    } else if (OptionsHeld()) {
+        // An option read by a running stage leaves the stage running.
+        SetOptionInRunningStages(word);
         return;
     }
     LowerStageFlags();
@@ -283,6 +360,7 @@ void Kernel::SetProblemType(const String& word)
             ModelerPtr->FinishStep();
         }
     } else if (word == "CreateHONodes") {
+        StageScope stage(*this, "CreateHONodes");
         CreateHONodesStage = true;
         ReadCompanionScript("-1.dat", "CreateHONodes");
     } else if (word == "CreateQHONodes") {
@@ -292,35 +370,43 @@ void Kernel::SetProblemType(const String& word)
     } else if (word == "ImposePBC") {
         ReadCompanionScript("-7.dat", "ImposePBC");
     } else if (word == "FindSing2L") {
+        StageScope stage(*this, "FindSing2L");
         ModelerPtr->IniEraseExtraNodes();
         FindSing2LStage = true;
         ReadCompanionScript("-1.dat", "FindSing2L");
         ModelerPtr->EndEraseExtraNodes();
     } else if (word == "FindSing3L") {
+        StageScope stage(*this, "FindSing3L");
         FindSing3LStage = true;
         ReadCompanionScript("-1.dat", "FindSing3L");
     } else if (word == "FindSing4L") {
+        StageScope stage(*this, "FindSing4L");
         FindSing4LStage = true;
         ReadCompanionScript("-1.dat", "FindSing4L");
     } else if (word == "FindSing5L") {
+        StageScope stage(*this, "FindSing5L");
         FindSing5LStage = true;
         ReadCompanionScript("-1.dat", "FindSing5L");
     } else if (word == "FindSing6L") {
+        StageScope stage(*this, "FindSing6L");
         FindSing6LStage = true;
         ReadCompanionScript("-1.dat", "FindSing6L");
     } else if (word == "PrintHOMesh") {
         PrintResultMesh();
     } else if (word == "CalculateH") {
+        StageScope stage(*this, "CalculateH");
         CalculateHStage = true;
         ModelerPtr->IniHDerivation();
         ReadCompanionScript("-1.dat", "CalculateH");
         CalculateHStage = false;
     } else if (word == "CalculateJouleHeating") {
+        StageScope stage(*this, "CalculateJouleHeating");
         CalculateJouleHeatingStage = true;
         ReadCompanionScript("-1.dat", "CalculateJouleHeating");
         OutputPtr->Print(JOULE_HEATING);
         CalculateJouleHeatingStage = false;
     } else if (word == "CalculateJ") {
+        StageScope stage(*this, "CalculateJ");
         CalculateJStage = true;
         ModelerPtr->IniJCalculation();
         ReadCompanionScript("-1.dat", "CalculateJ");

@@ -103,11 +103,22 @@ private:
     bool BuildRunning = false;
     bool BuildSolved = false;
     bool BuildAssembling() const { return BuildRunning && !BuildSolved; }
-    // A "ProblemType" statement inside a build that is assembling: a stage other than "PrintHOMesh"
-    // (which leaves the build running) is refused, and so is an
-    // option that would change the order, the curved elements or the field mode; any other word
-    // is applied and leaves the build running.
-    void SetProblemTypeWhileAssembling(const String& word);
+    // A stage word inside a build that is assembling: "PrintHOMesh" runs and leaves the build
+    // running; any other stage is refused.
+    void SetStageWhileAssembling(const String& word);
+
+    // The stages that read "-1.dat" (and the scripts after it) and act on its element statements,
+    // while they read them, outermost first.
+    class StageScope;
+    std::vector<const char*> RunningStages;
+    // Whether a running stage holds the options it depends on: every such stage while it runs,
+    // a build until its system is solved.
+    bool StageHoldsOptions(const char* stage) const;
+    bool OptionsHeld() const;
+    // An option word read while stages hold their options: applied, and the stages go on; an option
+    // that would change what a running stage depends on (the order, the curved elements, the field
+    // mode) in the middle of it is refused, and the options are left as they were.
+    void SetOptionInRunningStages(const String& word);
     // The "PrintHOMesh" stage: the linear result mesh of the elements of "-1.dat".
     void PrintResultMesh();
     // Refuses a frequency statement that would change the frequency of a running build.

@@ -77,6 +77,18 @@ TEST(InputParser, EmptyAndCommentOnlyScriptsRunNothing)
     EXPECT_EQ(0, kernel.NodeCount());
 }
 
+TEST(InputParser, ALineCommentEndsAtTheEndOfTheScript)
+{
+    // The last line of a script, without a line break after it.
+    const char* const scripts[] = {"PHASE = 1;\n// the end", "PHASE = 1; // the end", "PHASE = 1;\n//"};
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Oxlume::Kernel kernel;
+        EXPECT_NO_THROW(RunScript(kernel, script));
+        EXPECT_EQ(1.0, Global(kernel, Oxlume::PHASE));
+    }
+}
+
 TEST(InputParser, SyntaxErrorMessageNamesLineAndToken)
 {
     EXPECT_EQ("in  Reading Input file\nwith subject    :  Pars error in line no 1, lass token was : :", SyntaxError(":"));
@@ -384,6 +396,13 @@ TEST(InputParser, ARequestedStopEndsTheScriptBeforeTheNextStatement)
         EXPECT_EQ(std::string("stopped by SIGINT before the statement in line 2"), e.what());
     }
     EXPECT_EQ(0.0, Global(kernel, Oxlume::PHASE));
+    // A block is named by the line of its "{".
+    try {
+        RunScript(kernel, "\n{\n  PHASE = 1;\n}\n");
+        FAIL() << "the block ran";
+    } catch (const Oxlume::StopRequest& e) {
+        EXPECT_EQ(std::string("stopped by SIGINT before the statement in line 2"), e.what());
+    }
 
     // Inside a loop that would never end.
     Oxlume::SetStopSignal(0);
@@ -402,7 +421,8 @@ TEST(InputParser, ARequestedStopEndsTheScriptBeforeTheNextStatement)
         ADD_FAILURE() << "the loop ran on";
     } catch (const Oxlume::StopRequest& e) {
         EXPECT_EQ(SIGTERM, e.Signal());
-        EXPECT_EQ(std::string("stopped by SIGTERM inside the block or loop of the statement in line 4 of case.dat"),
+        // The loop is named by the line of its "for", where it starts.
+        EXPECT_EQ(std::string("stopped by SIGTERM inside the block or loop of the statement in line 2 of case.dat"),
                   e.what());
     }
     stopper.join();

@@ -156,10 +156,11 @@ TEST(InputScanner, CommentsAndLineCounting)
     EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER, TOK_IDENTIFIER}), Codes(lineComment));
     EXPECT_EQ(3, lineComment.Lines);
 
-    // Without a final line break "//" is no comment: both slashes are echoed.
+    // A line comment on the last line ends with the script, as at a line break.
     const Scan lastLine = ScanText("a // b");
-    EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER, TOK_IDENTIFIER}), Codes(lastLine));
-    EXPECT_EQ("//", lastLine.Echo);
+    EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER}), Codes(lastLine));
+    EXPECT_EQ("", lastLine.Echo);
+    EXPECT_EQ(1, lastLine.Lines);
 
     const Scan block = ScanText("a /* x\n y ** / z\n */ b");
     EXPECT_EQ((std::vector<int>{TOK_IDENTIFIER, TOK_IDENTIFIER}), Codes(block));
@@ -183,7 +184,7 @@ TEST(InputScanner, CommentsAndLineCounting)
 
 TEST(InputScanner, UnclosedCommentWarningNamesTheScript)
 {
-    std::istringstream in("a /* one */ b\n/* two\n");
+    std::istringstream in("a /* one */ b\n/* two\n /* three\n");
     std::ostringstream echo;
     Oxlume::InputCScanner scanner(&in, &echo);
     scanner.ScriptName = "case-1.dat";
@@ -192,16 +193,20 @@ TEST(InputScanner, UnclosedCommentWarningNamesTheScript)
     while (scanner.yylex(value) != 0) {
     }
     EXPECT_EQ(0, scanner.yylex(value));
-    EXPECT_EQ("Warning! Comment opened in line 2 of case-1.dat is not closed: the rest of the script is skipped.\n",
+    EXPECT_EQ("Warning! Comment within comment in line 3 of case-1.dat: comments do not nest, so the comment opened "
+              "in line 2 ends at the first \"*/\".\n"
+              "Warning! Comment opened in line 2 of case-1.dat is not closed: the rest of the script is skipped.\n",
               testing::internal::GetCapturedStderr());
 }
 
 TEST(InputScanner, NestedCommentWarnsOnStandardError)
 {
     testing::internal::CaptureStderr();
-    const Scan nested = ScanText("/* a /* b */ c */");
+    const Scan nested = ScanText("/* a\n /* b */ c */");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ("Warning! Comment within comment.", err);
+    EXPECT_EQ("Warning! Comment within comment in line 2: comments do not nest, so the comment opened in line 1 "
+              "ends at the first \"*/\".\n",
+              err);
     ASSERT_EQ(1u, nested.Tokens.size());
     EXPECT_EQ("c", nested.Tokens[0].Text);
     EXPECT_EQ("*/", nested.Echo);

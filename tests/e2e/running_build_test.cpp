@@ -164,7 +164,8 @@ TEST(RunningBuild, OptionsThatChangeNothingTheBuildDependsOnLeaveItRunning)
     };
     const Case cases[] = {
         {1, "guide-1.dat", "ProblemType = 1st;\n", ""},
-        // (CASE-1.dat of a higher order is read by "CreateHONodes" too, where an option ends the stage.)
+        // (CASE-1.dat of a higher order is read by "CreateHONodes" too; options met by that stage and by
+        // the stages after the build are tested with the stages.)
         {2, "guide-2.dat", "ProblemType = 2nd;\n", ""},
         {2, "guide-2.dat", "ProblemType = LE;\n", ""},
         {1, "guide-1.dat", "ProblemType = E3D;\n", ""},

@@ -19,11 +19,14 @@
 namespace
 {
 
-// Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out and tirvo.err.
-pid_t Start(const e2e::Scratch& dir, const std::string& name)
+// Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out and tirvo.err; with
+// SIGINT ignored, as a shell starts a background job.
+pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (interruptIgnored)
+            signal(SIGINT, SIG_IGN);
         if (chdir(dir.Dir().c_str()) != 0)
             _exit(126);
         const int out = open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -86,9 +89,10 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
     const std::string script = e2e::ReadFile(dir.Path("guide.dat")) +
                                "// Endless.\nfor (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n";
     dir.Write("guide.dat", script);
-    int lines = 0;
-    for (char ch : script)
-        lines += ch == '\n';
+    // The loop is named by the line of its "for".
+    int line = 1;
+    for (std::size_t i = 0; i < script.find("for ("); ++i)
+        line += script[i] == '\n';
 
     const pid_t pid = Start(dir, "guide");
     ASSERT_TRUE(WaitForOutput(dir, pid, "Reflection")) << e2e::ReadFile(dir.Path("tirvo.out"));
@@ -98,7 +102,7 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
 
     const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
     const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
-    EXPECT_EQ("TIRVO stopped by SIGINT inside the block or loop of the statement in line " + std::to_string(lines) +
+    EXPECT_EQ("TIRVO stopped by SIGINT inside the block or loop of the statement in line " + std::to_string(line) +
                   " of guide.dat; the results file is closed and holds what was written before.\n",
               err);
     EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
@@ -106,6 +110,28 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
     EXPECT_EQ(std::string::npos, out.find("TIRVO analysis finished.")) << out;
     const vyx_reader::ResultsFile results = ExpectCompleteResultsFile(dir);
     EXPECT_EQ(3u, results.results.size());
+}
+
+TEST(StopSignal, ARunStartedWithInterruptIgnoredKeepsItIgnored)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+    dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
+                               "for (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n");
+
+    const pid_t pid = Start(dir, "guide", true);
+    ASSERT_TRUE(WaitForOutput(dir, pid, "Reflection")) << e2e::ReadFile(dir.Path("tirvo.out"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(0, kill(pid, SIGINT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    ASSERT_EQ(0, waitpid(pid, &status, WNOHANG))
+        << "the run ended on the ignored interrupt, status " << WEXITSTATUS(status);
+    // It still stops on request.
+    kill(pid, SIGTERM);
+    EXPECT_EQ(128 + SIGTERM, WaitForExit(pid));
+    EXPECT_EQ(0u, e2e::ReadFile(dir.Path("tirvo.err")).find("TIRVO stopped by SIGTERM inside the block or loop"))
+        << e2e::ReadFile(dir.Path("tirvo.err"));
 }
 
 TEST(StopSignal, TerminateDuringTheSolveStopsAtTheNextIteration)
