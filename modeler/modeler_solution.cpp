@@ -2,10 +2,12 @@
 
 #include "modeler/modeler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "solvers/MatrixFileWritting.h"
 #include "solvers/bicg_complex_solver.h"
@@ -50,6 +52,45 @@ public:
 private:
     bool pending;
 };
+
+// The external solution is judged by its true residual as an iterative solve is: a true relative
+// residual ||Ax-b||/||b|| of 1 or more (all zeros gives 1), or one that is not a finite number, is
+// no result; above the limit that a converged iterative solve may show at the tightest tolerances,
+// 1e-6, the solution has not converged, and the run goes on with a warning.
+void JudgeExternalSolution(ResidualNorms const& norms, Vector<std::complex<double> > const& solution,
+                           double angularFrequency)
+{
+    double const limit = 1e-6;
+    double const relative = norms.residual / norms.rhs;
+    if (!std::isfinite(norms.residual))
+    {
+        // The values are finite (checked before), so the product A*x overflowed.
+        auto size = [&solution](std::size_t i) {
+            return std::max(std::fabs(solution[i].real()), std::fabs(solution[i].imag()));
+        };
+        std::size_t largest = 0;
+        for (std::size_t i = 1; i < solution.size(); ++i)
+            if (size(i) > size(largest))
+                largest = i;
+        std::ostringstream message;
+        message << "Solve: the true residual ||Ax-b|| of the external solver's solution overflows: \"Vector_x.dat\" "
+                   "holds values far out of scale, the largest being value "
+                << largest + 1 << ", " << solution[largest];
+        throw std::runtime_error(message.str());
+    }
+    if (!(relative < 1.0))
+    {
+        std::ostringstream message;
+        message << "Solve: the true relative residual ||Ax-b||/||b|| of the external solver's solution is " << relative
+                << ", not below 1: the solution is no better than none (all zeros gives 1), although the external "
+                   "solver reported success (\"IsSolved.dat\" held 1); check what it writes into \"Vector_x.dat\"";
+        throw std::runtime_error(message.str());
+    }
+    if (relative > limit)
+        std::cerr << "Warning! Solve at " << angularFrequency / (2.0 * 3.141592653589793)
+                  << " Hz: the true relative residual ||Ax-b||/||b|| of the external solver's solution is "
+                  << relative << ", above " << limit << ": the solve has not converged." << std::endl;
+}
 
 void RefuseNonFiniteSolution(Vector<std::complex<double> > const& solution, char const* route)
 {
@@ -198,11 +239,15 @@ void Modeler::SolveLinearSystem()
         // "IsSolved.dat" holds 0 on every way out of this solve, failures included, so that a 1 is
         // only ever seen from the external program of the solve that is reading it.
         SolvedFlagReset resetSolvedFlag;
-        WriteMatrixInFile(systemMatrix);
+        MatrixFilesRecord const matrixFiles = WriteMatrixInFile(systemMatrix);
         WriteVectorInFile(rightHandSide);
         WriteInSolvedFile(0);
         systemMatrix.FreeData();
-        Vector<std::complex<double> >().swap(rightHandSide);
+        // The right-hand side is kept aside to judge the solution (the member is released); the
+        // matrix is read back from its exchange files then, so that it is never held in memory
+        // while the external solver runs.
+        Vector<std::complex<double> > rhs;
+        rhs.swap(rightHandSide);
         systemReleased = true;
         solvedBefore = true;
         assembledContributions = 0;
@@ -210,7 +255,8 @@ void Modeler::SolveLinearSystem()
         int exitStatus = std::system(externalSolverCommand.c_str());
         (void)exitStatus; // success is reported through the status file only
         ReadInfoSolverFromFile();
-        int status = ReadInSolvedFile();
+        std::string statusText;
+        int status = ReadInSolvedFile(&statusText);
         if (status == 1)
             ReadVectorFromFile(solution);
         resetSolvedFlag.Reset();
@@ -218,11 +264,17 @@ void Modeler::SolveLinearSystem()
         {
             // A stale solution must never pass for this frequency's result.
             std::ostringstream message;
-            message << "Solve: the external solver did not report a solution (\"IsSolved.dat\" held " << status
-                    << " instead of 1)";
+            message << "Solve: the external solver did not report a solution (\"IsSolved.dat\" ";
+            if (statusText.empty())
+                message << "is missing or empty)";
+            else if (statusText == std::to_string(status))
+                message << "held " << status << " instead of 1)";
+            else
+                message << "held \"" << statusText << "\" instead of 1)";
             throw std::runtime_error(message.str());
         }
         RefuseNonFiniteSolution(solution, "the external solver");
+        JudgeExternalSolution(ResidualOfMatrixFiles(matrixFiles, rhs, solution), solution, frequency);
         return;
     }
 

@@ -1,10 +1,14 @@
 #include "solvers/MatrixFileWritting.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -49,6 +53,30 @@ double GetDouble(unsigned char const* bytes)
     throw std::runtime_error(action + " \"" + fileName + "\"");
 }
 
+// Digest of a sequence of 8-byte words (every exchange record is a whole number of them). Each
+// step is a bijection of the running value for a given word, so a change of any one word always
+// changes the digest.
+class WordDigest {
+public:
+    void Add(char const* data, std::size_t size)
+    {
+        for (std::size_t k = 0; k + 8 <= size; k += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + k, sizeof word);
+            mValue = (((mValue << 31) | (mValue >> 33)) ^ word) * 0x9E3779B97F4A7C15ull;
+        }
+    }
+    std::uint64_t Value() const { return mValue; }
+
+private:
+    std::uint64_t mValue = 0x243F6A8885A308D3ull;
+};
+
+std::uint64_t CombinedDigest(WordDigest const& indices, WordDigest const& values)
+{
+    return indices.Value() ^ (values.Value() * 0xC2B2AE3D27D4EB4Full + 0x165667B19E3779F9ull);
+}
+
 // A binary output file written through a buffer; every failure raises an error naming the file.
 class BinaryWriter {
 public:
@@ -60,6 +88,7 @@ public:
     }
 
     std::string& Buffer() { return mBuffer; }
+    WordDigest const& Digest() const { return mDigest; }
 
     void FlushIfFull()
     {
@@ -80,6 +109,7 @@ private:
 
     void Flush()
     {
+        mDigest.Add(mBuffer.data(), mBuffer.size());
         mFile.write(mBuffer.data(), static_cast<std::streamsize>(mBuffer.size()));
         mBuffer.clear();
         if (!mFile)
@@ -89,7 +119,58 @@ private:
     char const* mName;
     std::ofstream mFile;
     std::string mBuffer;
+    WordDigest mDigest;
 };
+
+std::int32_t GetInt32(unsigned char const* bytes)
+{
+    std::uint32_t bits = 0;
+    for (int k = 3; k >= 0; --k)
+        bits = (bits << 8) | bytes[k];
+    return static_cast<std::int32_t>(bits);
+}
+
+// The 2-norm of a complex vector, scaled by its largest component so that the sum of squares
+// neither overflows nor underflows; not a number when a component is not, infinite when one is.
+double ScaledTwoNorm(std::vector<ComplexType> const& v)
+{
+    double scale = 0.0;
+    for (ComplexType const& value : v)
+        for (double part : {value.real(), value.imag()}) {
+            if (std::isnan(part))
+                return part;
+            scale = std::max(scale, std::fabs(part));
+        }
+    if (scale == 0.0 || std::isinf(scale))
+        return scale;
+    double sum = 0.0;
+    for (ComplexType const& value : v) {
+        double const re = value.real() / scale, im = value.imag() / scale;
+        sum += re * re + im * im;
+    }
+    return scale * std::sqrt(sum);
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A word of a text file for a message: quoted, at most 40 characters of it.
+std::string QuotedWord(std::string const& word)
+{
+    return "\"" + (word.size() > 40 ? word.substr(0, 40) + "..." : word) + "\"";
+}
+
+// The content of a text file; false when it cannot be opened or read.
+bool ReadWholeFile(char const* name, std::string& text)
+{
+    std::ifstream file(name, std::ios::binary);
+    if (!file)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
 
 void WriteComplexVector(BinaryWriter& file, std::vector<ComplexType> const& values)
 {
@@ -296,11 +377,12 @@ void PrintIntegrals(IntegralMapType const& E, IntegralMapType const& H, Integral
 
 } // namespace
 
-void WriteMatrixInFile(CSRMatrix<std::complex<double> > const& A)
+MatrixFilesRecord WriteMatrixInFile(CSRMatrix<std::complex<double> > const& A)
 {
     std::cout << "Writing sparse matrix in file..." << std::endl;
     BinaryWriter indices("Matrix_A_int.bin");
     BinaryWriter values("Matrix_A_cmplx.bin");
+    MatrixFilesRecord record;
     auto const& rows = A.Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (auto const& entry : rows[i]) {
@@ -311,10 +393,72 @@ void WriteMatrixInFile(CSRMatrix<std::complex<double> > const& A)
             indices.FlushIfFull();
             values.FlushIfFull();
         }
+        record.entries += rows[i].size();
     }
     indices.Close();
     values.Close();
+    record.digest = CombinedDigest(indices.Digest(), values.Digest());
     std::cout << "Done." << std::endl << std::endl;
+    return record;
+}
+
+ResidualNorms ResidualOfMatrixFiles(MatrixFilesRecord const& written, std::vector<std::complex<double> > const& b,
+                                    std::vector<std::complex<double> > const& x)
+{
+    char const* const indexName = "Matrix_A_int.bin";
+    char const* const valueName = "Matrix_A_cmplx.bin";
+    if (b.size() != x.size())
+        throw std::invalid_argument("ResidualOfMatrixFiles: b and x differ in length");
+    std::string const changed = std::string("\"") + indexName + "\" and \"" + valueName +
+                                "\" no longer hold the matrix written for the external solver (they were changed "
+                                "while it ran), so its solution cannot be checked against the system";
+    std::ifstream indexFile(indexName, std::ios::binary);
+    if (!indexFile)
+        ThrowFileError("cannot open", indexName);
+    std::ifstream valueFile(valueName, std::ios::binary);
+    if (!valueFile)
+        ThrowFileError("cannot open", valueName);
+
+    std::vector<ComplexType> r(b.begin(), b.end());
+    std::size_t const n = x.size();
+    std::size_t const blockEntries = 1 << 16;
+    std::vector<char> indexBlock(8 * blockEntries), valueBlock(16 * blockEntries);
+    WordDigest indexDigest, valueDigest;
+    std::uint64_t remaining = written.entries;
+    while (remaining > 0) {
+        std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, blockEntries));
+        indexFile.read(indexBlock.data(), static_cast<std::streamsize>(8 * count));
+        valueFile.read(valueBlock.data(), static_cast<std::streamsize>(16 * count));
+        if (indexFile.gcount() != static_cast<std::streamsize>(8 * count) ||
+            valueFile.gcount() != static_cast<std::streamsize>(16 * count))
+            throw std::runtime_error(changed);
+        indexDigest.Add(indexBlock.data(), 8 * count);
+        valueDigest.Add(valueBlock.data(), 16 * count);
+        for (std::size_t e = 0; e < count; ++e) {
+            unsigned char const* index = reinterpret_cast<unsigned char const*>(indexBlock.data()) + 8 * e;
+            unsigned char const* value = reinterpret_cast<unsigned char const*>(valueBlock.data()) + 16 * e;
+            std::int64_t const row = GetInt32(index), column = GetInt32(index + 4);
+            // Checked before use: the digest can only be compared once the whole file is read.
+            if (row < 1 || row > column || column > static_cast<std::int64_t>(n))
+                throw std::runtime_error(changed);
+            double const re = GetDouble(value), im = GetDouble(value + 8);
+            std::size_t const i = static_cast<std::size_t>(row - 1), j = static_cast<std::size_t>(column - 1);
+            // Written out, for the usual arithmetic of doubles: an overflow gives an infinite
+            // residual (or not a number), which the caller refuses either way.
+            r[i] -= ComplexType(re * x[j].real() - im * x[j].imag(), re * x[j].imag() + im * x[j].real());
+            if (i != j)
+                r[j] -= ComplexType(re * x[i].real() - im * x[i].imag(), re * x[i].imag() + im * x[i].real());
+        }
+        remaining -= count;
+    }
+    // Nothing may follow the entries that were written.
+    if (indexFile.peek() != std::char_traits<char>::eof() || valueFile.peek() != std::char_traits<char>::eof() ||
+        CombinedDigest(indexDigest, valueDigest) != written.digest)
+        throw std::runtime_error(changed);
+    ResidualNorms norms;
+    norms.residual = ScaledTwoNorm(r);
+    norms.rhs = ScaledTwoNorm(b);
+    return norms;
 }
 
 void WriteVectorInFile(std::vector<std::complex<double> > const& b)
@@ -330,20 +474,58 @@ void ReadVectorFromFile(std::vector<std::complex<double> >& x)
 {
     char const* const name = "Vector_x.dat";
     std::cout << "Reading dense vector from file..." << std::endl;
-    std::ifstream file(name);
-    if (!file)
+    std::string text;
+    if (!ReadWholeFile(name, text))
         ThrowFileError("cannot open", name);
-    std::vector<ComplexType> values;
-    values.reserve(x.size());
-    double re, im;
-    while (values.size() < x.size() && file >> re >> im)
-        values.push_back(ComplexType(re, im));
-    if (values.size() < x.size()) {
-        std::ostringstream text;
-        text << "\"" << name << "\" holds " << values.size() << " complex values, " << x.size() << " needed";
-        throw std::runtime_error(text.str());
+    std::size_t const needed = x.size();
+    std::vector<double> parts;
+    parts.reserve(2 * needed);
+    std::size_t numbers = 0, line = 1, at = 0;
+    while (at < text.size()) {
+        if (IsSpace(text[at])) {
+            if (text[at] == '\n')
+                ++line;
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !IsSpace(text[end]))
+            ++end;
+        // The word ends at a blank or at the end of the text, where strtod stops too.
+        char const* const begin = text.c_str() + at;
+        char* stop = nullptr;
+        errno = 0;
+        double const value = std::strtod(begin, &stop);
+        bool const overflows = errno == ERANGE && std::fabs(value) == HUGE_VAL;
+        if (stop != text.c_str() + end || !std::isfinite(value) || overflows) {
+            std::ostringstream message;
+            message << "\"" << name << "\" ";
+            std::string const word = QuotedWord(text.substr(at, end - at));
+            if (stop != text.c_str() + end)
+                message << "line " << line << ": " << word << " is not a number";
+            else
+                message << "value " << numbers / 2 + 1 << " (line " << line << "): the "
+                        << (numbers % 2 == 0 ? "real" : "imaginary") << " part " << word << " is "
+                        << (overflows ? "beyond the range of a double" : "not a finite number");
+            throw std::runtime_error(message.str());
+        }
+        if (numbers < 2 * needed)
+            parts.push_back(value);
+        ++numbers;
+        at = end;
     }
-    x.assign(values.begin(), values.end());
+    if (numbers != 2 * needed) {
+        std::ostringstream message;
+        message << "\"" << name << "\" holds ";
+        if (numbers % 2 == 0)
+            message << numbers / 2 << " complex values, " << needed << " needed";
+        else
+            message << numbers << " numbers, an odd count (each complex value is a real and an imaginary part); "
+                    << needed << " complex values needed";
+        throw std::runtime_error(message.str());
+    }
+    for (std::size_t i = 0; i < needed; ++i)
+        x[i] = ComplexType(parts[2 * i], parts[2 * i + 1]);
     std::cout << "Done." << std::endl << std::endl;
 }
 
@@ -385,15 +567,26 @@ void WriteInSolvedFile(int flag)
         ThrowFileError("cannot write", name);
 }
 
-int ReadInSolvedFile()
+int ReadInSolvedFile(std::string* text)
 {
-    std::ifstream file("IsSolved.dat");
-    if (!file)
+    std::string content;
+    if (!ReadWholeFile("IsSolved.dat", content))
+        content.clear();
+    std::size_t first = 0, last = content.size();
+    while (first < last && IsSpace(content[first]))
+        ++first;
+    while (last > first && IsSpace(content[last - 1]))
+        --last;
+    std::string const flag = content.substr(first, last - first);
+    if (text)
+        *text = flag.size() > 40 ? flag.substr(0, 40) + "..." : flag;
+    // An optional minus sign and at most nine digits: anything else, "1abc" or "+1" included, is
+    // no status that the external solver can have meant.
+    std::size_t const digits = flag.size() - (flag.compare(0, 1, "-") == 0 ? 1 : 0);
+    if (digits == 0 || digits > 9 || flag.find_first_not_of("0123456789", flag.size() - digits) != std::string::npos)
         return 0;
-    int flag = 0;
-    if (!(file >> flag))
-        return 0;
-    return flag;
+    int const value = std::atoi(flag.c_str());
+    return value == 1 && flag != "1" ? 0 : value;
 }
 
 void ReadInfoSolverFromFile()

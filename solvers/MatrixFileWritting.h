@@ -16,11 +16,13 @@
 // a complex value is its real part followed by its imaginary part.
 //
 // A file that a solution or a report depends on is never silently lost: failing to write an
-// exchange file, "IsSolved.dat" or a report file, or reading fewer values than needed from
-// "Vector_x.dat", raises std::runtime_error naming the file.
+// exchange file, "IsSolved.dat" or a report file, or reading from "Vector_x.dat" anything but
+// exactly the values needed, raises std::runtime_error naming the file.
 
 #include <complex>
+#include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/csr_matrix.h"
@@ -30,14 +32,39 @@
 namespace Oxlume {
 
 // External-solver exchange.
-void WriteMatrixInFile(CSRMatrix<std::complex<double> > const& A);
+
+// What WriteMatrixInFile wrote: the number of stored entries and a digest of the bytes of the two
+// matrix files, by which a later reading knows that the files still hold that matrix.
+struct MatrixFilesRecord {
+    std::uint64_t entries = 0;
+    std::uint64_t digest = 0;
+};
+MatrixFilesRecord WriteMatrixInFile(CSRMatrix<std::complex<double> > const& A);
 void WriteVectorInFile(std::vector<std::complex<double> > const& b);
-// Reads x.size() complex values (pairs of real and imaginary part) from "Vector_x.dat"; x is
-// changed only when all of them could be read.
+// Reads exactly x.size() complex values (pairs of real and imaginary part, whitespace-separated
+// decimal numbers) from "Vector_x.dat". A word that is not a number, a value that is not a finite
+// number (or overflows a double), an odd count of numbers, or more or fewer values than x.size()
+// is an error naming the file, and the value and its line where there is one; x is changed only
+// when all of them could be read.
 void ReadVectorFromFile(std::vector<std::complex<double> >& x);
 void WriteInSolvedFile(int flag);
-// The flag of "IsSolved.dat"; 0 when the file is missing or does not begin with an integer.
-int ReadInSolvedFile();
+// The flag of "IsSolved.dat": the integer the file holds, with nothing but whitespace around it;
+// 0 when the file is missing or holds anything else ("1abc" is not solved). When `text` is given,
+// it receives the file's content with the surrounding whitespace removed (shortened to its first
+// 40 characters), or "" for a missing file, for a message.
+int ReadInSolvedFile(std::string* text = nullptr);
+// The norms of the true residual r = b - A*x and of b, for the matrix A that the matrix exchange
+// files hold (the stored upper triangle, mirrored). The files are read back in blocks, so the
+// matrix is never held in memory; `written` is what WriteMatrixInFile returned for them, and files
+// that no longer hold those bytes, or that cannot be read, are an error naming them. b and x must
+// be as long as the system. The norms are scaled so that they neither overflow nor underflow where
+// the values themselves are doubles; a residual that does is infinite.
+struct ResidualNorms {
+    double residual = 0.0;
+    double rhs = 0.0;
+};
+ResidualNorms ResidualOfMatrixFiles(MatrixFilesRecord const& written, std::vector<std::complex<double> > const& b,
+                                    std::vector<std::complex<double> > const& x);
 // Echoes the words of "info_solver.dat" on standard output, "ENDL" as a line break.
 void ReadInfoSolverFromFile();
 // Appends each word of the file caseName + "-4.dat", followed by one blank, to command.

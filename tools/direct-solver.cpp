@@ -14,13 +14,15 @@
 //   "info_solver.dat" a short report (size, entries, factorisation time, residual); the word
 //                     "ENDL" is a line break when tirvo echoes it,
 //   "IsSolved.dat"    1 after a solve whose relative residual is below 1e-10, else 0.
-// On any failure (a missing, short or inconsistent file, an index out of range, a matrix without
-// entries, a value that is not a finite number, a singular matrix, a residual too large) it writes
+// On any failure (a missing, short or inconsistent file, an index out of range, a system without
+// equations or a matrix without entries, a value that is not a finite number, a singular matrix, a
+// solve that overflows, a residual too large) it writes
 // 0 into "IsSolved.dat", the reason into "info_solver.dat", leaves no "Vector_x.dat" behind and
 // exits with status 1. It removes the report of an earlier run before anything else.
 
 #include <umfpack.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -93,6 +95,8 @@ double DoubleAt(unsigned char const* p)
 
 std::string Number(double value, int digits)
 {
+    if (std::isnan(value))
+        return "nan";
     char text[64];
     std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
@@ -115,6 +119,10 @@ struct System
 {
     Index n = 0;
     Index stored = 0; // entries in the files
+    // The stored entry and the right-hand side value of the largest component, named when the
+    // solve overflows: their text and size.
+    std::string largestEntry, largestRhs;
+    double largestEntrySize = 0.0, largestRhsSize = 0.0;
     std::vector<Index> ap, ai;
     std::vector<double> ax;
     std::vector<double> b; // packed complex
@@ -135,7 +143,15 @@ System ReadSystem()
         if (!std::isfinite(s.b[k]) || !std::isfinite(s.b[k + 1]))
             throw Failure(Quoted(kRhsFile) + " value " + std::to_string(k / 2 + 1) + " is (" + Number(s.b[k], 17) +
                           ", " + Number(s.b[k + 1], 17) + "), not a finite number");
+        double const size = std::max(std::fabs(s.b[k]), std::fabs(s.b[k + 1]));
+        if (size > s.largestRhsSize) {
+            s.largestRhsSize = size;
+            s.largestRhs = Quoted(kRhsFile) + " value " + std::to_string(k / 2 + 1) + ", (" + Number(s.b[k], 17) +
+                           ", " + Number(s.b[k + 1], 17) + ")";
+        }
     }
+    if (s.n == 0)
+        throw Failure("the system is empty: " + Quoted(kRhsFile) + " holds no equations");
 
     std::vector<unsigned char> const indices = ReadBytes(kIndexFile);
     std::vector<unsigned char> const values = ReadBytes(kValueFile);
@@ -175,6 +191,13 @@ System ReadSystem()
             throw Failure(Quoted(kValueFile) + " entry " + std::to_string(e + 1) + " (row " + std::to_string(row) +
                           ", column " + std::to_string(column) + ") is (" + Number(re, 17) + ", " + Number(im, 17) +
                           "), not a finite number");
+        double const size = std::max(std::fabs(re), std::fabs(im));
+        if (size > s.largestEntrySize) {
+            s.largestEntrySize = size;
+            s.largestEntry = Quoted(kValueFile) + " entry " + std::to_string(e + 1) + " (row " + std::to_string(row) +
+                             ", column " + std::to_string(column) + "), (" + Number(re, 17) + ", " + Number(im, 17) +
+                             ")";
+        }
         ti.push_back(row - 1);
         tj.push_back(column - 1);
         tx.push_back(re);
@@ -254,27 +277,45 @@ private:
     void* mNumeric = nullptr;
 };
 
+// The 2-norm of packed complex values, scaled by the largest component so that the sum of squares
+// neither overflows nor underflows; not a number when a component is not.
+double TwoNorm(std::vector<double> const& packed)
+{
+    double scale = 0.0;
+    for (double v : packed) {
+        if (std::isnan(v))
+            return v;
+        scale = std::max(scale, std::fabs(v));
+    }
+    if (scale == 0.0 || std::isinf(scale))
+        return scale;
+    double sum = 0.0;
+    for (double v : packed)
+        sum += (v / scale) * (v / scale);
+    return scale * std::sqrt(sum);
+}
+
 // |b - A x| / |b| in the 2-norm (|b - A x| itself when b is zero).
 double RelativeResidual(System const& s, std::vector<double> const& x)
 {
-    typedef std::complex<double> Complex;
-    std::vector<Complex> r(static_cast<std::size_t>(s.n));
-    double bNorm = 0.0;
-    for (Index i = 0; i < s.n; ++i) {
-        r[i] = Complex(s.b[2 * i], s.b[2 * i + 1]);
-        bNorm += std::norm(r[i]);
-    }
+    std::vector<double> r(s.b);
     for (Index j = 0; j < s.n; ++j) {
-        Complex const xj(x[2 * j], x[2 * j + 1]);
-        for (Index p = s.ap[j]; p < s.ap[j + 1]; ++p)
-            r[s.ai[p]] -= Complex(s.ax[2 * p], s.ax[2 * p + 1]) * xj;
+        double const xr = x[2 * j], xi = x[2 * j + 1];
+        for (Index p = s.ap[j]; p < s.ap[j + 1]; ++p) {
+            double const ar = s.ax[2 * p], ai = s.ax[2 * p + 1];
+            r[2 * s.ai[p]] -= ar * xr - ai * xi;
+            r[2 * s.ai[p] + 1] -= ar * xi + ai * xr;
+        }
     }
-    double rNorm = 0.0;
-    for (Complex const& v : r)
-        rNorm += std::norm(v);
-    rNorm = std::sqrt(rNorm);
-    bNorm = std::sqrt(bNorm);
+    double const rNorm = TwoNorm(r), bNorm = TwoNorm(s.b);
     return bNorm > 0.0 ? rNorm / bNorm : rNorm;
+}
+
+// The values that a solve which overflowed started from.
+std::string LargestValues(System const& s)
+{
+    return "the largest matrix entry is " + s.largestEntry + ", the largest right-hand side value " + s.largestRhs +
+           ": the system holds values far out of scale";
 }
 
 // Solves the system of the exchange files and writes the solution and the report; returns the
@@ -302,13 +343,17 @@ std::string Run()
         factorSeconds = std::chrono::duration<double>(factored - start).count();
         solveSeconds = std::chrono::duration<double>(solved - factored).count();
     }
+    for (std::size_t k = 0; k < x.size(); k += 2)
+        if (!std::isfinite(x[k]) || !std::isfinite(x[k + 1]))
+            throw Failure("the solve overflowed: solution value " + std::to_string(k / 2 + 1) + " is (" +
+                          Number(x[k], 17) + ", " + Number(x[k + 1], 17) + "), not a finite number; " +
+                          LargestValues(s));
     double const residual = RelativeResidual(s, x);
+    if (!std::isfinite(residual))
+        throw Failure("the residual b - A x overflowed (" + Number(residual, 3) + "); " + LargestValues(s));
     if (!(residual < kResidualLimit))
         throw Failure("relative residual " + Number(residual, 3) + " is not below " + Number(kResidualLimit, 3) +
                       " (reciprocal condition estimate " + Number(rcond, 3) + ")");
-    for (double v : x)
-        if (!std::isfinite(v))
-            throw Failure("the solution is not finite");
 
     std::string solution;
     solution.reserve(50 * static_cast<std::size_t>(s.n));

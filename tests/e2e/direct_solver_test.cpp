@@ -1,9 +1,11 @@
 // The direct solver of tools/ on exchange files it can't solve: it says what is wrong with them,
 // and a run of it that is killed leaves no report of an earlier solve for the program to echo.
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,11 @@ TEST(DirectSolver, SaysWhatIsWrongWithTheSystem)
          "\"Matrix_A_cmplx.bin\" entry 3 (row 2, column 2) is (0, -inf), not a finite number"},
         {"a right-hand side value not finite", sound, {1.0, 0.0, inf, 0.0},
          "\"Vector_b.bin\" value 2 is (inf, 0), not a finite number"},
+        {"no equations", {}, {}, "the system is empty: \"Vector_b.bin\" holds no equations"},
+        {"a solution beyond the doubles", {{1, 1, 1e-300, 0.0}, {2, 2, 0.0, 1e-300}}, {1e300, 0.0, 0.0, 1e300},
+         "the solve overflowed: solution value 1 is (inf, nan), not a finite number; the largest matrix entry is "
+         "\"Matrix_A_cmplx.bin\" entry 1 (row 1, column 1), (1e-300, 0), the largest right-hand side value "
+         "\"Vector_b.bin\" value 1, (1.0000000000000001e+300, 0): the system holds values far out of scale"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -90,12 +97,26 @@ TEST(DirectSolver, SaysWhatIsWrongWithTheSystem)
         EXPECT_EQ("0\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
         EXPECT_FALSE(e2e::Exists(dir.Path("Vector_x.dat")));
     }
-    // The same system with finite values is solved.
-    e2e::Scratch dir;
-    WriteSystem(dir, sound, {1.0, 0.0, 2.0, 0.0});
-    const e2e::RunResult r = RunDirectSolver(dir);
-    EXPECT_EQ(0, r.Status) << r.Err;
-    EXPECT_EQ("1\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
+    // The same system with finite values is solved, also with a right-hand side near the top of
+    // the doubles, whose squares overflow but whose solution does not.
+    for (const double scale : {1.0, 1e308}) {
+        SCOPED_TRACE(scale);
+        e2e::Scratch dir;
+        WriteSystem(dir, sound, {scale, 0.0, 0.0, 0.0});
+        const e2e::RunResult r = RunDirectSolver(dir);
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("1\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
+        // A = [2 1; 1 3i], b = (s, 0): x = s (3i, -1) / (6i - 1).
+        std::istringstream solution(e2e::ReadFile(dir.Path("Vector_x.dat")));
+        double x[4] = {0, 0, 0, 0};
+        solution >> x[0] >> x[1] >> x[2] >> x[3];
+        const std::complex<double> d(-1.0, 6.0);
+        const std::complex<double> expected[2] = {std::complex<double>(0.0, 3.0) / d * scale, -1.0 / d * scale};
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(expected[k].real(), x[2 * k], 1e-14 * scale);
+            EXPECT_NEAR(expected[k].imag(), x[2 * k + 1], 1e-14 * scale);
+        }
+    }
 }
 
 // The solver is killed while it waits for its right-hand side (a pipe that nobody writes): the

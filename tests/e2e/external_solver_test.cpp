@@ -383,6 +383,22 @@ TEST(ExternalSolver, BrokenExchangeIsAnErrorAndLeavesNoStaleResult)
         {"solution cut after the solve", "", "head -n 3 Vector_x.dat > t && mv t Vector_x.dat", "",
          "\"Vector_x.dat\" holds 3 complex values"},
         {"solution removed after the solve", "", "rm Vector_x.dat", "", "cannot open \"Vector_x.dat\""},
+        {"solution not a number", "", "sed -i 's/.*/nan nan/' Vector_x.dat", "",
+         "\"Vector_x.dat\" value 1 (line 1): the real part \"nan\" is not a finite number"},
+        {"solution value overflowing", "", "sed -i '2s/ .*/ -1e999/' Vector_x.dat", "",
+         "\"Vector_x.dat\" value 2 (line 2): the imaginary part \"-1e999\" is beyond the range of a double"},
+        {"five values too many", "", "yes '1 1' | head -n 5 >> Vector_x.dat", "",
+         "\"Vector_x.dat\" holds 110 complex values, 105 needed"},
+        {"status with a tail", "", "printf '1abc\\n' > IsSolved.dat", "",
+         "the external solver did not report a solution (\"IsSolved.dat\" held \"1abc\" instead of 1)"},
+        {"all-zero solution", "", "sed -i 's/.*/0 0/' Vector_x.dat", "",
+         "Solve: the true relative residual ||Ax-b||/||b|| of the external solver's solution is 1, not below 1"},
+        {"solution far out of scale", "", "sed -i 's/.*/1.7e308 1.7e308/' Vector_x.dat", "",
+         "Solve: the true residual ||Ax-b|| of the external solver's solution overflows: \"Vector_x.dat\" holds "
+         "values far out of scale, the largest being value 1, (1.7e+308,1.7e+308)"},
+        {"matrix changed while the solver ran", "",
+         "printf '\\1\\2\\3\\4\\5\\6\\7\\10' | dd of=Matrix_A_cmplx.bin bs=1 seek=0 conv=notrunc status=none", "",
+         "no longer hold the matrix written for the external solver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -423,3 +439,41 @@ TEST(ExternalSolver, BrokenExchangeIsAnErrorAndLeavesNoStaleResult)
 }
 
 } // namespace
+
+// A solution that reports success but solves the system only loosely (every value off by a
+// relative 1e-4) goes on to its results with a warning on standard error; the exact one without.
+TEST(ExternalSolver, LooselySolvedSystemGoesOnWithAWarning)
+{
+    const std::string warning = "Warning! Solve at 1e+10 Hz: the true relative residual ||Ax-b||/||b|| of the "
+                                "external solver's solution is ";
+    for (const bool loose : {false, true}) {
+        SCOPED_TRACE(loose ? "loose" : "exact");
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase guide = Guide();
+        guide.nx = 2;
+        guide.ny = 1;
+        guide.nz = 2;
+        guide.sweep = false;
+        guide.solver = "External_solver";
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        dir.Write("guide-4.dat", "sh loose.sh\n");
+        dir.Write("loose.sh", std::string("set -e\n'") + TIRVO_DIRECT_SOLVER + "'\n" +
+                                  (loose ? "awk '{printf \"%.17g %.17g\\n\", $1 * 1.0001, $2 * 1.0001}' Vector_x.dat > t "
+                                           "&& mv t Vector_x.dat\n"
+                                         : ""));
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Out << r.Err;
+        EXPECT_NE(std::string::npos, r.Out.find("Reflection  (0): (")) << r.Out;
+        const std::size_t at = r.Err.find(warning);
+        if (!loose) {
+            EXPECT_EQ(std::string::npos, at) << r.Err;
+            continue;
+        }
+        ASSERT_NE(std::string::npos, at) << r.Err;
+        std::istringstream figure(r.Err.substr(at + warning.size()));
+        double relative = 0;
+        figure >> relative;
+        EXPECT_NEAR(1e-4, relative, 1e-6);
+        EXPECT_NE(std::string::npos, r.Err.find(", above 1e-06: the solve has not converged.\n")) << r.Err;
+    }
+}

@@ -91,6 +91,10 @@ void UseExternalSolution(const e2e::Scratch& dir, const std::string& value)
                              "echo 1 > IsSolved.dat\n");
 }
 
+// A current source of 1e200 A/m^2 (see AddCurrentSource below) solved by the direct solver of the
+// external route: a true solution of the system, whose values are far out of scale.
+void SolveHugeSourceExternally(const e2e::Scratch& dir);
+
 // The initial guess (option "RFIG") of every unknown (value, -value); the file holds more values
 // than the case needs, which the program ignores.
 void UseInitialGuess(const e2e::Scratch& dir, double value)
@@ -121,6 +125,13 @@ void AddCurrentSource(const e2e::Scratch& dir, const std::string& amplitude)
     ASSERT_NE(std::string::npos, first);
     const std::size_t material = volumes.find(", 1);", first);
     Append(dir, "guide-2.dat", "JE(" + volumes.substr(first + 3, material - first - 3) + ", 5);\n");
+}
+
+void SolveHugeSourceExternally(const e2e::Scratch& dir)
+{
+    AddCurrentSource(dir, PowerOfTen(200));
+    EditScript(dir, "guide-5.dat", kSolverLine, "LinearSolver None = External_solver(0, 0, 0);");
+    dir.Write("guide-4.dat", std::string("'") + TIRVO_DIRECT_SOLVER + "'\n");
 }
 
 struct Case {
@@ -244,17 +255,17 @@ TEST(UnsoundResults, ValuesThatAreNotFiniteOrDoNotFitAreRefused)
          [](const e2e::Scratch& d) { AddCurrentSource(d, PowerOfTen(40)); },
          {"Print(rE): at node ", " component is ", ", which does not fit the results file's 32-bit floats (largest "
                                                    "3.40282e+38)"}},
-        {"an external solution of 1e200 printed", 1, [](const e2e::Scratch& d) { UseExternalSolution(d, "1e200"); },
-         {"Print(rE): at node 1 the x component is -7.07107e+199, which does not fit"}},
-        {"an external solution of 1e200 projected", 1,
+        {"a source of 1e200 A/m^2 solved externally, printed", 1, SolveHugeSourceExternally,
+         {"Print(rE): at node ", " component is ", ", which does not fit"}},
+        {"a source of 1e200 A/m^2 solved externally, projected", 1,
          [](const e2e::Scratch& d) {
-             UseExternalSolution(d, "1e200");
+             SolveHugeSourceExternally(d);
              EditScript(d, "guide.dat", "", "", IsFieldOutput);
          },
          {"Scattering parameters: the energy, the sum of |S|^2 over the ports, is inf, not a finite number"}},
-        {"an external solution of 1e200 integrated", 1,
+        {"a source of 1e200 A/m^2 solved externally, integrated", 1,
          [](const e2e::Scratch& d) {
-             UseExternalSolution(d, "1e200");
+             SolveHugeSourceExternally(d);
              EditScript(d, "guide.dat", "ProblemType = Build;",
                         "PROPERTIES[6].COMPLEX_IBC = [1];\nProblemType = Build;", IsFieldOutput);
              EditScript(d, "guide-5.dat", "", "", [](const std::string& line) { return StartsWith(line, "PRWP("); });
@@ -271,9 +282,9 @@ TEST(UnsoundResults, ValuesThatAreNotFiniteOrDoNotFitAreRefused)
 TEST(UnsoundResults, SweepWritesNoReportOfNonFiniteValues)
 {
     const std::vector<Case> cases = {
-        {"an external solution of 1e200 projected", 1,
+        {"a source of 1e200 A/m^2 solved externally, projected", 1,
          [](const e2e::Scratch& d) {
-             UseExternalSolution(d, "1e200");
+             SolveHugeSourceExternally(d);
              EditScript(d, "guide.dat", "", "", IsFieldOutput);
          },
          {"Scattering parameters: the energy, the sum of |S|^2 over the ports, is inf"}},
