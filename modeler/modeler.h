@@ -24,7 +24,8 @@
 // modeler_singularity.cpp (singularity layers, unused-node removal), modeler_geometry.cpp
 // (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
 // (volume and surface field integrals), modeler_ho_mesh.cpp (result-mesh cutting) and
-// modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes).
+// modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes) and
+// modeler_split_nodes.cpp (coincident corners that nothing ties).
 
 #include <array>
 #include <complex>
@@ -454,6 +455,14 @@ public:
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
                                char const* keyword);
 
+    // ------------------------------------------------ split interfaces (modeler_split_nodes.cpp)
+    // Records the four corners of a tetrahedron read by any stage.
+    void RecordTetrahedronCorners(int const* ids);
+    // Warns, once per run, when corners of tetrahedra share a position and neither a contact pair nor
+    // a periodic pairing ties them (a split interface whose contact statements are missing). Looks
+    // again only when tetrahedra were added since the last look.
+    void WarnUntiedCoincidentCorners();
+
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
     boost::shared_ptr<Node> NodeOfId(int id, char const* operation);
@@ -602,6 +611,12 @@ public:
     bool wallFaceWaiting;
     ElementKey waitingWallFace;
     StatementPlace waitingWallPlace;
+    // Flags by node index: a corner of a tetrahedron read so far; the number of flags raised, that
+    // number at the last look for untied coincident corners, and whether the warning was given.
+    std::vector<unsigned char> tetrahedronCorners;
+    std::size_t tetrahedronCornerCount = 0;
+    std::size_t checkedCornerCount = 0;
+    bool untiedCornersWarned = false;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
     std::vector<int> columnSlots;
     // Generation scratch kept from one element to the next and cleared to zeros before each use:

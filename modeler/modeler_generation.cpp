@@ -259,6 +259,7 @@ void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
     CheckTetrahedronShape(ids, nodes, operation);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     RecordBuildElement(VolumeKind, ids, 4, 0.0, operation);
+    RecordTetrahedronCorners(ids);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateVolumeElement(*this, properties, &nodes);

@@ -267,6 +267,7 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
     unsigned short propertyId = static_cast<unsigned short>(v[10]);
     for (int i = 0; i < 4; ++i)
         nodePropertyIds[static_cast<unsigned>(v[i])] = propertyId;
+    RecordTetrahedronCorners(v.data());
     static int const pairs[6][3] = {{0, 1, 4}, {0, 2, 6}, {0, 3, 7}, {1, 2, 5}, {1, 3, 8}, {2, 3, 9}};
     for (int e = 0; e < 6; ++e)
     {
@@ -284,6 +285,7 @@ void Modeler::ContactProperties(int* ids, unsigned propertyId)
 {
     for (int i = 0; i < 4; ++i)
         nodePropertyIds[static_cast<unsigned>(ids[i])] = static_cast<unsigned short>(propertyId);
+    RecordTetrahedronCorners(ids);
 }
 
 void Modeler::PushHONodesOnVolume(int* p, std::vector<int>& list)

@@ -174,6 +174,7 @@ void Modeler::IniBuilding()
     if (modeEa3D)
         SetAllcEyzToCero();
     SetDofSet();
+    WarnUntiedCoincidentCorners();
     std::cout << "Done." << std::endl << std::endl;
     std::cout << "Building linear system..." << std::endl;
     buildStartTime = time(0);

@@ -301,6 +301,8 @@ void Modeler::SolveLinearSystem()
 
 void Modeler::SolveProblem()
 {
+    // Tetrahedra that no stage read before the build start (no "CreateHONodes" stage) are known now.
+    WarnUntiedCoincidentCorners();
     SolveLinearSystem();
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;
