@@ -152,6 +152,20 @@ private:
     bool mWasSolved;
 };
 
+// Marks a sweep as running for the steps of one "Build" stage.
+class SweepScope
+{
+public:
+    explicit SweepScope(bool& running) : mRunning(running), mWasRunning(running) { mRunning = true; }
+    ~SweepScope() { mRunning = mWasRunning; }
+    SweepScope(const SweepScope&) = delete;
+    SweepScope& operator=(const SweepScope&) = delete;
+
+private:
+    bool& mRunning;
+    bool mWasRunning;
+};
+
 bool IsStageWord(const String& word)
 {
     static const char* const stages[] = {"Build",      "CreateHONodes", "CreateQHONodes", "MakeContact",
@@ -320,15 +334,17 @@ void Kernel::SetStageWhileAssembling(const String& word)
     throw std::runtime_error(message);
 }
 
-void Kernel::RefuseFrequencyChangeInBuild(const char* statement, double w) const
+void Kernel::RefuseFrequencyChange(const char* statement, const String& change) const
 {
-    // A frequency that changes nothing may be given again in a build of one frequency.
-    if (!BuildRunning || (statement == std::string("ProblemFrequency") && !SweepOn && w == ModelerPtr->frequency))
-        return;
     String message;
-    message << "\"" << statement << "\" in " << StatementPlace()
-            << ": the frequency cannot change while the \"Build\" stage runs; one system is built, solved and "
-               "measured at one frequency: set the frequency or the sweep before \"Build\"";
+    message << "\"" << statement << "\" in " << StatementPlace() << ": the frequency cannot change" << change;
+    if (SweepRunning)
+        message << " while the sweep of " << SweepSource << " runs; each step of a sweep is built, solved and "
+                << "reported at its own frequency: set the frequency or the next sweep after the sweep";
+    else
+        message << " while the \"Build\" stage assembles its system; one system is built and solved at one "
+                << "frequency: set the frequency or the sweep before \"Build\", or after the solve for the next "
+                << "build";
     throw std::invalid_argument(message);
 }
 
@@ -351,11 +367,13 @@ void Kernel::SetProblemType(const String& word)
             ReadBuildScripts();
             return;
         }
-        ModelerPtr->SetFrequency(SweepStart);
+        SweepScope scope(SweepRunning);
+        int step = 1;
+        ModelerPtr->SetFrequency(SweepStart, SweepStepSource(step));
         ReadBuildScripts();
         ModelerPtr->FinishFirstStep();
         for (double f = SweepStart + SweepStep; SweepEnd >= f; f += SweepStep) {
-            ModelerPtr->SetFrequency(f);
+            ModelerPtr->SetFrequency(f, SweepStepSource(++step));
             ReadBuildScripts();
             ModelerPtr->FinishStep();
         }
@@ -420,7 +438,15 @@ void Kernel::SetProblemType(const String& word)
 
 void Kernel::SweepFrequency(double start, double end, double step)
 {
-    RefuseFrequencyChangeInBuild("SweepFrequency", start);
+    if (SweepRunning) {
+        // The running sweep given again changes nothing.
+        if (Modeler::SameFrequency(start, SweepStart) && Modeler::SameFrequency(end, SweepEnd) &&
+            Modeler::SameFrequency(step, SweepStep))
+            return;
+        RefuseFrequencyChange("SweepFrequency", String());
+    }
+    if (BuildAssembling())
+        RefuseFrequencyChange("SweepFrequency", String());
     // Only a sweep that would never end is refused. The frequencies are start, start + step, ...
     // by repeated addition while they do not exceed the end, and the start always runs; so a step
     // that is zero or negative, or a step that stops moving the frequency before the end, is
@@ -447,13 +473,35 @@ void Kernel::SweepFrequency(double start, double end, double step)
     SweepStart = start;
     SweepEnd = end;
     SweepStep = step;
+    SweepSource = ModelerPtr->StatementName("\"SweepFrequency\"");
+}
+
+String Kernel::SweepStepSource(int step) const
+{
+    String source;
+    source << "frequency " << step << " of the sweep of " << SweepSource;
+    return source;
 }
 
 void Kernel::SetFrequency(double w)
 {
-    RefuseFrequencyChangeInBuild("ProblemFrequency", w);
+    if (SweepRunning)
+        RefuseFrequencyChange("ProblemFrequency", String());
+    if (BuildAssembling()) {
+        // The build's own frequency given again changes nothing, and the system keeps it.
+        if (Modeler::SameFrequency(w, ModelerPtr->frequency))
+            return;
+        std::string from, to;
+        Modeler::FrequenciesInHz(ModelerPtr->frequency, w, from, to);
+        String change;
+        change << " from " << from << " Hz";
+        if (!ModelerPtr->frequencySource.empty())
+            change << " (set by " << ModelerPtr->frequencySource << ")";
+        change << " to " << to << " Hz";
+        RefuseFrequencyChange("ProblemFrequency", change);
+    }
     SweepOn = false;
-    ModelerPtr->SetFrequency(w);
+    ModelerPtr->SetFrequency(w, ModelerPtr->StatementName("\"ProblemFrequency\""));
 }
 
 void Kernel::GenerateLinearSolver(const String& preconditioner, const String& method, int max_iterations,

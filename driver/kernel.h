@@ -1,6 +1,7 @@
 #ifndef TIRVO_DRIVER_KERNEL_H
 #define TIRVO_DRIVER_KERNEL_H
 
+#include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -121,8 +122,17 @@ private:
     void SetOptionInRunningStages(const String& word);
     // The "PrintHOMesh" stage: the linear result mesh of the elements of "-1.dat".
     void PrintResultMesh();
-    // Refuses a frequency statement that would change the frequency of a running build.
-    void RefuseFrequencyChangeInBuild(const char* statement, double w) const;
+    // A "Build" stage is running its sweep, and the statement that set the sweep ("\"SweepFrequency\"
+    // at line 9 of case.dat"). Each step of a sweep builds, solves and reports at its own frequency.
+    bool SweepRunning = false;
+    std::string SweepSource;
+    // "frequency N of the sweep of ..." for the N-th frequency (from 1) of the running sweep.
+    String SweepStepSource(int step) const;
+    // Refuses a frequency statement that would change the frequency of the system being assembled, or
+    // of a running sweep (its steps, or the frequency its step reports at). After a build's solve,
+    // outside a sweep, a new frequency is sound: it is the next build's, and what reads the solution
+    // refuses it.
+    void RefuseFrequencyChange(const char* statement, const String& change) const;
 };
 
 } // namespace Oxlume

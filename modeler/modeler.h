@@ -146,6 +146,15 @@ public:
     // ---------------------------------------------------------------- settings (modeler_options.cpp)
     void SetProblemType(String const& word);
     void SetFrequency(double w);
+    // Sets the frequency and keeps `source`, the statement that set it ("\"ProblemFrequency\" at
+    // line 3 of case.dat"), for the messages that name the frequency.
+    void SetFrequency(double w, std::string const& source);
+    // Whether two angular frequencies are one frequency: equal within a relative 1e-9. A sweep
+    // reaches its frequencies by repeated additions, which leave them some units of the last place
+    // away from the same frequencies written out.
+    static bool SameFrequency(double a, double b);
+    // Two angular frequencies in Hz, each with as many digits as it takes to tell them apart.
+    static void FrequenciesInHz(double a, double b, std::string& aText, std::string& bText);
     int ElementOrder();
     void FreeCDof(unsigned nodeId, Variable<double> const& variable);
     void FixCDof(unsigned nodeId, Variable<double> const& variable, std::vector<double> const& values);
@@ -579,6 +588,10 @@ public:
     bool solutionCurved = false;
     // Angular frequency of the last solve; what reads the solution must use the same.
     double solutionFrequency = 0.0;
+    // The statements that set the current frequency and the frequency of the last solve (empty when
+    // no statement did).
+    std::string frequencySource;
+    std::string solutionFrequencySource;
     // True when a current source ("JE") entered the system since the last solve, and whether one
     // had entered the system of the last solve: without impressed currents the energy of the
     // scattering parameters can't exceed 1.

@@ -62,15 +62,21 @@ void Modeler::CheckSolutionOrder(std::vector<int> const& ids, std::size_t corner
     {
         // The derived fields, the port quantities and the integrals take the angular frequency
         // of the modeler: another one than the solve's gives them wrong, without a sign.
-        if (frequency == solutionFrequency)
+        if (SameFrequency(frequency, solutionFrequency))
             return;
+        std::string now, solved;
+        FrequenciesInHz(frequency, solutionFrequency, now, solved);
         std::ostringstream message;
         message << operation << ": the element with corners";
         for (std::size_t i = 0; i < ids.size() && i < corners; ++i)
             message << ' ' << ids[i];
-        message << " would read at " << frequency / (2.0 * 3.141592653589793)
-                << " Hz the solution solved at " << solutionFrequency / (2.0 * 3.141592653589793)
-                << " Hz; keep the frequency of the solve until everything that reads its solution has run";
+        message << " would read at " << now << " Hz";
+        if (!frequencySource.empty())
+            message << " (set by " << frequencySource << ")";
+        message << " the solution solved at " << solved << " Hz";
+        if (!solutionFrequencySource.empty())
+            message << " (set by " << solutionFrequencySource << ")";
+        message << "; keep the frequency of the solve until everything that reads its solution has run";
         throw std::invalid_argument(message.str());
     }
     std::ostringstream message;

@@ -2,6 +2,8 @@
 
 #include "modeler/modeler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <sstream>
 
@@ -126,7 +128,38 @@ void Modeler::SetProblemType(String const& word)
 
 void Modeler::SetFrequency(double w)
 {
+    SetFrequency(w, std::string());
+}
+
+void Modeler::SetFrequency(double w, std::string const& source)
+{
     frequency = w;
+    frequencySource = source;
+}
+
+bool Modeler::SameFrequency(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
+
+void Modeler::FrequenciesInHz(double a, double b, std::string& aText, std::string& bText)
+{
+    double const hzA = a / (2.0 * 3.141592653589793);
+    double const hzB = b / (2.0 * 3.141592653589793);
+    // Six digits as everywhere else, more only where six would print two different frequencies
+    // alike; seventeen tell any two doubles apart.
+    for (int digits = 6; digits <= 17; ++digits)
+    {
+        std::ostringstream textA, textB;
+        textA.precision(digits);
+        textB.precision(digits);
+        textA << hzA;
+        textB << hzB;
+        aText = textA.str();
+        bText = textB.str();
+        if (aText != bText)
+            return;
+    }
 }
 
 int Modeler::ElementOrder()

@@ -118,7 +118,8 @@ void Modeler::CalculateSijParameters()
     // Without impressed currents the ports are the only sources, and a passive structure returns at
     // most the power the excited port feeds in.
     if (energy > 1.01 && !solvedWithCurrentSource)
-        std::cerr << "Warning! Energy " << energy << " at " << frequency / (2.0 * 3.141592653589793)
+        std::cerr << "Warning! Energy " << energy << " at "
+                  << (solutionOrder != 0 ? solutionFrequency : frequency) / (2.0 * 3.141592653589793)
                   << " Hz is above 1 without impressed currents: the scattering parameters are not physical (a port "
                      "at or near its cut-off frequency, or a mesh too coarse for the frequency)."
                   << std::endl;
@@ -131,12 +132,16 @@ void Modeler::PrintProjection()
     if (projected)
         CalculateSijParameters();
     RefuseNonFiniteIntegrals();
+    // The projections and integrals were taken at the frequency of the solve (what reads the
+    // solution refuses any other): they are reported at it, also when a frequency for the next
+    // build has been set since.
+    double const measured = solutionOrder != 0 ? solutionFrequency : frequency;
     if (projected)
-        PrintSijParameters(scatteringParameters, frequency);
+        PrintSijParameters(scatteringParameters, measured);
     if (!volumeIntegralsE.empty())
-        PrintViParameters(volumeIntegralsE, volumeIntegralsH, volumeIntegralsJ, regionVolumes, frequency);
+        PrintViParameters(volumeIntegralsE, volumeIntegralsH, volumeIntegralsJ, regionVolumes, measured);
     if (!surfaceIntegralsE.empty())
-        PrintSurfiParameters(surfaceIntegralsE, surfaceIntegralsH, surfaceIntegralsJ, regionAreas, frequency);
+        PrintSurfiParameters(surfaceIntegralsE, surfaceIntegralsH, surfaceIntegralsJ, regionAreas, measured);
 }
 
 } // namespace Oxlume

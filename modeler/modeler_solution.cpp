@@ -307,6 +307,7 @@ void Modeler::SolveProblem()
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;
     solutionFrequency = frequency;
+    solutionFrequencySource = frequencySource;
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {

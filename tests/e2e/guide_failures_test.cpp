@@ -107,8 +107,10 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
              d.Write("guide-5.dat", ports);
              InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 0;\n" + face);
          },
-         {"PRWP: the element with corners ", " would read at 0 Hz the solution solved at 1e+10 Hz; keep the frequency "
-          "of the solve until everything that reads its solution has run"}, false},
+         {"PRWP: the element with corners ", " would read at 0 Hz (set by \"ProblemFrequency\" at line ",
+          " of guide.dat) the solution solved at 1e+10 Hz (set by \"ProblemFrequency\" at line ",
+          " of guide.dat); keep the frequency of the solve until everything that reads its solution has run"},
+         false},
         {"an iteration limit that stops the solve while it is worse than none", Guide(2, 1, 2, 2),
          [](const e2e::Scratch& d) {
              EditLines(d, "guide-5.dat", [](const std::string& line) {
@@ -123,7 +125,9 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
          [](const e2e::Scratch& d) {
              InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 6283185307.17959;\nProblemType = CalculateH;\n");
          },
-         {" would read at 1e+09 Hz the solution solved at 1e+10 Hz; keep the frequency of the solve"}, false},
+         {" would read at 1e+09 Hz (set by \"ProblemFrequency\" at line ",
+          " of guide.dat) the solution solved at 1e+10 Hz (set by ", "); keep the frequency of the solve"},
+         false},
         {"zero frequency for the port faces", Guide(2, 1, 2, 1),
          [](const e2e::Scratch& d) {
              InsertBefore(d, "guide.dat", "ProblemType = Build;", "ProblemFrequency = 0;\n" + FirstPortFace(d, "RWP"));

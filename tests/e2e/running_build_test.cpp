@@ -124,10 +124,12 @@ TEST(RunningBuild, StagesOptionsAndFrequenciesThatWouldSplitTheSystemAreRefused)
         {"stage before the solve", 1, false, "guide-5.dat", 1, "ProblemType = MakeContact;\n",
          "\"ProblemType = MakeContact\" in line %L of guide-5.dat: a stage cannot start"},
         {"frequency among the port faces", 1, false, "guide-2.dat", 3, "ProblemFrequency = 6283185307.2;\n",
-         "\"ProblemFrequency\" in line %L of guide-2.dat: the frequency cannot change while the \"Build\" stage "
-         "runs; one system is built, solved and measured at one frequency"},
+         "\"ProblemFrequency\" in line %L of guide-2.dat: the frequency cannot change from 1e+10 Hz"},
+        // After the solve the frequency is the next build's; the projections refuse to read at it.
         {"frequency between the solve and the projections", 1, false, "guide-5.dat", 4,
-         "ProblemFrequency = 6283185307.2;\n", "\"ProblemFrequency\" in line %L of guide-5.dat: the frequency"},
+         "ProblemFrequency = 6283185307.2;\n",
+         "would read at 1e+09 Hz (set by \"ProblemFrequency\" at line %L of guide-5.dat) the solution solved at "
+         "1e+10 Hz"},
         {"sweep among the volume elements", 1, false, "guide-1.dat", 3, "SweepFrequency = S(1, 2, 1);\n",
          "\"SweepFrequency\" in line %L of guide-1.dat: the frequency cannot change"},
         {"the sweep's own start frequency in a sweep", 1, true, "guide-2.dat", 2,
@@ -179,8 +181,10 @@ TEST(RunningBuild, OptionsThatChangeNothingTheBuildDependsOnLeaveItRunning)
         // Writing the result mesh changes nothing of the system: the port faces after it still count.
         {1, "guide-2.dat", "ProblemType = PrintHOMesh;\n", ""},
         {2, "guide-5.dat", "ProblemType = PrintHOMesh;\n", ""},
-        // The frequency the build already has, in a build of one frequency.
+        // The frequency the build already has, in a build of one frequency, also as written with
+        // other digits (62831853071.7959 rad/s is 10 GHz).
         {1, "guide-2.dat", "ProblemFrequency = %F;\n", ""},
+        {1, "guide-2.dat", "ProblemFrequency = 62831853071.8;\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Script) + ": " + c.Text);

@@ -241,7 +241,8 @@ TEST(UnsoundResults, FrequencyWhoseSquareIsNotNormal)
                          EditScript(d, "guide.dat", "CalculateNodal(REAL_E);",
                                     "ProblemFrequency = " + tiny + ";\n" + face + "\nCalculateNodal(REAL_E);");
                      },
-                     {"PRWP: the element with corners ", " would read at 1.59155e-161 Hz the solution solved at 1e+10 Hz"}});
+                     {"PRWP: the element with corners ", " would read at 1.59155e-161 Hz (set by \"ProblemFrequency\"",
+                      " the solution solved at 1e+10 Hz (set by \"ProblemFrequency\""}});
     ExpectEveryCaseRefused(cases);
 }
 
