@@ -98,13 +98,8 @@ public:
     {
         std::size_t operator()(ElementKey const& k) const;
     };
-    // A wall face given since some build start, and whether a build start has applied it.
-    struct WallFaceRecord
-    {
-        StatementPlace place;
-        bool applied;
-    };
-    typedef std::unordered_map<ElementKey, WallFaceRecord, ElementKeyHash> WallFaceMap;
+    // Wall faces with the places of their statements.
+    typedef std::unordered_map<ElementKey, StatementPlace, ElementKeyHash> WallFaceMap;
 
     // The elements of one build with the places of their statements: an open hash table of flat
     // slots, emptied in constant time at every new build. A large mesh gives hundreds of thousands
@@ -437,9 +432,12 @@ public:
     // Records an element or face of the current build, refusing one already given in the build over
     // the same corners (and, for sources and integrals, the same data). `count` corners are read.
     void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);
-    // Records a wall face since the last build start. Returns false for a face that an earlier
-    // build start applied already (it changes nothing and is not collected again); refuses a face
-    // given twice since the last build start; warns once when faces come after a build start.
+    // Records a wall face collected for the next build start. Every face statement is collected;
+    // returns false when the same statement (script and line) was collected already since the last
+    // build start, read again by a later stage, so that its corners are not kept twice. Refuses the
+    // face given already since the last build start by another statement. A face that the last
+    // build start did not apply waits for the next one; the first such face warns while the build
+    // of the last build start has not solved.
     bool RecordWallFace(ElementKind kind, int const* corners, char const* keyword);
     // A new build: the elements of the previous one may be given again.
     void ForgetBuildElements();
@@ -447,7 +445,8 @@ public:
     void ForgetProjections();
     // Build start: the collected wall faces are applied.
     void MarkWallFacesApplied();
-    // Refuses a solve while wall faces given after the last build start wait for the next one.
+    // Refuses a solve while wall faces given after the last build start wait for the next one;
+    // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
@@ -589,15 +588,18 @@ public:
     // driver around every statement it runs).
     std::vector<std::string> statementScripts;
     StatementPlace currentStatement;
-    // Whether a build start has set the wall frames, and where the last one was written.
+    // Whether a build start has set the wall frames, where the last one was written, and whether a
+    // solve has run since.
     bool buildStarted;
     StatementPlace buildStartPlace;
+    bool buildSolved = false;
     // Elements and faces of the current build (assembled, measured and integrated ones), with the
     // place of their statements; the port projections apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
-    // Wall faces given so far: those applied at a build start and those waiting for the next.
+    // Wall faces collected since the last build start, and those the last build start applied.
     WallFaceMap wallFaces;
+    WallFaceMap appliedWallFaces;
     // The first wall face given after the last build start that waits for the next one.
     bool wallFaceWaiting;
     ElementKey waitingWallFace;

@@ -2,12 +2,14 @@
 //
 // The driver tells the modeler where the statement it runs was written, so that a refusal can name
 // it. An element or face given twice over the same corners within one build would be added twice
-// to the system, to a port's projection sums or to a region's integrals, and a wall face given
-// twice would weigh twice in the normals of its nodes: both are refused, naming both statements.
-// A build is one frequency's system: its elements, the measurements after its solve and its
-// integrals. Wall faces are collected from one build start to the next, which applies them; a face
-// collected after the build start that set the wall frames waits for the next build start, and a
-// solve while it waits is refused.
+// to the system, to a port's projection sums or to a region's integrals, and a wall face given by
+// two statements between two build starts would weigh twice in the normals of its nodes: both are
+// refused, naming both statements. A build is one frequency's system: its elements, the
+// measurements after its solve and its integrals. Every wall face statement is collected for the
+// next build start, which applies what was collected since the last one; a face collected after the
+// build start that set the wall frames waits for the next build start, and a solve while it waits
+// is refused. A statement read again by a later stage (the same script and line) is the same
+// statement: it is collected again, as every reading of a script appends its faces.
 
 #include "modeler/modeler.h"
 
@@ -47,6 +49,12 @@ std::string AtPlace(Modeler const& modeler, Modeler::StatementPlace const& place
 {
     std::string text = modeler.PlaceText(place);
     return text.empty() ? text : " at " + text;
+}
+
+// The same statement: a known place, the same script and line.
+bool SamePlace(Modeler::StatementPlace const& a, Modeler::StatementPlace const& b)
+{
+    return a.line > 0 && a.line == b.line && a.script == b.script;
 }
 
 } // namespace
@@ -194,40 +202,46 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
     key.corners[3] = 0;
     key.data = 0.0;
 
-    WallFaceMap::iterator found = wallFaces.find(key);
+    WallFaceMap::const_iterator found = wallFaces.find(key);
     if (found != wallFaces.end())
     {
-        // Applied by an earlier build start and in force: collecting it again would change nothing
-        // now, and at a later build start it would weigh twice where it was given twice.
-        if (found->second.applied)
+        // A later stage reading the same script again runs the same statement again: it is
+        // collected again, as every reading of a script appends its faces (walls that are all
+        // read as often keep the directions of their nodes' normals).
+        if (SamePlace(found->second, currentStatement))
             return false;
         std::ostringstream message;
         message << StatementName(keyword) << ": the " << kindNames[kind] << " (";
         WriteCorners(message, corners, 3);
-        message << ") was given already" << AtPlace(*this, found->second.place)
+        message << ") was given already" << AtPlace(*this, found->second)
                 << " since the last build start; given twice it would weigh twice in the normals of its nodes, "
                    "so give each wall face once";
         throw std::invalid_argument(message.str());
     }
-    WallFaceRecord record;
-    record.place = currentStatement;
-    record.applied = false;
-    wallFaces.emplace(key, record);
+    wallFaces.emplace(key, currentStatement);
 
-    if (buildStarted && !wallFaceWaiting)
+    // A face that the last build start applied (read again after it by the build reading the script
+    // of the volume elements, or given again for the next build) is part of the frames in force;
+    // any other face waits for the next build start.
+    bool const inForce = appliedWallFaces.count(key) > 0;
+    if (buildStarted && !inForce && !wallFaceWaiting)
     {
         wallFaceWaiting = true;
         waitingWallFace = key;
         for (int i = 0; i < 3; ++i)
             waitingWallFace.corners[i] = corners[i];
         waitingWallPlace = currentStatement;
-        std::cerr << "Warning! The " << kindNames[kind] << " (";
-        WriteCorners(std::cerr, corners, 3);
-        std::cerr << ")" << AtPlace(*this, currentStatement) << " comes after the build start"
-                  << AtPlace(*this, buildStartPlace)
-                  << ", which set the wall frames: it and the wall faces after it take effect only at the next "
-                     "build start (\"ElementsGroup\"), and a solve before that is refused."
-                  << std::endl;
+        // Faces given after the solve of a build are given for the next build: nothing to warn of.
+        if (!buildSolved)
+        {
+            std::cerr << "Warning! The " << kindNames[kind] << " (";
+            WriteCorners(std::cerr, corners, 3);
+            std::cerr << ")" << AtPlace(*this, currentStatement) << " comes after the build start"
+                      << AtPlace(*this, buildStartPlace)
+                      << ", which set the wall frames: it and the wall faces after it take effect only at the next "
+                         "build start (\"ElementsGroup\"), and a solve before that is refused."
+                      << std::endl;
+        }
     }
     return true;
 }
@@ -245,9 +259,10 @@ void Modeler::ForgetProjections()
 
 void Modeler::MarkWallFacesApplied()
 {
-    for (WallFaceMap::iterator it = wallFaces.begin(); it != wallFaces.end(); ++it)
-        it->second.applied = true;
+    appliedWallFaces.swap(wallFaces);
+    wallFaces.clear();
     wallFaceWaiting = false;
+    buildSolved = false;
     buildStarted = true;
     buildStartPlace = currentStatement;
 }
@@ -255,7 +270,10 @@ void Modeler::MarkWallFacesApplied()
 void Modeler::CheckNoWallFacesWaiting()
 {
     if (!wallFaceWaiting)
+    {
+        buildSolved = true;
         return;
+    }
     std::ostringstream message;
     message << StatementName("Solve") << ": the " << kindNames[waitingWallFace.kind] << " (";
     WriteCorners(message, waitingWallFace.corners, 3);
