@@ -86,7 +86,7 @@ public:
 
     // An element or face by its kind, its corners (sorted; for wall faces turned so that the smallest
     // id comes first, which keeps the turning sense) and, for the kinds that may be given again with
-    // other data, that data (source property id, integration region).
+    // other data, that data (source and impedance property id, integration region).
     struct ElementKey
     {
         int kind;

@@ -176,7 +176,7 @@ void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count
     std::ostringstream message;
     message << StatementName(keyword) << ": the " << kindNames[kind] << " over the corners ";
     WriteCorners(message, corners, count);
-    if (kind == SourceKind)
+    if (kind == SourceKind || kind == RobinKind)
         message << " with property id " << data;
     else if (kind == VolumeIntegralKind || kind == SurfaceIntegralKind)
         message << " in region " << data;
