@@ -127,6 +127,17 @@ public:
         unsigned generation = 1;
     };
 
+    // The plane of a port: the first face given for its property id in the current build (a point
+    // on it and its unit normal), with its corners and statement.
+    struct PortPlane
+    {
+        double point[3];
+        double normal[3];
+        int corners[3];
+        StatementPlace place;
+        char const* keyword;
+    };
+
     typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
     typedef std::map<unsigned, std::vector<std::vector<unsigned> > > EntryMap;
     typedef std::map<double, Vector<std::complex<double> > > IntegralMap;
@@ -448,6 +459,11 @@ public:
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
+    // Refuses a port face ("RWP", "COP" and their projections) whose corners lie off the plane of the
+    // first face given for its property id in the current build, farther than 1e-6 times its
+    // longest edge: a port's mode is defined on one plane. `nodes` holds at least its corners.
+    void CheckPortPlane(unsigned propertyId, int const* corners, std::vector<boost::shared_ptr<Node> > const& nodes,
+                        char const* keyword);
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
@@ -597,6 +613,8 @@ public:
     // place of their statements; the port projections apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
+    // The plane of every port given in the current build, by property id.
+    std::map<unsigned, PortPlane> portPlanes;
     // Wall faces collected since the last build start, and those the last build start applied.
     WallFaceMap wallFaces;
     WallFaceMap appliedWallFaces;

@@ -331,6 +331,7 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    CheckPortPlane(propertyId, ids, nodes, operation);
     RecordBuildElement(RWPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
@@ -348,6 +349,7 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    CheckPortPlane(propertyId, ids, nodes, operation);
     RecordBuildElement(CoaxPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
