@@ -472,6 +472,10 @@ public:
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
     boost::shared_ptr<Node> NodeOfId(int id, char const* operation);
+    // Why the corners a, b, c are no face of one of the tetrahedra whose high-order nodes were made
+    // (a corner that is a high-order node or no corner of any, two corners that are no edge, three
+    // that are no face), or "" where those tetrahedra leave it open.
+    std::string FaceMisfit(int a, int b, int c) const;
     // Node list of an id list; refuses a list that is not exactly as long as the element takes.
     void FetchNodes(std::vector<int> const& ids, std::size_t needed, char const* operation,
                     std::vector<boost::shared_ptr<Node> >& nodes);
