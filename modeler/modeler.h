@@ -87,7 +87,7 @@ public:
 
     // An element or face by its kind, its corners (sorted; for wall faces turned so that the smallest
     // id comes first, which keeps the turning sense) and, for the kinds that may be given again with
-    // other data, that data (source property id, integration region).
+    // other data, that data (source and impedance property id, integration region).
     struct ElementKey
     {
         int kind;
@@ -99,13 +99,8 @@ public:
     {
         std::size_t operator()(ElementKey const& k) const;
     };
-    // A wall face given since some build start, and whether a build start has applied it.
-    struct WallFaceRecord
-    {
-        StatementPlace place;
-        bool applied;
-    };
-    typedef std::unordered_map<ElementKey, WallFaceRecord, ElementKeyHash> WallFaceMap;
+    // Wall faces with the places of their statements.
+    typedef std::unordered_map<ElementKey, StatementPlace, ElementKeyHash> WallFaceMap;
 
     // The elements of one build with the places of their statements: an open hash table of flat
     // slots, emptied in constant time at every new build. A large mesh gives hundreds of thousands
@@ -131,6 +126,17 @@ public:
         std::size_t count = 0;
         // Slots of another generation than the current one are empty.
         unsigned generation = 1;
+    };
+
+    // The plane of a port: the first face given for its property id in the current build (a point
+    // on it and its unit normal), with its corners and statement.
+    struct PortPlane
+    {
+        double point[3];
+        double normal[3];
+        int corners[3];
+        StatementPlace place;
+        char const* keyword;
     };
 
     typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
@@ -447,9 +453,12 @@ public:
     // Records an element or face of the current build, refusing one already given in the build over
     // the same corners (and, for sources and integrals, the same data). `count` corners are read.
     void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);
-    // Records a wall face since the last build start. Returns false for a face that an earlier
-    // build start applied already (it changes nothing and is not collected again); refuses a face
-    // given twice since the last build start; warns once when faces come after a build start.
+    // Records a wall face collected for the next build start. Every face statement is collected;
+    // returns false when the same statement (script and line) was collected already since the last
+    // build start, read again by a later stage, so that its corners are not kept twice. Refuses the
+    // face given already since the last build start by another statement. A face that the last
+    // build start did not apply waits for the next one; the first such face warns while the build
+    // of the last build start has not solved.
     bool RecordWallFace(ElementKind kind, int const* corners, char const* keyword);
     // A new build: the elements of the previous one may be given again.
     void ForgetBuildElements();
@@ -457,8 +466,14 @@ public:
     void ForgetProjections();
     // Build start: the collected wall faces are applied.
     void MarkWallFacesApplied();
-    // Refuses a solve while wall faces given after the last build start wait for the next one.
+    // Refuses a solve while wall faces given after the last build start wait for the next one;
+    // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
+    // Refuses a port face ("RWP", "COP" and their projections) whose corners lie off the plane of the
+    // first face given for its property id in the current build, farther than 1e-6 times its
+    // longest edge: a port's mode is defined on one plane. `nodes` holds at least its corners.
+    void CheckPortPlane(unsigned propertyId, int const* corners, std::vector<boost::shared_ptr<Node> > const& nodes,
+                        char const* keyword);
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
@@ -475,6 +490,10 @@ public:
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
     boost::shared_ptr<Node> NodeOfId(int id, char const* operation);
+    // Why the corners a, b, c are no face of one of the tetrahedra whose high-order nodes were made
+    // (a corner that is a high-order node or no corner of any, two corners that are no edge, three
+    // that are no face), or "" where those tetrahedra leave it open.
+    std::string FaceMisfit(int a, int b, int c) const;
     // Node list of an id list; refuses a list that is not exactly as long as the element takes.
     void FetchNodes(std::vector<int> const& ids, std::size_t needed, char const* operation,
                     std::vector<boost::shared_ptr<Node> >& nodes);
@@ -611,15 +630,20 @@ public:
     // driver around every statement it runs).
     std::vector<std::string> statementScripts;
     StatementPlace currentStatement;
-    // Whether a build start has set the wall frames, and where the last one was written.
+    // Whether a build start has set the wall frames, where the last one was written, and whether a
+    // solve has run since.
     bool buildStarted;
     StatementPlace buildStartPlace;
+    bool buildSolved = false;
     // Elements and faces of the current build (assembled, measured and integrated ones), with the
     // place of their statements; the port projections apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
-    // Wall faces given so far: those applied at a build start and those waiting for the next.
+    // The plane of every port given in the current build, by property id.
+    std::map<unsigned, PortPlane> portPlanes;
+    // Wall faces collected since the last build start, and those the last build start applied.
     WallFaceMap wallFaces;
+    WallFaceMap appliedWallFaces;
     // The first wall face given after the last build start that waits for the next one.
     bool wallFaceWaiting;
     ElementKey waitingWallFace;

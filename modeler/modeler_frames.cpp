@@ -248,8 +248,9 @@ static char const* const wallKindNames[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
 static Modeler::ElementKind const wallElementKinds[4] = {Modeler::PECKind, Modeler::SPECKind, Modeler::PMCKind,
                                                          Modeler::TEPMCKind};
 
-// Collects a wall face for the next build start: false for a face already in force, which changes
-// nothing; a face given twice since the last build start is refused.
+// Records a wall face for the next build start: false for the same statement read again by a later
+// stage since the last build start, whose corners the orientation check has already; a face given
+// by another statement since the last build start is refused.
 static bool CollectWallFace(Modeler& modeler, WallKind kind, std::vector<int> const& ids)
 {
     if (ids.size() < 3)
@@ -270,37 +271,37 @@ static void KeepWallCorners(Modeler& modeler, WallKind kind, std::vector<int> co
 
 void Modeler::GeneratePECElement(std::vector<int>& ids)
 {
-    if (!CollectWallFace(*this, PECWall, ids))
-        return;
+    bool const first = CollectWallFace(*this, PECWall, ids);
     if (curvedElements)
         GenerateQPECElement(ids);
     else
         AddFlatFaceNormal(*this, ids, pecFaceNormals, "PEC");
-    KeepWallCorners(*this, PECWall, ids);
+    if (first)
+        KeepWallCorners(*this, PECWall, ids);
 }
 
 void Modeler::GenerateSPECElement(std::vector<int>& ids)
 {
-    if (!CollectWallFace(*this, SPECWall, ids))
-        return;
+    bool const first = CollectWallFace(*this, SPECWall, ids);
     AddFlatFaceNormal(*this, ids, specFaceNormals, "SPEC");
-    KeepWallCorners(*this, SPECWall, ids);
+    if (first)
+        KeepWallCorners(*this, SPECWall, ids);
 }
 
 void Modeler::GeneratePMCElement(std::vector<int>& ids)
 {
-    if (!CollectWallFace(*this, PMCWall, ids))
-        return;
+    bool const first = CollectWallFace(*this, PMCWall, ids);
     AddFlatFaceNormal(*this, ids, pmcFaceNormals, "PMC");
-    KeepWallCorners(*this, PMCWall, ids);
+    if (first)
+        KeepWallCorners(*this, PMCWall, ids);
 }
 
 void Modeler::GenerateTEPMCElement(std::vector<int>& ids)
 {
-    if (!CollectWallFace(*this, TEPMCWall, ids))
-        return;
+    bool const first = CollectWallFace(*this, TEPMCWall, ids);
     AddFlatFaceNormal(*this, ids, tepmcFaceNormals, "TEPMC");
-    KeepWallCorners(*this, TEPMCWall, ids);
+    if (first)
+        KeepWallCorners(*this, TEPMCWall, ids);
 }
 
 void Modeler::SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta)

@@ -301,7 +301,8 @@ void Modeler::GenerateGenericRobinElement(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
-    RecordBuildElement(RobinKind, ids, 3, 0.0, operation);
+    // Impedances of other property ids on one face add up: only the same impedance twice is refused.
+    RecordBuildElement(RobinKind, ids, 3, propertyId, operation);
 
     boost::shared_ptr<Element> element = CreateRobinElement(*this, properties, &nodes);
     Vector<int>& equationIds = ElementEquationIds(*this, *element);
@@ -331,6 +332,7 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    CheckPortPlane(propertyId, ids, nodes, operation);
     RecordBuildElement(RWPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
@@ -348,6 +350,7 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    CheckPortPlane(propertyId, ids, nodes, operation);
     RecordBuildElement(CoaxPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 

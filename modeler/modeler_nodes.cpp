@@ -438,6 +438,74 @@ std::size_t Modeler::SurfaceNodeCount() const
     return TriangleNodeCount(elementOrder);
 }
 
+// The tetrahedra known here are those whose high-order nodes were made: every edge of each has an
+// entry, and from order 3 on every face. Only what these entries make certain is named.
+std::string Modeler::FaceMisfit(int a, int b, int c) const
+{
+    int const corners[3] = {a, b, c};
+    std::ostringstream text;
+    for (int i = 0; i < 3; ++i)
+    {
+        unsigned const id = static_cast<unsigned>(corners[i]);
+        // A high-order node is made inside an edge, a face or a tetrahedron, never at a corner.
+        EntryMap const* const maps[3] = {&hoEdgeNodes, &hoFaceNodes, &hoVolumeNodes};
+        for (std::size_t m = 0; m < 3; ++m)
+            for (EntryMap::const_iterator it = maps[m]->begin(); it != maps[m]->end(); ++it)
+                for (std::size_t e = 0; e < it->second.size(); ++e)
+                {
+                    std::vector<unsigned> const& entry = it->second[e];
+                    if (std::find(entry.begin() + static_cast<std::ptrdiff_t>(std::min(entry.size(), m + 2)),
+                                  entry.end(), id) == entry.end())
+                        continue;
+                    text << "node " << id << " of the face " << a << ", " << b << ", " << c
+                         << " is a high-order node, made inside the " << (m == 0 ? "edge" : m == 1 ? "face" : "tetrahedron")
+                         << " with the corners";
+                    for (std::size_t k = 0; k < m + 2 && k < entry.size(); ++k)
+                        text << ' ' << entry[k];
+                    text << ", and no corner of any tetrahedron";
+                    return text.str();
+                }
+        bool corner = false;
+        for (EntryMap::const_iterator it = hoEdgeNodes.begin(); !corner && it != hoEdgeNodes.end(); ++it)
+            for (std::size_t e = 0; !corner && e < it->second.size(); ++e)
+                corner = it->second[e].size() >= 2 && (it->second[e][0] == id || it->second[e][1] == id);
+        if (!corner && !hoEdgeNodes.empty())
+        {
+            text << "node " << id << " of the face " << a << ", " << b << ", " << c
+                 << " is no corner of any tetrahedron whose high-order nodes were made (\"CreateHONodes\")";
+            return text.str();
+        }
+    }
+    bool thisOrder = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        int const from = corners[i], to = corners[(i + 1) % 3];
+        unsigned const edge[2] = {static_cast<unsigned>(std::min(from, to)), static_cast<unsigned>(std::max(from, to))};
+        std::vector<unsigned> const* entry = FindEntry(hoEdgeNodes, KeyOf(edge[0], edge[1]), edge, 2);
+        if (!entry && !hoEdgeNodes.empty())
+        {
+            text << "the corners " << a << ", " << b << ", " << c << " are no face of one tetrahedron: " << edge[0]
+                 << " and " << edge[1] << " are the ends of no edge of a tetrahedron whose high-order nodes were made "
+                 << "(\"CreateHONodes\")";
+            return text.str();
+        }
+        thisOrder = thisOrder && entry && entry->size() == 2 + EdgeNodeCount(elementOrder);
+    }
+    // From order 3 on, the faces of the tetrahedra have entries too.
+    if (thisOrder && FaceNodeCount(elementOrder) > 0)
+    {
+        unsigned face[3];
+        SortThree(a, b, c, face[0], face[1], face[2]);
+        if (!FindEntry(hoFaceNodes, KeyOf(face[0], face[1], face[2]), face, 3))
+        {
+            text << "the corners " << a << ", " << b << ", " << c
+                 << " are no face of one tetrahedron whose high-order nodes were made (\"CreateHONodes\")";
+            return text.str();
+        }
+    }
+    return std::string();
+}
+
 // The node lists take only the edges and faces whose nodes were made for the current order, so a
 // list never holds more than its element takes; it falls short when nodes are missing or were made
 // for another order, and is then refused here, before any element reads it.
@@ -467,8 +535,18 @@ void Modeler::FetchNodes(std::vector<int> const& ids, std::size_t needed, char c
                     << " nodes), but order " << elementOrder << " takes exactly " << needed
                     << "; keep the order the high-order nodes were made for";
         else
+        {
+            std::string const misfit = volume || ids.size() < 3 ? std::string() : FaceMisfit(ids[0], ids[1], ids[2]);
+            if (!misfit.empty())
+            {
+                std::ostringstream named;
+                named << operation << ": " << misfit
+                      << "; a face statement names the three corners of a face of one tetrahedron";
+                throw std::invalid_argument(named.str());
+            }
             message << " has " << ids.size() << " nodes, but order " << elementOrder << " takes exactly " << needed
                     << " (were its high-order nodes created, all for this order?)";
+        }
         throw std::invalid_argument(message.str());
     }
     nodes.clear();

@@ -44,6 +44,7 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
         throw std::runtime_error(message.str());
     }
     modeler.CheckSolutionOrder(nodeIds, 3, operation);
+    modeler.CheckPortPlane(propertyId, ids, nodes, operation);
     modeler.RecordBuildElement(coaxial ? Modeler::CoaxProjectionKind : Modeler::RWProjectionKind, ids, 3, 0.0,
                                operation);
     modeler.SetProperties<double>(propertyId, FREQUENCY, modeler.frequency);

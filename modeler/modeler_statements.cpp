@@ -2,12 +2,14 @@
 //
 // The driver tells the modeler where the statement it runs was written, so that a refusal can name
 // it. An element or face given twice over the same corners within one build would be added twice
-// to the system, to a port's projection sums or to a region's integrals, and a wall face given
-// twice would weigh twice in the normals of its nodes: both are refused, naming both statements.
-// A build is one frequency's system: its elements, the measurements after its solve and its
-// integrals. Wall faces are collected from one build start to the next, which applies them; a face
-// collected after the build start that set the wall frames waits for the next build start, and a
-// solve while it waits is refused.
+// to the system, to a port's projection sums or to a region's integrals, and a wall face given by
+// two statements between two build starts would weigh twice in the normals of its nodes: both are
+// refused, naming both statements. A build is one frequency's system: its elements, the
+// measurements after its solve and its integrals. Every wall face statement is collected for the
+// next build start, which applies what was collected since the last one; a face collected after the
+// build start that set the wall frames waits for the next build start, and a solve while it waits
+// is refused. A statement read again by a later stage (the same script and line) is the same
+// statement: it is collected again, as every reading of a script appends its faces.
 
 #include "modeler/modeler.h"
 
@@ -47,6 +49,12 @@ std::string AtPlace(Modeler const& modeler, Modeler::StatementPlace const& place
 {
     std::string text = modeler.PlaceText(place);
     return text.empty() ? text : " at " + text;
+}
+
+// The same statement: a known place, the same script and line.
+bool SamePlace(Modeler::StatementPlace const& a, Modeler::StatementPlace const& b)
+{
+    return a.line > 0 && a.line == b.line && a.script == b.script;
 }
 
 } // namespace
@@ -168,7 +176,7 @@ void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count
     std::ostringstream message;
     message << StatementName(keyword) << ": the " << kindNames[kind] << " over the corners ";
     WriteCorners(message, corners, count);
-    if (kind == SourceKind)
+    if (kind == SourceKind || kind == RobinKind)
         message << " with property id " << data;
     else if (kind == VolumeIntegralKind || kind == SurfaceIntegralKind)
         message << " in region " << data;
@@ -194,40 +202,46 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
     key.corners[3] = 0;
     key.data = 0.0;
 
-    WallFaceMap::iterator found = wallFaces.find(key);
+    WallFaceMap::const_iterator found = wallFaces.find(key);
     if (found != wallFaces.end())
     {
-        // Applied by an earlier build start and in force: collecting it again would change nothing
-        // now, and at a later build start it would weigh twice where it was given twice.
-        if (found->second.applied)
+        // A later stage reading the same script again runs the same statement again: it is
+        // collected again, as every reading of a script appends its faces (walls that are all
+        // read as often keep the directions of their nodes' normals).
+        if (SamePlace(found->second, currentStatement))
             return false;
         std::ostringstream message;
         message << StatementName(keyword) << ": the " << kindNames[kind] << " (";
         WriteCorners(message, corners, 3);
-        message << ") was given already" << AtPlace(*this, found->second.place)
+        message << ") was given already" << AtPlace(*this, found->second)
                 << " since the last build start; given twice it would weigh twice in the normals of its nodes, "
                    "so give each wall face once";
         throw std::invalid_argument(message.str());
     }
-    WallFaceRecord record;
-    record.place = currentStatement;
-    record.applied = false;
-    wallFaces.emplace(key, record);
+    wallFaces.emplace(key, currentStatement);
 
-    if (buildStarted && !wallFaceWaiting)
+    // A face that the last build start applied (read again after it by the build reading the script
+    // of the volume elements, or given again for the next build) is part of the frames in force;
+    // any other face waits for the next build start.
+    bool const inForce = appliedWallFaces.count(key) > 0;
+    if (buildStarted && !inForce && !wallFaceWaiting)
     {
         wallFaceWaiting = true;
         waitingWallFace = key;
         for (int i = 0; i < 3; ++i)
             waitingWallFace.corners[i] = corners[i];
         waitingWallPlace = currentStatement;
-        std::cerr << "Warning! The " << kindNames[kind] << " (";
-        WriteCorners(std::cerr, corners, 3);
-        std::cerr << ")" << AtPlace(*this, currentStatement) << " comes after the build start"
-                  << AtPlace(*this, buildStartPlace)
-                  << ", which set the wall frames: it and the wall faces after it take effect only at the next "
-                     "build start (\"ElementsGroup\"), and a solve before that is refused."
-                  << std::endl;
+        // Faces given after the solve of a build are given for the next build: nothing to warn of.
+        if (!buildSolved)
+        {
+            std::cerr << "Warning! The " << kindNames[kind] << " (";
+            WriteCorners(std::cerr, corners, 3);
+            std::cerr << ")" << AtPlace(*this, currentStatement) << " comes after the build start"
+                      << AtPlace(*this, buildStartPlace)
+                      << ", which set the wall frames: it and the wall faces after it take effect only at the next "
+                         "build start (\"ElementsGroup\"), and a solve before that is refused."
+                      << std::endl;
+        }
     }
     return true;
 }
@@ -236,6 +250,7 @@ void Modeler::ForgetBuildElements()
 {
     buildElements.Clear();
     buildProjections.Clear();
+    portPlanes.clear();
 }
 
 void Modeler::ForgetProjections()
@@ -245,9 +260,10 @@ void Modeler::ForgetProjections()
 
 void Modeler::MarkWallFacesApplied()
 {
-    for (WallFaceMap::iterator it = wallFaces.begin(); it != wallFaces.end(); ++it)
-        it->second.applied = true;
+    appliedWallFaces.swap(wallFaces);
+    wallFaces.clear();
     wallFaceWaiting = false;
+    buildSolved = false;
     buildStarted = true;
     buildStartPlace = currentStatement;
 }
@@ -255,7 +271,10 @@ void Modeler::MarkWallFacesApplied()
 void Modeler::CheckNoWallFacesWaiting()
 {
     if (!wallFaceWaiting)
+    {
+        buildSolved = true;
         return;
+    }
     std::ostringstream message;
     message << StatementName("Solve") << ": the " << kindNames[waitingWallFace.kind] << " (";
     WriteCorners(message, waitingWallFace.corners, 3);
@@ -264,6 +283,65 @@ void Modeler::CheckNoWallFacesWaiting()
             << " and is not part of the system being solved; wall faces take effect at the build start "
                "(\"ElementsGroup\") after them, so give them before it";
     throw std::runtime_error(message.str());
+}
+
+void Modeler::CheckPortPlane(unsigned propertyId, int const* corners,
+                             std::vector<boost::shared_ptr<Node> > const& nodes, char const* keyword)
+{
+    double p[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int d = 0; d < 3; ++d)
+            p[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
+    std::map<unsigned, PortPlane>::const_iterator found = portPlanes.find(propertyId);
+    if (found == portPlanes.end())
+    {
+        double const u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        double const v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        double const length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        // A face without area spans no plane: the next face of the port sets it.
+        if (!(length > 0.0) || !std::isfinite(length))
+            return;
+        PortPlane plane;
+        for (int d = 0; d < 3; ++d)
+        {
+            plane.point[d] = p[0][d];
+            plane.normal[d] = n[d] / length;
+            plane.corners[d] = corners[d];
+        }
+        plane.place = currentStatement;
+        plane.keyword = keyword;
+        portPlanes.emplace(propertyId, plane);
+        return;
+    }
+
+    PortPlane const& plane = found->second;
+    double longest = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        int const j = (i + 1) % 3;
+        double const dx = p[j][0] - p[i][0], dy = p[j][1] - p[i][1], dz = p[j][2] - p[i][2];
+        longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        double distance = 0.0;
+        for (int d = 0; d < 3; ++d)
+            distance += (p[c][d] - plane.point[d]) * plane.normal[d];
+        distance = std::fabs(distance);
+        if (!(distance > 1e-6 * longest))
+            continue;
+        std::ostringstream message;
+        message << StatementName(keyword) << ": the corner " << corners[c] << " of the port face (";
+        WriteCorners(message, corners, 3);
+        message << ") with property id " << propertyId << " lies " << distance
+                << " m off the plane of the port's first face (";
+        WriteCorners(message, plane.corners, 3);
+        message << ") given by " << plane.keyword << AtPlace(*this, plane.place)
+                << ", more than 1e-6 times the face's longest edge (" << longest
+                << " m); the faces of one port lie in one plane";
+        throw std::invalid_argument(message.str());
+    }
 }
 
 void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,

@@ -249,8 +249,8 @@ TEST(MeshMistakes, ContactStatementsTieOnlyCoincidentNodes)
 
 // Wall faces take effect at the build start after them. Walls given after the build start that the
 // solve uses are refused at the solve; a face given after it waits, with a warning, for a later
-// build start, which applies it; faces given again after the build start that applied them change
-// nothing.
+// build start, which applies it; wall statements read again after the build start that applied
+// them, by the build reading their script, are the faces in force.
 TEST(MeshMistakes, WallFacesAfterTheBuildStart)
 {
     e2e::Scratch reference;

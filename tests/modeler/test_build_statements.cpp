@@ -56,8 +56,8 @@ struct BuildStatements : public ModelerFixture
 } // namespace
 
 // The second statement over the same corners is refused, whatever order it lists them in, and the
-// system stays as the first left it. Sources of other property ids over one tetrahedron add up and
-// are accepted; a second impedance face over one face is refused whatever its coefficient.
+// system stays as the first left it. Sources of other property ids over one tetrahedron, and
+// impedances of other property ids on one face, add up and are accepted.
 TEST_F(BuildStatements, AnElementGivenTwiceInABuildIsRefusedAndAddsNothing)
 {
     int turned[4] = {3, 1, 4, 2};
@@ -78,8 +78,8 @@ TEST_F(BuildStatements, AnElementGivenTwiceInABuildIsRefusedAndAddsNothing)
          [&] { modeler->GenerateFarFieldElement(faceTurned); },
          "FF: the far-field face over the corners 2, 1, 3 was given already"},
         {"impedance face", [&] { modeler->GenerateGenericRobinElement(face, 2); },
-         [&] { modeler->GenerateGenericRobinElement(face, 5); },
-         "GRC: the impedance face over the corners 1, 3, 2 was given already"},
+         [&] { modeler->GenerateGenericRobinElement(faceTurned, 2); },
+         "GRC: the impedance face over the corners 2, 1, 3 with property id 2 was given already"},
         {"coaxial port face", [&] { modeler->GenerateCoaxPortTEMElement(face, 3); },
          [&] { modeler->GenerateCoaxPortTEMElement(faceTurned, 3); },
          "COP: the port face over the corners 2, 1, 3 was given already"},
@@ -103,8 +103,11 @@ TEST_F(BuildStatements, AnElementGivenTwiceInABuildIsRefusedAndAddsNothing)
         EXPECT_TRUE(before == System());
     }
 
-    auto const before = System();
+    auto before = System();
     EXPECT_NO_THROW(modeler->GenerateSourceElement(tet, 4));
+    EXPECT_FALSE(before == System());
+    before = System();
+    EXPECT_NO_THROW(modeler->GenerateGenericRobinElement(faceTurned, 5));
     EXPECT_FALSE(before == System());
 }
 

@@ -540,9 +540,9 @@ TEST_F(WallOrientation, AFaceGivenTwiceBeforeABuildStartIsRefused)
     EXPECT_NO_THROW(StartBuild());
 }
 
-// A build start applies the faces collected before it. The same face given again after it is in
-// force already and changes nothing; a new face after it waits for the next build start, with one
-// warning on standard error, and a solve while it waits is refused, naming it.
+// A build start applies the faces collected before it. The same face given after it is in force
+// already and is collected again for the next build start; a new face after it waits for the next
+// build start, with one warning on standard error, and a solve while it waits is refused, naming it.
 TEST_F(WallOrientation, FacesAfterTheBuildStartWaitForTheNext)
 {
     Nodes();
@@ -553,13 +553,13 @@ TEST_F(WallOrientation, FacesAfterTheBuildStartWaitForTheNext)
 
     std::ostringstream warnings;
     std::streambuf* old = std::cerr.rdbuf(warnings.rdbuf());
-    Give({"PEC", {{2, 3, 1}}}); // in force already: not collected, no warning
+    Give({"PEC", {{2, 3, 1}}}); // in force already: collected, no warning
     std::string const quiet = warnings.str();
     Give({"PMC", {{2, 5, 3}}});
     Give({"PMC", {{1, 6, 2}}}); // waits as well, without a second warning
     std::cerr.rdbuf(old);
     EXPECT_EQ("", quiet);
-    EXPECT_TRUE(modeler->pecFaceNormals.empty());
+    EXPECT_EQ(1u, modeler->pecFaceNormals[1].size());
     std::string const warned = warnings.str();
     EXPECT_EQ(0u, warned.find("Warning! The PMC face (2, 5, 3) comes after the build start, which set the wall "
                               "frames: it and the wall faces after it take effect only at the next build start"))

@@ -1,0 +1,305 @@
+// Face statements through the real program: walls given again for a later build and wall scripts
+// read by several stages give the results of the faces they hold; impedances of two properties on
+// one face add up; a port face off its port's plane and a face statement that names no face of the
+// mesh are refused, naming what is wrong.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// The scattering-parameter blocks of a run ("Reflection" to "Energy"), one per projection.
+std::vector<std::string> SBlocks(const std::string& out)
+{
+    std::vector<std::string> blocks;
+    for (std::size_t s = out.find("Reflection"); s != std::string::npos; s = out.find("Reflection", s + 1))
+        blocks.push_back(out.substr(s, out.find('\n', out.find("Energy", s)) - s));
+    return blocks;
+}
+
+// The dB figure of the reflection line of a block.
+double ReflectionDb(const std::string& block)
+{
+    const std::size_t open = block.find('(', block.find(':'));
+    return std::strtod(block.c_str() + open + 1, nullptr);
+}
+
+// The issue-sized WR-90 piece: 2 x 1 x 2 cells, 20 mm, order 2, at 10 GHz.
+tirvo_tools::WaveguideCase Wr90(int nz = 2, int order = 2)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 2;
+    c.ny = 1;
+    c.nz = nz;
+    c.L = 0.01 * nz;
+    c.order = order;
+    c.sweep = false;
+    c.frequency = 10e9;
+    return c;
+}
+
+std::string Place(int line, const std::string& script)
+{
+    return "line " + std::to_string(line) + " of " + script;
+}
+
+// Appends a line to a script; returns its line number.
+int Append(const e2e::Scratch& dir, const std::string& script, const std::string& line)
+{
+    std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
+    lines.push_back(line);
+    dir.Write(script, Join(lines));
+    return static_cast<int>(lines.size());
+}
+
+// The faces of the wall y = b, the build start and everything after it in the main script.
+struct MainScript {
+    std::vector<std::string> Head, Walls, TopWalls, Build;
+};
+
+MainScript SplitMain(const e2e::Scratch& dir, double b)
+{
+    MainScript m;
+    std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path("guide.dat")));
+    std::vector<double> y; // y of each node, by id - 1
+    bool building = false;
+    for (const std::string& line : lines) {
+        int id;
+        double px, py, pz;
+        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &px, &py, &pz) == 4)
+            y.push_back(py);
+        int f[3];
+        building = building || line.rfind("ElementsGroup", 0) == 0;
+        if (building) {
+            m.Build.push_back(line);
+        } else if (std::sscanf(line.c_str(), "PEC = Wall([%d, %d, %d]);", &f[0], &f[1], &f[2]) == 3) {
+            m.Walls.push_back(line);
+            if (y[f[0] - 1] == b && y[f[1] - 1] == b && y[f[2] - 1] == b)
+                m.TopWalls.push_back(line);
+        } else {
+            m.Head.push_back(line);
+        }
+    }
+    return m;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+// Face lists hold every wall statement run since the last build start, and the build start applies
+// them. A first build without the wall y = b, then every wall statement again for a second build:
+// the second build is the whole guide's. Only the wall y = b again: its normals replace the frames
+// of its nodes, the edge nodes included. Faces given for the next build after a build's solve are
+// no mistake to warn of.
+TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
+{
+    const tirvo_tools::WaveguideCase c = Wr90();
+    e2e::Scratch whole;
+    tirvo_tools::WriteWaveguideCase(whole.Path("guide"), c);
+    const e2e::RunResult single = e2e::RunTirvo(whole, "guide");
+    ASSERT_EQ(0, single.Status) << single.Err;
+    ASSERT_EQ(1u, SBlocks(single.Out).size());
+    EXPECT_NEAR(-44.67, ReflectionDb(SBlocks(single.Out)[0]), 0.01);
+
+    struct Case {
+        const char* Name;
+        bool AllWalls;
+        double SecondDb; // 0: the single build's block exactly
+    } const cases[] = {{"every wall again", true, 0.0}, {"only the missing wall", false, -34.47}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        const MainScript m = SplitMain(dir, c.b);
+        ASSERT_EQ(8u, m.TopWalls.size());
+        std::vector<std::string> first;
+        for (const std::string& wall : m.Walls)
+            if (std::find(m.TopWalls.begin(), m.TopWalls.end(), wall) == m.TopWalls.end())
+                first.push_back(wall);
+        dir.Write("guide.dat", Join(m.Head + first + m.Build + (k.AllWalls ? m.Walls : m.TopWalls) + m.Build));
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        const std::vector<std::string> blocks = SBlocks(r.Out);
+        ASSERT_EQ(2u, blocks.size()) << r.Out;
+        if (k.SecondDb == 0.0)
+            EXPECT_EQ(SBlocks(single.Out)[0], blocks[1]);
+        else
+            EXPECT_NEAR(k.SecondDb, ReflectionDb(blocks[1]), 0.01) << blocks[1];
+    }
+}
+
+// Walls written with the volume elements are read by every stage that reads that script: one
+// reading after another of the same statement is the same statement, not a face given twice.
+TEST(FaceStatements, WallsReadByTwoStagesBeforeTheBuild)
+{
+    const tirvo_tools::WaveguideCase c = Wr90();
+    e2e::Scratch whole, dir;
+    tirvo_tools::WriteWaveguideCase(whole.Path("guide"), c);
+    const e2e::RunResult single = e2e::RunTirvo(whole, "guide");
+    ASSERT_EQ(0, single.Status) << single.Err;
+
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+    const MainScript m = SplitMain(dir, c.b);
+    std::vector<std::string> head;
+    for (const std::string& line : m.Head) {
+        head.push_back(line);
+        if (line == "ProblemType = CreateHONodes;")
+            head.push_back("ProblemType = FindSing2L;");
+    }
+    dir.Write("guide.dat", Join(head + m.Build));
+    dir.Write("guide-1.dat", e2e::ReadFile(dir.Path("guide-1.dat")) + Join(m.Walls));
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    EXPECT_EQ(SBlocks(single.Out), SBlocks(r.Out));
+}
+
+// The boundary term of an impedance face is linear in its gamma: two properties on one face give
+// the face of the summed gamma, as two current sources in one tetrahedron add. The guide ends at
+// z = L in the load of free space (gamma = j omega / eta0) instead of port 1.
+TEST(FaceStatements, ImpedancesOfTwoPropertiesOnOneFaceAddUp)
+{
+    const double gamma = 166782047.59888396; // omega / eta0 at 10 GHz
+    auto run = [&](const std::vector<double>& parts, e2e::Scratch& dir) {
+        tirvo_tools::WaveguideCase c = Wr90(1);
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::string faces, properties, projections;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide-2.dat")))) {
+            int f[3];
+            if (line.find(", 3);") == std::string::npos ||
+                std::sscanf(line.c_str(), "RWP(%d, %d, %d,", &f[0], &f[1], &f[2]) != 3) {
+                faces += line + "\n";
+                continue;
+            }
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                faces += "GRC(" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " + std::to_string(f[2]) +
+                         ", " + std::to_string(4 + p) + ");\n";
+        }
+        dir.Write("guide-2.dat", faces);
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide-5.dat"))))
+            if (line.find(", 3);") == std::string::npos)
+                projections += line + "\n";
+        dir.Write("guide-5.dat", projections);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            std::ostringstream value;
+            value.precision(17);
+            value << "PROPERTIES[" << 4 + p << "].COMPLEX_IBC = [0.0, " << parts[p] * gamma << "];\n";
+            properties += value.str();
+        }
+        const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        const std::size_t at = main.find("ProblemType = 2nd;");
+        dir.Write("guide.dat", main.substr(0, at) + properties + main.substr(at));
+        return e2e::RunTirvo(dir, "guide");
+    };
+    e2e::Scratch oneDir, twoDir;
+    const e2e::RunResult one = run({1.0}, oneDir);
+    const e2e::RunResult two = run({0.25, 0.75}, twoDir);
+    ASSERT_EQ(0, one.Status) << one.Err;
+    ASSERT_EQ(0, two.Status) << two.Err;
+    ASSERT_EQ(1u, SBlocks(one.Out).size()) << one.Out;
+    EXPECT_EQ(SBlocks(one.Out), SBlocks(two.Out));
+    // The load reflects (k0 - beta) / (k0 + beta) = 0.1396 of the wave, less 2 % on this coarse mesh.
+    const std::string block = SBlocks(one.Out)[0];
+    EXPECT_NEAR(0.1396, std::strtod(block.c_str() + block.find("dB) ") + 4, nullptr), 0.003) << block;
+}
+
+// A port's mode lives on one plane: a port face or projection face of the port's property id whose
+// corner lies off the plane of the port's first face is refused, naming both statements. Node 11
+// lies at the far end of the guide (z = L), the port of property id 2 at z = 0.
+TEST(FaceStatements, APortFaceOffThePlaneOfItsPortIsRefused)
+{
+    struct Case {
+        const char* Name;
+        const char* Script;
+        const char* Statement;
+        const char* Named;
+    } const cases[] = {
+        {"a port face", "guide-2.dat", "RWP(1, 2, 11, 2);", "RWP at "},
+        {"a projection face", "guide-5.dat", "PRWP(1, 2, 11, 2);", "PRWP at "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(1));
+        const std::string firstFace = Lines(e2e::ReadFile(dir.Path("guide-2.dat"))).at(1);
+        ASSERT_EQ(0u, firstFace.find("RWP(")) << firstFace;
+        const std::string corners = firstFace.substr(4, firstFace.rfind(',') - 4);
+        const int line = Append(dir, k.Script, k.Statement);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, std::string(k.Named) + Place(line, k.Script) +
+                                  ": the corner 11 of the port face (1, 2, 11) with property id 2 lies 0.01 m off the "
+                                  "plane of the port's first face (" +
+                                  corners + ") given by RWP at " + Place(2, "guide-2.dat"));
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+}
+
+// A face statement names three corners of a face of one tetrahedron. A high-order node among them,
+// or two corners that are no edge, is named as such rather than as missing high-order nodes. Node
+// 70 is a high-order node of the fourth-order guide; nodes 2 and 4 are no edge of its mesh.
+TEST(FaceStatements, AFaceThatIsNoFaceOfTheMeshIsNamed)
+{
+    struct Case {
+        const char* Script;
+        const char* Statement;
+        const char* Named;
+    } const cases[] = {
+        {"guide-2.dat", "RWP(1, 2, 70, 2);", "RWP: node 70 of the face 1, 2, 70 is a high-order node, made inside the "},
+        {"guide-2.dat", "RWP(1, 2, 4, 2);", "RWP: the corners 1, 2, 4 are no face of one tetrahedron: 2 and 4 are the "
+                                            "ends of no edge"},
+        {"guide-2.dat", "GRC(1, 2, 70, 1);", "GRC: node 70 of the face 1, 2, 70 is a high-order node"},
+        {"guide-2.dat", "FF(4, 2, 1);", "FF: the corners 4, 2, 1 are no face of one tetrahedron: 2 and 4 are"},
+        {"guide-2.dat", "COP(70, 1, 2, 2);", "COP: node 70 of the face 70, 1, 2 is a high-order node"},
+        {"guide.dat", "PEC = Wall([1, 2, 4]);", "PEC: the corners 1, 2, 4 are no face of one tetrahedron"},
+        {"guide-5.dat", "PRWP(1, 70, 2, 2);", "PRWP: node 70 of the face 1, 70, 2 is a high-order node"},
+        {"guide-5.dat", "PSIE(1, 2, 4, 1);", "PSIE: the corners 1, 2, 4 are no face of one tetrahedron"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Statement);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(1, 4));
+        if (std::string(k.Script) == "guide.dat") {
+            const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+            const std::size_t at = main.find("ElementsGroup");
+            dir.Write("guide.dat", main.substr(0, at) + k.Statement + "\n" + main.substr(at));
+        } else {
+            Append(dir, k.Script, k.Statement);
+        }
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, k.Named);
+        EXPECT_EQ(std::string::npos, r.Err.find("(were its high-order nodes created")) << r.Err;
+    }
+}
