@@ -122,10 +122,12 @@ void RefuseNonFiniteSolve(ComplexSolver const& solver, Vector<std::complex<doubl
 }
 
 // The verdict follows the true residual as well as the solver's estimate. A true relative residual
-// of 1 or more is worse than the zero solution: no result at all. Between the solver's limit and 1
-// the solve has not converged, although the estimate says it has: the report shows the unconverged
-// banner and the run goes on as for any unconverged solve, with a warning naming both figures.
-void CheckTrueResidual(ComplexSolver const& solver)
+// of 1 or more is worse than the zero solution: no result at all. Below 1 an unconverged solve goes
+// on as any unconverged solve, and says so on standard error with its figures and the frequency
+// (hertz) of the step, so that a sweep shows which step it was: between the solver's limit and 1
+// although the estimate says converged, or with the estimate above the tolerance, where the solve
+// stopped at its iteration limit or at a breakdown of its recurrence.
+void CheckTrueResidual(ComplexSolver const& solver, double frequencyHz)
 {
     // A right-hand side of zeros is refused before the solve: a zero norm here is one that
     // underflowed, and the solver has then kept its start vector.
@@ -133,23 +135,46 @@ void CheckTrueResidual(ComplexSolver const& solver)
         throw std::runtime_error("Solve: the norm ||b|| of the right-hand side underflows to 0, so the solver kept its "
                                  "start vector; the sources or the ports hold values far out of scale");
     double const relative = solver.ResidualNorm() / solver.RhsNorm();
+    bool const atLimit = solver.Iterations() >= solver.MaxIterations();
     if (!(relative < 1.0))
     {
         std::ostringstream message;
         message << "Solve: the true relative residual ||Ax-b||/||b|| of the iterative solve is " << relative
                 << " (solver estimation " << solver.Estimation()
                 << "), not below 1: the solution is worse than none; ";
-        if (solver.Iterations() >= solver.MaxIterations())
+        if (atLimit)
             message << "the solve stopped at its limit of " << solver.MaxIterations()
                     << " iterations before it got anywhere: raise the limit (the first number of \"LinearSolver\")";
+        else if (solver.BrokeDown())
+            message << "the iteration broke down after " << solver.Iterations()
+                    << " iterations (its next step divides by zero or overflows): another method or preconditioner "
+                       "of \"LinearSolver\" may get further";
         else
             message << "the initial guess (\"RFIG\", \"vector_Xo.dat\") or the system holds values far out of scale";
         throw std::runtime_error(message.str());
     }
-    if (solver.Estimation() <= solver.Tolerance() && !solver.Converged())
+    if (solver.Converged())
+        return;
+    if (solver.Estimation() <= solver.Tolerance())
+    {
         std::cerr << "Warning! Solve: the solver estimation " << solver.Estimation() << " is within the tolerance "
                   << solver.Tolerance() << ", but the true relative residual ||Ax-b||/||b|| is " << relative
                   << ", above " << solver.TrueResidualLimit() << ": the solve has not converged." << std::endl;
+        return;
+    }
+    std::cerr << "Warning! Solve: the iterative solve at " << frequencyHz << " Hz stopped ";
+    if (atLimit)
+        std::cerr << "at its limit of " << solver.MaxIterations() << " iterations";
+    else if (solver.BrokeDown())
+        std::cerr << "at a breakdown of its recurrence after " << solver.Iterations() << " iterations";
+    else
+        std::cerr << "after " << solver.Iterations() << " iterations";
+    std::cerr << " with the solver estimation " << solver.Estimation() << " above the tolerance "
+              << solver.Tolerance() << " and the true relative residual ||Ax-b||/||b|| " << relative
+              << ": the solve has not converged";
+    if (atLimit)
+        std::cerr << " (the limit is the first number of \"LinearSolver\")";
+    std::cerr << "." << std::endl;
 }
 
 // A right-hand side of zeros has the zero solution: no port is excited (no port numbered 0) and
@@ -288,7 +313,7 @@ void Modeler::SolveLinearSystem()
     solver->Solve(systemMatrix, rightHandSide, solution);
     // Checked before the restart file can be overwritten.
     RefuseNonFiniteSolve(*solver, solution);
-    CheckTrueResidual(*solver);
+    CheckTrueResidual(*solver, frequency / (2.0 * 3.141592653589793));
     if (writeFinalResult)
         WriteResultsInFile(solution);
     std::cout << "Solver finished." << std::endl << std::endl;

@@ -31,21 +31,40 @@ void BiCGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
     std::vector<ValueType> p(r);
     ValueType rho = cDot(r, r, threadCount);
     double const target = tolerance * rhsNorm;
+    // The residual of the system iterated on, kept should the first step break down.
+    residualNorm = std::sqrt(cTwoNorm(r, threadCount));
 
+    // The recurrence divides by rho = r^T*r and by sigma = p^T*A*p. Either can vanish for a complex
+    // residual that does not, and both underflow once the residual comes near the smallest numbers
+    // (a tolerance of 0 iterates that far): the iteration then stops at a breakdown and keeps the
+    // last finite iterate, which the caller judges by its true residual.
     for (;;) {
+        if (!IsNonZeroFinite(rho)) {
+            brokeDown = true;
+            break;
+        }
         Multiply(scaled, p, w);
         ValueType const sigma = cDot(w, p, threadCount);
         ValueType const alpha = rho / sigma;
+        if (!IsNonZeroFinite(sigma) || !IsNonZeroFinite(alpha)) {
+            brokeDown = true;
+            break;
+        }
         // x := x + alpha*p and r := r - alpha*w, with r^T*r and ||r||^2 of the new r, in one pass.
         SquaresAndNorm const sums = cScaleFirstAndAddTwice(alpha, p, x, -alpha, w, r, threadCount);
-        ValueType const beta = sums.squares / rho;
-        cScaleSecondAndAdd(r, beta, p, threadCount);
-        rho = rho * beta;
         residualNorm = std::sqrt(sums.norm);
         if (CountIteration())
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
+        // A residual that overflowed carries no direction any more.
+        if (!std::isfinite(residualNorm)) {
+            brokeDown = true;
+            break;
+        }
         if (StopIteration(target))
             break;
+        ValueType const beta = sums.squares / rho;
+        cScaleSecondAndAdd(r, beta, p, threadCount);
+        rho = rho * beta;
     }
 }
 

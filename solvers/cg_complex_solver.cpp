@@ -30,23 +30,50 @@ void CGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
     Multiply(scaled, x, r);
     cDeduct(b, r, threadCount);
     Multiply(scaled, r, w, true);
-    std::vector<ValueType> p(n);
-    cScale(w, 1.0 / cTwoNorm(w, threadCount), p, threadCount);
+    // The residual of the system iterated on, kept should the first step break down.
+    residualNorm = std::sqrt(cTwoNorm(r, threadCount));
     double const target = tolerance * rhsNorm;
+    // Both step factors are reciprocals of squared norms, of A^H*r and of A*p. A norm that is 0
+    // (A^H*r = 0 for a singular A, or a norm that underflows once the residual comes near the
+    // smallest numbers, which a tolerance of 0 reaches) or not finite gives no usable factor: the
+    // iteration then stops at a breakdown and keeps the last finite iterate, which the caller
+    // judges by its true residual.
+    double scale = 1.0 / cTwoNorm(w, threadCount);
+    if (!IsNonZeroFinite(scale)) {
+        brokeDown = true;
+        return;
+    }
+    std::vector<ValueType> p(n);
+    cScale(w, scale, p, threadCount);
 
     for (;;) {
         Multiply(scaled, p, w);
         double const t = 1.0 / cTwoNorm(w, threadCount);
+        if (!IsNonZeroFinite(t)) {
+            brokeDown = true;
+            break;
+        }
         // x := x + t*p and r := r - t*w in one pass.
         cScaleFirstAndAddTwice(t, p, x, -t, w, r, threadCount);
         Multiply(scaled, r, w, true);
+        scale = 1.0 / cTwoNorm(w, threadCount);
+        bool const usable = IsNonZeroFinite(scale);
         // p := p + w/||w||^2, with ||r||^2 in the same pass.
-        double const residualSquare = cScaleFirstAndAddAndNorm(1.0 / cTwoNorm(w, threadCount), w, p, r, threadCount);
+        double const residualSquare =
+            usable ? cScaleFirstAndAddAndNorm(scale, w, p, r, threadCount) : cTwoNorm(r, threadCount);
         residualNorm = std::sqrt(residualSquare);
         if (CountIteration())
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
+        if (!std::isfinite(residualNorm)) {
+            brokeDown = true;
+            break;
+        }
         if (StopIteration(target))
             break;
+        if (!usable) {
+            brokeDown = true;
+            break;
+        }
     }
 }
 

@@ -80,6 +80,7 @@ bool ComplexSolver::IniSolver(char const* name, SparseMatrixType&, VectorType& b
     std::cout << std::endl;
     iterations = 0;
     printCounter = 0;
+    brokeDown = false;
     problemSize = static_cast<unsigned int>(b.size());
     startTime = std::time(nullptr);
     rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
@@ -119,6 +120,9 @@ void ComplexSolver::PrintInfo()
     out << "Problem size   : " << problemSize << std::endl;
     out << std::endl;
     out << "Iterations     : " << iterations << std::endl;
+    if (brokeDown)
+        out << "Breakdown      : the next step divides by zero or overflows; the last finite iterate is kept"
+            << std::endl;
     out << "Time spent     : " << std::difftime(endTime, startTime) << " seconds" << std::endl;
     out << std::endl;
 }

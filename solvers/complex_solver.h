@@ -6,6 +6,7 @@
 // the solver report on standard output. The subclasses implement the iteration, plain or with the
 // symmetric diagonal scaling selected by the preconditioner name "Diagonal".
 
+#include <cmath>
 #include <complex>
 #include <ctime>
 #include <cstdint>
@@ -51,6 +52,9 @@ public:
     double RhsNorm() const { return rhsNorm; }
     double Estimation() const { return estimation; }
     double Tolerance() const { return tolerance; }
+    // True when the last solve ended because its recurrence broke down: a step would have divided
+    // by zero or given values that are not finite numbers. x is then the last finite iterate.
+    bool BrokeDown() const { return brokeDown; }
 
     // The verdict of the last solve (||b|| not zero): the iteration's estimate is within the
     // tolerance, and so is the true relative residual ||b - A*x||/||b||, up to TrueResidualLimit().
@@ -135,6 +139,13 @@ protected:
         return iterations >= maxIterations || !(residualNorm > target);
     }
 
+    // What a step of a recurrence may use: a divisor or a step factor must be a finite number other
+    // than 0, a coefficient a finite number. A value that fails ends the iteration at a breakdown
+    // (brokeDown) before it reaches the iterate.
+    static bool IsFinite(ValueType const& v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
+    static bool IsNonZeroFinite(ValueType const& v) { return v != 0.0 && IsFinite(v); }
+    static bool IsNonZeroFinite(double v) { return v != 0.0 && std::isfinite(v); }
+
     bool UseDiagonalScaling() const { return preconditioner == "Diagonal"; }
 
     // Diagonal scaling shared by the subclasses: d_i = 1/sqrt(a_ii), or 1 where a_ii is zero or
@@ -157,6 +168,8 @@ protected:
     unsigned int problemSize;
     std::uint16_t printCounter;
     bool writeStepResult;
+    // The last solve ended at a breakdown of its recurrence (IniSolver: false).
+    bool brokeDown = false;
     std::time_t startTime;
     std::time_t endTime;
     String preconditioner;

@@ -43,17 +43,33 @@ void QMRComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
     residualNorm = rho;
     double const target = tolerance * rhsNorm;
 
+    // The recurrence divides by delta = v^T*v, by epsilon = p^T*A*p and by beta. delta and epsilon
+    // can vanish for complex vectors that do not: the iteration then stops at a breakdown before the
+    // step reaches x, and keeps the last finite iterate, which the caller judges by its true
+    // residual.
     for (;;) {
+        if (!IsNonZeroFinite(delta)) {
+            brokeDown = true;
+            break;
+        }
         cScaleSecondAndAdd(v, -(rho * delta) / epsilon, p, threadCount);
         Multiply(scaled, p, w);
         epsilon = cDot(p, w, threadCount);
         ValueType const beta = epsilon / delta;
+        if (!IsNonZeroFinite(epsilon) || !IsNonZeroFinite(beta)) {
+            brokeDown = true;
+            break;
+        }
         double const betaModulus = std::abs(beta);
         // v := w - beta*v, with its norm.
         double const rhoNext = std::sqrt(cScaleSecondAndAddAndNorm(w, -beta, v, threadCount));
         double const theta = rhoNext / (cPrevious * betaModulus);
         double const c = 1.0 / std::sqrt(1.0 + theta * theta);
         eta = (-eta) * ((c * rho * c) / (cPrevious * beta * cPrevious));
+        if (!IsFinite(eta)) {
+            brokeDown = true;
+            break;
+        }
         double const thetaC = thetaPrevious * c;
         // d := eta*p + (theta_prev*c)^2*d, x := x + d and v := v/rhoNext, with delta = v^T*v of
         // the next step.

@@ -223,8 +223,8 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
     }
 }
 
-// A solve that stops at its iteration limit with a finite residual prints its banner and goes on to
-// report what it has.
+// A solve that stops at its iteration limit with a finite residual prints its banner, warns, and
+// goes on to report what it has.
 TEST(GuideFailures, AnUnconvergedFiniteSolveCarriesOn)
 {
     e2e::Scratch dir;
@@ -233,7 +233,8 @@ TEST(GuideFailures, AnUnconvergedFiniteSolveCarriesOn)
     tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
     const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
     EXPECT_EQ(0, r.Status) << r.Err;
-    EXPECT_EQ("", r.Err);
+    EXPECT_EQ(0u, r.Err.find("Warning! Solve: the iterative solve at 1e+10 Hz stopped at its limit of 1 iterations "))
+        << r.Err;
     EXPECT_EQ("", e2e::MissingInSequence(r.Out, {"!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n\n", "||Ax-b||          = ",
                                                   "Iterations     : 1\n", "Solver finished.", "Reflection  (0): (",
                                                   "Transmision (1): (", "\nTIRVO analysis finished.\n"}))

@@ -242,8 +242,9 @@ TEST(SolverIteration, OneByOneSystemsTakeOneIteration)
     }
 }
 
-// Breakdowns are not detected: non-finite values end the iteration and the report says so.
-TEST(SolverIteration, BreakdownsEndWithoutConvergence)
+// A breakdown (a zero divisor of the recurrence) ends the iteration before its step reaches x: x
+// keeps the start vector, finite, and the report says that the solve has not converged.
+TEST(SolverIteration, BreakdownsKeepTheLastFiniteIterate)
 {
     struct Case {
         Kind kind;
@@ -251,7 +252,7 @@ TEST(SolverIteration, BreakdownsEndWithoutConvergence)
         CVector b;
     };
     Case const cases[] = {
-        // p^T*A*p = 0 in the first bi-conjugate gradient step.
+        // p^T*A*p = 0 in the first bi-conjugate gradient step (r^T*r = 0 when scaled).
         {BiCG, MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(-1.0, 0.0)}}}), {cd(1.0, 0.0), cd(1.0, 0.0)}},
         // v^T*v = 0 for the first Lanczos vector.
         {QMR, MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(1.0, 0.0)}}}), {cd(1.0, 0.0), cd(0.0, 1.0)}},
@@ -269,16 +270,18 @@ TEST(SolverIteration, BreakdownsEndWithoutConvergence)
             std::string const text = capture.Text();
             EXPECT_NE(text.find("\n!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n\n||b||             = "), std::string::npos)
                 << text;
-            EXPECT_LE(solver->Iterations(), 20u);
-            EXPECT_FALSE(std::isfinite(std::abs(x[0])) && std::isfinite(std::abs(x[1])) &&
-                         solver->Iterations() < 20u);
+            EXPECT_TRUE(solver->BrokeDown());
+            EXPECT_EQ(0u, solver->Iterations());
+            EXPECT_EQ(x, CVector(2, cd(0.0, 0.0)));
+            EXPECT_DOUBLE_EQ(solver->RhsNorm(), solver->ResidualNorm());
+            EXPECT_DOUBLE_EQ(1.0, solver->Estimation());
         }
     }
 }
 
 // The full report of a breakdown: p^T*A*p = 0 in the first step of the bi-conjugate gradient
-// iteration on diag(1, -1). The step length 2/0 is infinite, so the residual is first infinite
-// and then not a number, which stops the loop.
+// iteration on diag(1, -1). The step length 2/0 would be infinite: no iteration is done, and the
+// report shows the residual of the start vector.
 TEST(SolverReport, ExactTextOfABreakdown)
 {
     Matrix A = MakeMatrix({{{0, cd(1.0, 0.0)}}, {{1, cd(-1.0, 0.0)}}});
@@ -286,28 +289,26 @@ TEST(SolverReport, ExactTextOfABreakdown)
     BiCGComplexSolver solver(1, 20, 1, 1e-8, String("None"));
     CoutCapture capture;
     solver.Solve(A, b, x);
-    // The sign of a printed not-a-number depends on how it arose.
-    std::string const text = std::regex_replace(WithoutTime(capture.Text()), std::regex("-nan"), "nan");
-    EXPECT_EQ(text, "Iterative solver: Bi-Conjugate Gradient\n"
-                    "Preconditioner  : None\n"
-                    "\n"
-                    "it = 1   res = inf\n"
-                    "it = 2   res = nan\n"
-                    "\n"
-                    "!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n"
-                    "\n"
-                    "||b||             = 1.41421\n"
-                    "||Ax-b||          = nan\n"
-                    "||Ax-b||/||b||    = nan\n"
-                    "Solver estimation = nan\n"
-                    "\n"
-                    "Max. iterations: 20\n"
-                    "Tolerance      : 1e-08\n"
-                    "Problem size   : 2\n"
-                    "\n"
-                    "Iterations     : 2\n"
-                    "Time spent     : T seconds\n"
-                    "\n");
+    EXPECT_EQ(WithoutTime(capture.Text()), "Iterative solver: Bi-Conjugate Gradient\n"
+                                           "Preconditioner  : None\n"
+                                           "\n"
+                                           "\n"
+                                           "!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n"
+                                           "\n"
+                                           "||b||             = 1.41421\n"
+                                           "||Ax-b||          = 1.41421\n"
+                                           "||Ax-b||/||b||    = 1\n"
+                                           "Solver estimation = 1\n"
+                                           "\n"
+                                           "Max. iterations: 20\n"
+                                           "Tolerance      : 1e-08\n"
+                                           "Problem size   : 2\n"
+                                           "\n"
+                                           "Iterations     : 0\n"
+                                           "Breakdown      : the next step divides by zero or overflows; the "
+                                           "last finite iterate is kept\n"
+                                           "Time spent     : T seconds\n"
+                                           "\n");
 }
 
 // A not-a-number in b passes the zero test, fails the start test and is reported unconverged

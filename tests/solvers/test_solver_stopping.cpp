@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -164,5 +165,33 @@ TEST(SolverStopping, QuasiMinimalResidualEstimateBoundsTheTrueResidual)
             double const bound = std::string(preconditioner) == "None" ? 1.0 + 1e-6 : 10.0;
             EXPECT_LE(s.residual, bound * tolerance);
         }
+    }
+}
+
+// A tolerance of 0 iterates as far as the arithmetic goes: the solve ends at an exact zero
+// residual, at a breakdown of its recurrence, which comes once the residual nears the smallest
+// numbers (its squares underflow), or at the iteration limit, and returns a finite iterate as good
+// as the one a tolerance of 1e-10 gives.
+TEST(SolverStopping, ToleranceZeroEndsAtTheLastFiniteIterate)
+{
+    unsigned int const n = 50;
+    for (double scale : {1.0, 1e5}) {
+        Matrix A = Helmholtz(n, scale);
+        CVector b(n);
+        cMultSym(A, Exact(n), b, 1);
+        CVector const zeros(n, cd(0.0, 0.0));
+        for (const char* preconditioner : {"None", "Diagonal"})
+            for (Kind kind : {BiCG, QMR, CG}) {
+                SCOPED_TRACE(std::string(KindName(kind)) + " " + preconditioner + " scale " + std::to_string(scale));
+                Solved const exhaustive = SolveOnce(kind, preconditioner, A, b, zeros, 0.0);
+                Solved const usual = SolveOnce(kind, preconditioner, A, b, zeros, 1e-10);
+                EXPECT_LT(exhaustive.residual, 1e-12) << exhaustive.report;
+                double difference = 0.0, size = 0.0;
+                for (unsigned int i = 0; i < n; ++i) {
+                    difference = std::max(difference, std::abs(exhaustive.x[i] - usual.x[i]));
+                    size = std::max(size, std::abs(usual.x[i]));
+                }
+                EXPECT_LT(difference, 1e-8 * size);
+            }
     }
 }
