@@ -56,7 +56,7 @@ std::set<int> Zone(const std::vector<std::vector<int> >& tetrahedra, int node, i
     return zone;
 }
 
-// The report files of a run of the 4 x 2 x 8-cell order-2 guide, 20 mm long, at 10 GHz, with the
+// The report files of a run of the 4 x 2 x 8-cell first-order guide, 20 mm long, at 10 GHz, with the
 // given "Fix" statements and the five singularity stages before the build.
 std::string ReportsWithSingularNodes(const std::string& fixes)
 {
@@ -64,7 +64,6 @@ std::string ReportsWithSingularNodes(const std::string& fixes)
     c.nx = 4;
     c.ny = 2;
     c.nz = 8;
-    c.order = 2;
     c.sweep = true;
     c.fStart = c.fEnd = 10e9;
     e2e::Scratch dir;
