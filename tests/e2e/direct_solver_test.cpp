@@ -49,14 +49,7 @@ void WriteSystem(const e2e::Scratch& dir, const std::vector<Entry>& entries, con
 
 e2e::RunResult RunDirectSolver(const e2e::Scratch& dir)
 {
-    const std::string command =
-        "cd '" + dir.Dir() + "' && '" TIRVO_DIRECT_SOLVER "' > solver.out 2> solver.err";
-    const int raw = std::system(command.c_str());
-    e2e::RunResult r;
-    r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.Out = e2e::ReadFile(dir.Path("solver.out"));
-    r.Err = e2e::ReadFile(dir.Path("solver.err"));
-    return r;
+    return e2e::RunInScratch(dir, "'" TIRVO_DIRECT_SOLVER "'", "solver.out", "solver.err");
 }
 
 TEST(DirectSolver, SaysWhatIsWrongWithTheSystem)

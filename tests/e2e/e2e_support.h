@@ -1,16 +1,25 @@
 #ifndef TIRVO_TESTS_E2E_SUPPORT_H
 #define TIRVO_TESTS_E2E_SUPPORT_H
 
-// Runs the real tirvo binary in a scratch directory and collects what it printed.
+// Runs the real programs in a scratch directory, each run within a time limit, and collects what
+// they printed.
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,16 +72,75 @@ struct RunResult {
     std::string Err;
 };
 
-// Runs `tirvo ARGS` with the scratch directory as working directory.
-inline RunResult RunTirvo(const Scratch& dir, const std::string& args)
+// The longest a run of a program may take before it counts as hung. The longest run of the suite
+// takes 3 s, and 35 s in the sanitizer build on a loaded machine; this leaves room for that build on
+// a loaded two-core machine and stays below the test runner's own limit of a whole test. A test
+// whose run needs longer gives its own limit.
+const std::chrono::seconds kRunLimit(300);
+
+// Runs the shell command `command` in the scratch directory, standard input empty and standard output
+// and error going to the files `out` and `err` there. A run that has not ended within `limit` is
+// killed, with every process it started, and fails the test.
+inline RunResult RunInScratch(const Scratch& dir, const std::string& command, const std::string& out,
+                              const std::string& err, std::chrono::seconds limit = kRunLimit)
 {
-    const std::string command = "cd '" + dir.Dir() + "' && '" TIRVO_BINARY "' " + args + " > tirvo.out 2> tirvo.err";
-    const int raw = std::system(command.c_str());
     RunResult r;
-    r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.Out = ReadFile(dir.Path("tirvo.out"));
-    r.Err = ReadFile(dir.Path("tirvo.err"));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start: " << command;
+        return r;
+    }
+    if (pid == 0) {
+        // Its own process group: a stop reaches the shell and whatever the command started.
+        setpgid(0, 0);
+        const int in = open("/dev/null", O_RDONLY);
+        if (chdir(dir.Dir().c_str()) != 0 || in < 0 || dup2(in, 0) < 0)
+            _exit(126);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(126);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid); // also here, so that the group exists whichever of the two runs first
+
+    // A watch stops the run's whole group at the limit. The run's end is waited for without
+    // collecting it, so that the group's id stays taken until the watch is over.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool ended = false, timedOut = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!wake.wait_for(lock, limit, [&] { return ended; })) {
+            timedOut = true;
+            kill(-pid, SIGKILL);
+        }
+    });
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+    }
+    wake.notify_one();
+    watch.join();
+    int raw = 0;
+    const bool collected = waitpid(pid, &raw, 0) == pid;
+    if (timedOut)
+        ADD_FAILURE() << "stopped after " << limit.count() << " s, the time limit of a run (did it hang?): " << command;
+    else if (collected && WIFEXITED(raw))
+        r.Status = WEXITSTATUS(raw);
+    r.Out = ReadFile(dir.Path(out));
+    r.Err = ReadFile(dir.Path(err));
     return r;
+}
+
+// Runs `tirvo ARGS` with the scratch directory as working directory.
+inline RunResult RunTirvo(const Scratch& dir, const std::string& args, std::chrono::seconds limit = kRunLimit)
+{
+    return RunInScratch(dir, "'" TIRVO_BINARY "' " + args, "tirvo.out", "tirvo.err", limit);
 }
 
 // Position of each text in `out`, searched one after the other; npos for the first missing one.

@@ -39,7 +39,8 @@ pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgno
     return pid;
 }
 
-// Waits until standard output holds `text`; false after 60 s or when the run ended first.
+// Waits until standard output holds `text`; false when the run ended first, or after 60 s (the run
+// is then killed).
 bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -51,6 +52,8 @@ bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
     return false;
 }
 

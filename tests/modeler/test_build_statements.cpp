@@ -3,6 +3,7 @@
 
 #include "modeler_test_support.h"
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -146,6 +147,9 @@ namespace
 
 struct TetrahedronShapes : public ModelerFixture
 {
+    static double Cube(double x) { return x * x * x; }
+    double const kLongest = std::sqrt(0.01 * 0.01 + 0.012 * 0.012);
+
     void SetUp() override
     {
         modeler->SetFrequency(2.0 * 3.141592653589793 * 5e9);
@@ -158,6 +162,11 @@ struct TetrahedronShapes : public ModelerFixture
         AddNode(0.02, 0.0, 0.0);       // 5
         AddNode(0.025, 0.004, 1e-7);   // 6: just above the plane z = 0
         AddNode(0.025, 0.006, 0.0);    // 7: halfway from 2 to 3
+        // 8 and 9: above the plane z = 0 by the height at which the tetrahedron 5, 2, 3, apex has
+        // 0.9 and 1.1 times the smallest volume taken for one, 1e-12 times the cube of its longest
+        // edge (from 2 to 3); its base has an area of 6e-5.
+        AddNode(0.025, 0.004, 0.9e-12 * Cube(kLongest) * 3.0 / 6e-5);
+        AddNode(0.025, 0.004, 1.1e-12 * Cube(kLongest) * 3.0 / 6e-5);
         StartBuild();
     }
 };
@@ -178,6 +187,7 @@ TEST_F(TetrahedronShapes, RepeatedCornersAndFlatTetrahedraAreRefused)
         {"two corners at one position", {1, 2, 3, 4}, "VE: the tetrahedron 1, 2, 3, 4 is flat: its volume "},
         {"three corners on a line", {1, 2, 3, 7}, "VE: the tetrahedron 1, 2, 3, 7 is flat"},
         {"four corners in a plane", {5, 2, 3, 7}, "VE: the tetrahedron 5, 2, 3, 7 is flat"},
+        {"a sliver just under the smallest volume", {5, 2, 3, 8}, "VE: the tetrahedron 5, 2, 3, 8 is flat"},
     };
     for (Case const& c : cases)
     {
@@ -205,4 +215,6 @@ TEST_F(TetrahedronShapes, RepeatedCornersAndFlatTetrahedraAreRefused)
 
     int thin[4] = {5, 2, 3, 6};
     EXPECT_NO_THROW(modeler->GenerateVolumeElement(thin, 1));
+    int sliver[4] = {5, 2, 3, 9};
+    EXPECT_NO_THROW(modeler->GenerateVolumeElement(sliver, 1));
 }

@@ -464,3 +464,48 @@ TEST_F(Integrals, RefusalsLeaveTheSumsAlone)
     EXPECT_TRUE(modeler->surfaceIntegralsE.empty());
     EXPECT_TRUE(modeler->regionVolumes.empty());
 }
+
+// A field of the elements' own degree p is interpolated exactly, so its integrals must be exact:
+// the rule has to integrate every shape function, of degree up to four. Over the unit tetrahedron
+// at (0.5, 0.2, 0.1), (x - 0.5)^p integrates to p! / (p + 3)!; over the triangle x, y >= 0,
+// x + y <= 2 in the plane z = 1 (area 2), x^p to 4 * 2^p * p! / (p + 2)!.
+TEST_F(Integrals, FieldsOfTheElementDegreeIntegrateExactly)
+{
+    struct Case
+    {
+        char const* order;
+        int degree;
+        double volume, surface;
+    } const cases[] = {{"1st", 1, 1.0 / 24, 8.0 / 6},
+                       {"2nd", 2, 1.0 / 60, 32.0 / 24},
+                       {"3rd", 3, 1.0 / 120, 192.0 / 120},
+                       {"4th", 4, 1.0 / 210, 1536.0 / 720}};
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.order);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Option(c.order);
+        AddUnitTetrahedron();
+        AddNode(0.0, 0.0, 1.0);
+        AddNode(2.0, 0.0, 1.0);
+        AddNode(0.0, 2.0, 1.0);
+        int tet[4] = {1, 2, 3, 4};
+        int other[4] = {5, 6, 7, 1};
+        modeler->CreateHONodes(tet);
+        modeler->CreateHONodes(other);
+        ZeroHAndJ();
+        Region(1, 1.0);
+        int const p = c.degree;
+        SetElectricField([p](double x, double, double, cd* e) {
+            e[0] = std::pow(x - 0.5, p);
+            e[1] = cd(0.0, std::pow(x, p));
+            e[2] = 0.0;
+        });
+        modeler->GenerateVolIntElement(tet, 1);
+        int tri[3] = {5, 6, 7};
+        modeler->GenerateSurfIntElement(tri, 1);
+        EXPECT_NEAR(c.volume, modeler->volumeIntegralsE[1.0][0].real(), 1e-15);
+        EXPECT_NEAR(c.surface, modeler->surfaceIntegralsE[1.0][1].imag(), 1e-13);
+    }
+}

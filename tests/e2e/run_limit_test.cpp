@@ -1,0 +1,25 @@
+// A run of the program that does not end is stopped at its time limit, and the test that started it
+// fails and names the run, instead of waiting until the test runner gives up on the whole test.
+#include <chrono>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+
+namespace
+{
+
+TEST(RunLimit, AHungRunIsStoppedAndFailsTheTest)
+{
+    e2e::Scratch dir;
+    dir.Write("endless.dat", "for (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n");
+    const auto start = std::chrono::steady_clock::now();
+    e2e::RunResult r;
+    EXPECT_NONFATAL_FAILURE(r = e2e::RunTirvo(dir, "endless", std::chrono::seconds(1)),
+                            "stopped after 1 s, the time limit of a run (did it hang?): ");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(-1, r.Status);
+}
+
+} // namespace
