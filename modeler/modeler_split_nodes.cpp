@@ -141,7 +141,10 @@ void Modeler::WarnUntiedCoincidentCorners()
     // nodes are split on purpose, each side bounded by its own wall.
     std::set<unsigned> sheetNodes;
     std::map<std::array<std::size_t, 3>, std::array<int, 3> > faceAt;
-    for (WallFaceMap::const_iterator it = wallFaces.begin(); it != wallFaces.end(); ++it)
+    // The walls in force since the last build start, and those collected for the next one.
+    WallFaceMap const* const wallMaps[] = {&appliedWallFaces, &wallFaces};
+    for (WallFaceMap const* walls : wallMaps)
+    for (WallFaceMap::const_iterator it = walls->begin(); it != walls->end(); ++it)
     {
         std::array<int, 3> face = {{it->first.corners[0], it->first.corners[1], it->first.corners[2]}};
         std::array<std::size_t, 3> position;

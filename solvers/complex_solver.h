@@ -60,9 +60,12 @@ public:
     // tolerance, and so is the true relative residual ||b - A*x||/||b||, up to TrueResidualLimit().
     // The estimate alone can be far off: the recursive residual of an iteration started from huge
     // values, or run on a system whose entries underflow, drifts from the true one.
+    // Tolerance 0 asks for every step the recurrence can take: its end at a breakdown is the end it
+    // asked for, and the true residual alone judges it.
     bool Converged() const
     {
-        return estimation <= tolerance && residualNorm / rhsNorm <= TrueResidualLimit();
+        return (estimation <= tolerance || (tolerance == 0.0 && brokeDown)) &&
+               residualNorm / rhsNorm <= TrueResidualLimit();
     }
     // The largest true relative residual a converged solve may show: max(1000 * tolerance, 1e-6).
     double TrueResidualLimit() const { return 1000.0 * tolerance > 1e-6 ? 1000.0 * tolerance : 1e-6; }

@@ -62,8 +62,8 @@ SweepRun RunSweep(const tirvo_tools::WaveguideCase& c)
 }
 
 // With the diagonal scaling, the bi-conjugate gradient and the conjugate gradient iterations run
-// at a tolerance of 0 until their recurrence breaks down (the residual's squares underflow) or
-// the limit comes; the run carries on and reports the S-parameters of the tolerance 1e-10.
+// at a tolerance of 0 until their recurrence breaks down (the residual's squares underflow), which
+// counts as converged, and report the S-parameters of the tolerance 1e-10.
 TEST(UnconvergedSolve, ToleranceZeroGivesTheResultsOfATightTolerance)
 {
     for (const char* solver : {"Bi_Conjugate_Gradient", "Conjugate_Gradient"}) {
@@ -76,6 +76,9 @@ TEST(UnconvergedSolve, ToleranceZeroGivesTheResultsOfATightTolerance)
         ASSERT_EQ(0, usual.Result.Status) << usual.Result.Err;
         EXPECT_EQ(0, exhaustive.Result.Status) << exhaustive.Result.Err;
         EXPECT_NE(std::string::npos, exhaustive.Result.Out.find("\nTIRVO analysis finished.\n"));
+        // The end at a breakdown is what a tolerance of 0 asks for: converged, without a warning.
+        EXPECT_EQ("", exhaustive.Result.Err);
+        EXPECT_EQ(std::string::npos, exhaustive.Result.Out.find("NO CONVERGENCE")) << exhaustive.Result.Out;
         ASSERT_EQ(2u, usual.S11.size());
         ASSERT_EQ(usual.S11.size(), exhaustive.S11.size());
         ASSERT_EQ(usual.S21.size(), exhaustive.S21.size());

@@ -186,6 +186,11 @@ TEST(SolverStopping, ToleranceZeroEndsAtTheLastFiniteIterate)
                 Solved const exhaustive = SolveOnce(kind, preconditioner, A, b, zeros, 0.0);
                 Solved const usual = SolveOnce(kind, preconditioner, A, b, zeros, 1e-10);
                 EXPECT_LT(exhaustive.residual, 1e-12) << exhaustive.report;
+                // Its end at an exact zero or a breakdown is the end a tolerance of 0 asks for; its
+                // end at the iteration limit is not.
+                bool const atLimit = exhaustive.report.find("\nIterations     : 100000\n") != std::string::npos;
+                EXPECT_EQ(!atLimit, exhaustive.report.find("CONVERGENCE ACHIEVED") != std::string::npos)
+                    << exhaustive.report;
                 double difference = 0.0, size = 0.0;
                 for (unsigned int i = 0; i < n; ++i) {
                     difference = std::max(difference, std::abs(exhaustive.x[i] - usual.x[i]));
