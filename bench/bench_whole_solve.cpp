@@ -2,6 +2,7 @@
 //
 //   bench_whole_solve TIRVO [threads=8] [nx=29] [ny=13] [nz=36] [L=0.03] [order=2] [repeat=1]
 //                     [baseline=OTHER_TIRVO] [dir=WORKDIR] [modes=quiet,loaded,twocores]
+//                     [count=SYSCALL,...]
 //
 // The case generator writes a WR-90 section (by default 30 mm long, cells of about 0.8 mm, order 2:
 // 324339 unknowns) solved by the scaled bi-conjugate gradient solver. The program TIRVO solves it
@@ -11,7 +12,11 @@
 // exchange files; read back, it sizes a copy of a buffer as large as the stored matrix and the
 // symmetric product on its packed copy, both timed on one thread and on the higher thread count in
 // the same run. With baseline=, another build of the program is run on the same case too, so that
-// a change can be judged against the program before it.
+// a change can be judged against the program before it; the runs of the two builds alternate, so
+// that a change in the machine's load touches both alike. Each whole run also gives its peak
+// resident memory and its user and system processor time (of the best run by solve time; the peak
+// is the largest of the repeats). With count=, one further run of each build on "1pr" under strace
+// counts the named system calls (for instance count=madvise,munmap); it is not timed.
 //
 // The modes: "quiet" runs the program as the machine is; "loaded" starts one busy process per
 // processor beside it (a machine shared with other work); "twocores" confines it to two processors
@@ -23,6 +28,7 @@
 #include <omp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +61,7 @@ struct Settings {
     int threads = 8;
     int repeat = 1;
     std::vector<std::string> modes{"quiet", "loaded", "twocores"};
+    std::string count;
     tirvo_tools::WaveguideCase guide;
 };
 
@@ -63,6 +70,9 @@ struct WholeRun {
     unsigned long iterations = 0;
     bool converged = false;
     std::string load;
+    double peakMB = 0.0;
+    double userSeconds = 0.0;
+    double systemSeconds = 0.0;
 };
 
 std::string LoadAverage()
@@ -99,19 +109,35 @@ std::string Replaced(std::string text, std::string const& from, std::string cons
     return text.replace(at, from.size(), to);
 }
 
-// Runs the program on the case in `dir`, timing the solve from its progress messages.
+// Runs the program on the case in `dir`, timing the solve from its progress messages; the peak
+// resident memory and the processor times are the program's own, from its exit.
 WholeRun RunProgram(std::string const& program, std::string const& dir, std::string const& prefix)
 {
     WholeRun run;
     run.load = LoadAverage();
-    std::string const command = "cd '" + dir + "' && exec '" + program + "' '" + prefix + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    int channel[2];
+    if (pipe(channel) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    pid_t const child = fork();
+    if (child < 0)
         throw std::runtime_error("cannot run " + program);
+    if (child == 0) {
+        dup2(channel[1], 1);
+        dup2(channel[1], 2);
+        close(channel[0]);
+        close(channel[1]);
+        if (chdir(dir.c_str()) == 0)
+            execl(program.c_str(), program.c_str(), prefix.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(channel[1]);
+    FILE* output = fdopen(channel[0], "r");
+    if (!output)
+        throw std::runtime_error("cannot read the output of " + program);
     char line[4096];
     Clock::time_point solveStart, solveEnd;
     bool started = false, finished = false;
-    while (std::fgets(line, sizeof line, pipe)) {
+    while (std::fgets(line, sizeof line, output)) {
         Clock::time_point const now = Clock::now();
         std::string const text(line);
         if (text.rfind("Solving linear system...", 0) == 0) {
@@ -126,11 +152,50 @@ WholeRun RunProgram(std::string const& program, std::string const& dir, std::str
             run.converged = true;
         }
     }
-    pclose(pipe);
+    std::fclose(output);
+    int status = 0;
+    struct rusage usage;
+    if (wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error("lost the run of " + program);
     if (!started || !finished)
         throw std::runtime_error(program + " did not finish its solve on the case in " + dir);
     run.solveSeconds = std::chrono::duration<double>(solveEnd - solveStart).count();
+    run.peakMB = usage.ru_maxrss / 1024.0; // kilobytes on Linux
+    run.userSeconds = usage.ru_utime.tv_sec + 1e-6 * usage.ru_utime.tv_usec;
+    run.systemSeconds = usage.ru_stime.tv_sec + 1e-6 * usage.ru_stime.tv_usec;
     return run;
+}
+
+// The calls of the named system calls (comma-separated) in one run of the program under strace,
+// as strace's summary lists them.
+std::string CountSystemCalls(std::string const& program, std::string const& dir, std::string const& prefix,
+                             std::string const& calls)
+{
+    std::string const summary = dir + "/syscalls.txt";
+    std::string const command = "cd '" + dir + "' && strace -f -c -e trace=" + calls + " -o '" + summary + "' '" +
+                                program + "' '" + prefix + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return "(strace failed)";
+    std::ifstream file(summary);
+    std::string text, line;
+    std::stringstream list(calls);
+    for (std::string call; std::getline(list, call, ',');) {
+        std::string found = "0";
+        file.clear();
+        file.seekg(0);
+        while (std::getline(file, line)) {
+            std::stringstream fields(line);
+            std::vector<std::string> words;
+            for (std::string word; fields >> word;)
+                words.push_back(word);
+            // "% time seconds usecs/call calls [errors] syscall"
+            if (words.size() >= 5 && words.back() == call)
+                found = words[3];
+        }
+        text += (text.empty() ? "" : ", ") + call + " " + found;
+    }
+    std::filesystem::remove(summary);
+    return text;
 }
 
 // The system matrix from the exchange files: rows in order, entries in stored order, 1-based.
@@ -257,7 +322,7 @@ Settings ParseArguments(int argc, char** argv)
     if (argc < 2)
         throw std::invalid_argument("usage: bench_whole_solve TIRVO [threads=8] [nx=29] [ny=13] [nz=36] [L=0.03] "
                                     "[order=2] [repeat=1] [baseline=OTHER_TIRVO] [dir=WORKDIR] "
-                                    "[modes=quiet,loaded,twocores]");
+                                    "[modes=quiet,loaded,twocores] [count=SYSCALL,...]");
     Settings s;
     s.program = std::filesystem::absolute(argv[1]).string();
     s.guide.L = 0.03;
@@ -291,6 +356,8 @@ Settings ParseArguments(int argc, char** argv)
             s.baseline = std::filesystem::absolute(value).string();
         else if (key == "dir")
             s.dir = value;
+        else if (key == "count")
+            s.count = value;
         else if (key == "modes") {
             s.modes.clear();
             std::stringstream list(value);
@@ -311,9 +378,9 @@ Settings ParseArguments(int argc, char** argv)
 void PrintRun(const char* label, int threads, WholeRun const& run, double copySeconds)
 {
     double const perIteration = run.iterations ? run.solveSeconds / run.iterations : 0.0;
-    std::printf("%-10s %2dpr  %10lu  %9.2f  %12.2f  %14.2f  %s  [%s]\n", label, threads, run.iterations,
-                run.solveSeconds, 1e3 * perIteration, perIteration / copySeconds,
-                run.converged ? "converged  " : "NOT CONVERGED", run.load.c_str());
+    std::printf("%-10s %2dpr  %10lu  %9.2f  %12.2f  %14.2f  %7.0f  %6.2f  %6.2f  %s  [%s]\n", label, threads,
+                run.iterations, run.solveSeconds, 1e3 * perIteration, perIteration / copySeconds, run.peakMB,
+                run.userSeconds, run.systemSeconds, run.converged ? "converged  " : "NOT CONVERGED", run.load.c_str());
 }
 
 int Main(int argc, char** argv)
@@ -373,17 +440,28 @@ int Main(int argc, char** argv)
         WholeRun best;
     };
     std::vector<Measured> measured;
-    auto runAll = [&](std::string const& mode, const char* label, std::string const& program) {
+    std::vector<std::pair<const char*, std::string> > programs{{"program", s.program}};
+    if (!s.baseline.empty())
+        programs.push_back({"baseline", s.baseline});
+    auto setThreads = [&](int threads) {
+        WriteText(base + ".dat", Replaced(script, "ElementsGroup = Guide;",
+                                          "ProblemType = " + std::to_string(threads) + "pr;\nElementsGroup = Guide;"));
+    };
+    auto runAll = [&](std::string const& mode) {
         for (int threads : {1, s.threads}) {
-            WriteText(base + ".dat", Replaced(script, "ElementsGroup = Guide;",
-                                              "ProblemType = " + std::to_string(threads) + "pr;\nElementsGroup = Guide;"));
-            WholeRun best;
+            setThreads(threads);
+            std::vector<WholeRun> best(programs.size());
             for (int k = 0; k < s.repeat; ++k) {
-                WholeRun const run = RunProgram(program, dir, prefix);
-                if (k == 0 || run.solveSeconds < best.solveSeconds)
-                    best = run;
+                for (std::size_t p = 0; p < programs.size(); ++p) {
+                    WholeRun run = RunProgram(programs[p].second, dir, prefix);
+                    run.peakMB = std::max(run.peakMB, best[p].peakMB);
+                    if (k == 0 || run.solveSeconds < best[p].solveSeconds)
+                        best[p] = run;
+                    best[p].peakMB = run.peakMB;
+                }
             }
-            measured.push_back(Measured{mode, label, threads, best});
+            for (std::size_t p = 0; p < programs.size(); ++p)
+                measured.push_back(Measured{mode, programs[p].first, threads, best[p]});
         }
     };
     for (std::string const& mode : s.modes) {
@@ -393,14 +471,19 @@ int Main(int argc, char** argv)
             busy.reset(new BusyProcesses());
         if (mode == "twocores")
             two.reset(new TwoProcessors());
-        runAll(mode, "program", s.program);
-        if (!s.baseline.empty())
-            runAll(mode, "baseline", s.baseline);
+        runAll(mode);
+    }
+    std::vector<std::string> counted;
+    if (!s.count.empty()) {
+        setThreads(1);
+        for (auto const& program : programs)
+            counted.push_back(CountSystemCalls(program.second, dir, prefix, s.count));
     }
     WriteText(base + ".dat", script);
 
-    std::printf("%-9s %-10s %4s  %10s  %9s  %12s  %14s  %s  %s\n", "mode", "whole run", "", "iterations", "solve s",
-                "ms/iteration", "iteration/copy", "banner       ", "[load average before]");
+    std::printf("%-9s %-10s %4s  %10s  %9s  %12s  %14s  %7s  %6s  %6s  %s  %s\n", "mode", "whole run", "", "iterations",
+                "solve s", "ms/iteration", "iteration/copy", "peak MB", "user s", "sys s", "banner       ",
+                "[load average before]");
     for (Measured const& m : measured) {
         std::printf("%-9s ", m.mode.c_str());
         PrintRun(m.label, m.threads, m.best, m.threads == 1 ? copy1 : copyT);
@@ -438,6 +521,8 @@ int Main(int argc, char** argv)
     }
     if (WholeRun const* quiet = find("quiet", "program", 1))
         std::printf("  iteration 1pr / product on 1 thread (quiet)    %.2f\n", quiet->solveSeconds / quiet->iterations / product1);
+    for (std::size_t p = 0; p < counted.size(); ++p)
+        std::printf("System calls, %s on 1pr: %s\n", programs[p].first, counted[p].c_str());
     std::printf("Load average after: %s\n", LoadAverage().c_str());
     if (ownDir)
         std::filesystem::remove_all(dir);

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <utility>
 #include <vector>
 
+#include "core/row_blocks.h"
 #include "core/vector.h"
 
 namespace Oxlume {
@@ -18,11 +20,15 @@ namespace Oxlume {
 //
 // The row list is read and resized directly through Rows(); its length is both the row count
 // and the column count. Nothing checks rows or columns.
+//
+// Rows added by Resize keep their entries in the matrix' own storage, a few large blocks (see
+// RowBlocks) that go back to the system once the last of these rows is freed, or one by one
+// through Storage(). Rows made otherwise (Rows().resize) use the free store.
 template <class TDataType>
 class CSRMatrix {
 public:
     typedef std::pair<unsigned int, TDataType> EntryType;
-    typedef std::vector<EntryType> RowType;
+    typedef std::vector<EntryType, RowAllocator<EntryType> > RowType;
     typedef Vector<RowType> RowListType;
 
     // True for an entry whose column equals the one held.
@@ -36,13 +42,50 @@ public:
     };
 
     CSRMatrix() {}
-    CSRMatrix(CSRMatrix const&) = default;
-    CSRMatrix& operator=(CSRMatrix const&) = default;
+    // A copy's rows use the free store.
+    CSRMatrix(CSRMatrix const& other) : mRows(other.mRows) {}
+    CSRMatrix(CSRMatrix&& other) noexcept : mStorage(std::move(other.mStorage)), mRows(std::move(other.mRows)) {}
+    CSRMatrix& operator=(CSRMatrix const& other)
+    {
+        if (this != &other)
+            mRows = other.mRows;
+        return *this;
+    }
+    CSRMatrix& operator=(CSRMatrix&& other) noexcept
+    {
+        if (this != &other) {
+            FreeData();
+            mRows = std::move(other.mRows);
+            mStorage = std::move(other.mStorage);
+        }
+        return *this;
+    }
     virtual ~CSRMatrix() { FreeData(); }
 
     RowListType& Rows() { return mRows; }
     RowListType const& Rows() const { return mRows; }
     std::size_t Size() const { return mRows.size(); }
+
+    // Sets the row count as Rows().resize does: rows beyond the count are dropped, rows added
+    // are empty and keep their entries in the matrix' own storage.
+    void Resize(std::size_t count)
+    {
+        if (count <= mRows.size()) {
+            mRows.resize(count);
+            return;
+        }
+        if (!mStorage)
+            mStorage.reset(new RowBlocks());
+        mRows.reserve(count);
+        for (std::size_t i = mRows.size(); i < count; ++i)
+            mRows.emplace_back(RowAllocator<EntryType>(mStorage.get()));
+    }
+
+    // The storage of the rows added by Resize (none before the first).
+    RowBlocks* Storage() { return mStorage.get(); }
+
+    // Frees the entries of row i; the row stays, empty, with its storage.
+    void FreeRow(std::size_t i) { RowType(mRows[i].get_allocator()).swap(mRows[i]); }
 
     // The value stored at (row, column); an absent entry is first appended as zero at the end
     // of the row.
@@ -65,8 +108,9 @@ public:
     void FreeData()
     {
         for (std::size_t i = 0; i < mRows.size(); ++i)
-            RowType().swap(mRows[i]);
+            FreeRow(i);
         RowListType().swap(mRows);
+        mStorage.reset();
     }
 
     virtual void PrintInfo(std::ostream& stream) const
@@ -94,6 +138,8 @@ public:
     }
 
 private:
+    // Declared before the rows, so that the rows are destroyed first.
+    std::unique_ptr<RowBlocks> mStorage;
     RowListType mRows;
 };
 

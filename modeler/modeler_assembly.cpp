@@ -126,10 +126,11 @@ void Modeler::AssembleMatrix(Vector<int> const& e, Matrix<std::complex<double> >
             int& slot = columnSlots[static_cast<std::size_t>(c)];
             if (slot < 0)
             {
-                // A row first touched gets room for one element's couplings, which saves most of
-                // the regrowth of rows built entry by entry.
-                if (row.capacity() == 0)
-                    row.reserve(m);
+                // A full row grows by half an element's couplings rather than doubling: a row
+                // ends with less than that unused, and the places it leaves behind while growing
+                // have the sizes that other rows take next.
+                if (row.size() == row.capacity())
+                    row.reserve(row.size() + (m + 1) / 2);
                 slot = static_cast<int>(row.size());
                 row.push_back(CSRMatrix<std::complex<double> >::EntryType(static_cast<unsigned>(c), complexZero));
             }

@@ -260,7 +260,7 @@ void Modeler::SetDofSet()
     numberedDofCount = total;
     solution.resize(freeCounter, complexZero);
     rightHandSide.resize(freeCounter, complexZero);
-    systemMatrix.Rows().resize(freeCounter);
+    systemMatrix.Resize(freeCounter);
     if (systemReleased)
         assembledContributions = 0;
     systemReleased = false;

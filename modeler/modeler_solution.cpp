@@ -391,7 +391,7 @@ static void FinishFrequencyStep(Modeler& m, bool first)
     }
     std::size_t count = static_cast<std::size_t>(m.freeEquationCount);
     m.rightHandSide.resize(count, m.complexZero);
-    m.systemMatrix.Rows().resize(count);
+    m.systemMatrix.Resize(count);
     if (m.systemReleased)
         m.assembledContributions = 0;
     m.systemReleased = false;

@@ -9,7 +9,6 @@
 #include <string>
 
 #if defined(__linux__)
-#include <malloc.h>
 #include <sys/mman.h>
 #endif
 #if defined(__SSE2__)
@@ -113,14 +112,6 @@ void FreeArray(T*& array)
     array = nullptr;
 }
 
-// Hands the heap memory freed so far back to the system.
-void ReturnFreedMemory()
-{
-#if defined(__linux__) && defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
 } // namespace
 
 // ---- Packed copy
@@ -196,8 +187,9 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
 
     // Copy the entries; then note each block's largest column and whether some entry lies below
     // the diagonal, from the copy. Taking the matrix' place, the rows are copied a sixteenth of
-    // their storage at a time: each sixteenth is freed once copied and its memory goes back to the
-    // system, so that the copy and the matrix are never both held in full.
+    // their storage at a time and each sixteenth is freed once copied: the matrix' own storage
+    // goes back to the system range by range as its rows are freed, so that the copy and the
+    // matrix are never both held in full.
     struct BlockFacts {
         std::size_t columnEnd = 0;
         std::size_t columnEndRow = 0;
@@ -227,34 +219,84 @@ void PackedSymmetricMatrix::Copy(ComplexSparseMatrixType& A, int threads, bool t
             copyRows(a, b);
         });
     };
+    // Rows listed in `list`, copied on the threads in parts of about equal numbers of rows.
+    auto copyListed = [&](std::vector<std::size_t> const& list, std::size_t l0, std::size_t l1, std::size_t listedEntries) {
+        int const pieces = threads > 1 && listedEntries >= kernel_parts::CurrentThresholds().entries ? PartCount(threads) : 1;
+        RunParts(pieces, threads, true, [&](int q) {
+            std::size_t const length = l1 - l0;
+            for (std::size_t l = l0 + length * q / pieces; l < l0 + length * (q + 1) / pieces; ++l)
+                copyRows(list[l], list[l] + 1);
+        });
+    };
+    RowBlocks* const storage = take ? A.Storage() : nullptr;
     if (!take) {
         copyRange(0, n);
-    } else {
+    } else if (!storage) {
+        // Rows of the free store: copied and freed a sixteenth of their storage at a time.
         std::size_t rowBytes = 0;
         for (std::size_t i = 0; i < n; ++i)
             rowBytes += rows[i].capacity() * sizeof(rows[i][0]);
-        // Each hand-back walks the whole heap, so their number is fixed; a small matrix is not
-        // worth the walks.
-        std::size_t const kHandBackBytes = std::size_t(4) << 20;
         std::size_t const share = rowBytes / 16;
-        bool const handBack = share >= kHandBackBytes;
         std::size_t r0 = 0;
         while (r0 < n) {
             std::size_t r1 = r0, bytes = 0;
             while (r1 < n && (bytes < share || r1 == r0))
                 bytes += rows[r1++].capacity() * sizeof(rows[0][0]);
-            if (!handBack)
-                r1 = n;
             copyRange(r0, r1);
             for (std::size_t i = r0; i < r1; ++i)
-                ComplexSparseMatrixType::RowType().swap(rows[i]);
-            if (handBack)
-                ReturnFreedMemory();
+                A.FreeRow(i);
             r0 = r1;
         }
         A.FreeData();
-        if (handBack)
-            ReturnFreedMemory();
+    } else {
+        // Rows in the matrix' own storage are copied block by block of it, in the order the
+        // blocks were taken: the rows held in a block are copied and freed, then the block goes
+        // back to the system. Rows elsewhere are copied first.
+        auto const& blocks = storage->Blocks();
+        std::vector<std::pair<std::uintptr_t, std::size_t> > order; // (block start, block)
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].first)
+                order.push_back(std::make_pair(reinterpret_cast<std::uintptr_t>(blocks[b].first), b));
+        std::sort(order.begin(), order.end());
+        std::vector<std::size_t> held(n, blocks.size()); // the block of each row; none: blocks.size()
+        std::vector<std::size_t> rowCount(blocks.size() + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rows[i].capacity() == 0)
+                continue;
+            std::uintptr_t const at = reinterpret_cast<std::uintptr_t>(rows[i].data());
+            auto found = std::upper_bound(order.begin(), order.end(), std::make_pair(at, blocks.size()));
+            if (found != order.begin()) {
+                --found;
+                if (rows[i].get_allocator().Blocks() == storage && at - found->first < blocks[found->second].second)
+                    held[i] = found->second;
+            }
+            ++rowCount[held[i]];
+        }
+        // Rows by block, the rows outside the blocks first, each group in row order.
+        std::vector<std::size_t> groupStart(blocks.size() + 2, 0);
+        groupStart[1] = rowCount[blocks.size()];
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            groupStart[b + 2] = groupStart[b + 1] + rowCount[b];
+        std::vector<std::size_t> list(groupStart.back());
+        std::vector<std::size_t> next(groupStart.begin(), groupStart.end() - 1);
+        std::vector<std::size_t> groupEntries(blocks.size() + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rows[i].capacity() == 0)
+                continue;
+            std::size_t const g = held[i] == blocks.size() ? 0 : held[i] + 1;
+            list[next[g]++] = i;
+            groupEntries[g] += rows[i].size();
+        }
+        std::vector<std::size_t>().swap(held);
+        std::size_t const blockCount = blocks.size();
+        for (std::size_t g = 0; g <= blockCount; ++g) {
+            copyListed(list, groupStart[g], groupStart[g + 1], groupEntries[g]);
+            for (std::size_t l = groupStart[g]; l < groupStart[g + 1]; ++l)
+                A.FreeRow(list[l]);
+            if (g > 0)
+                storage->ReturnBlock(g - 1);
+        }
+        A.FreeData();
     }
     std::vector<PartSlot<BlockFacts> > facts(count);
     RunParts(parts, threads, true, [&](int p) {

@@ -39,8 +39,9 @@ public:
 
     // Replaces the copy by one of A for products on `threads` threads.
     void Assign(ComplexSparseMatrixType const& A, int threads);
-    // The same, taking A's place: every row of A is freed once copied, the freed memory is handed
-    // back to the system as the copy grows, and A ends without rows.
+    // The same, taking A's place: every row of A is freed once copied, the matrix' own storage
+    // of its rows (see CSRMatrix::Resize) goes back to the system as the copy grows, and A ends
+    // without rows.
     void Take(ComplexSparseMatrixType& A, int threads);
     // Releases the copy; afterwards it copies no matrix.
     void Clear();
