@@ -178,6 +178,37 @@ inline tirvo_tools::WaveguideCase SmallGuide(int order, bool sweep = false)
     return c;
 }
 
+// The lines of a text, without their line breaks.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// One row of an S report file.
+struct ReportRow {
+    double Frequency, Db, Magnitude, Phase;
+};
+
+// The rows of an S report file; its comment lines ('#') are passed over.
+inline std::vector<ReportRow> ReportRows(const std::string& path)
+{
+    std::vector<ReportRow> rows;
+    for (const std::string& line : Lines(ReadFile(path))) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream values(line);
+        ReportRow r;
+        if (values >> r.Frequency >> r.Db >> r.Magnitude >> r.Phase)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
 // A refused run: status 1, the cause on standard error, the error block and no end banner.
 inline void ExpectRefused(const RunResult& r, const std::string& cause)
 {

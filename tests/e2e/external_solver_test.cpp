@@ -54,25 +54,8 @@ std::vector<cd> TextSolution(const std::string& path)
     return x;
 }
 
-struct Row {
-    double Frequency, Db, Magnitude, Phase;
-};
-
-std::vector<Row> ReportRows(const std::string& path)
-{
-    std::istringstream in(e2e::ReadFile(path));
-    std::string line;
-    std::vector<Row> rows;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream values(line);
-        Row r;
-        if (values >> r.Frequency >> r.Db >> r.Magnitude >> r.Phase)
-            rows.push_back(r);
-    }
-    return rows;
-}
+using Row = e2e::ReportRow;
+using e2e::ReportRows;
 
 // What one run left behind.
 struct Route {

@@ -17,15 +17,7 @@
 namespace
 {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+using e2e::Lines;
 
 std::string Join(const std::vector<std::string>& lines)
 {

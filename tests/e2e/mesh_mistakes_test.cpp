@@ -18,15 +18,7 @@
 namespace
 {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+using e2e::Lines;
 
 // 1-based number of the first line of a script that starts with `start`.
 int LineOf(const e2e::Scratch& dir, const std::string& script, const std::string& start)

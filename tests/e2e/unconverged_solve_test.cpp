@@ -14,24 +14,8 @@
 namespace
 {
 
-struct Row {
-    double Frequency, Db, Magnitude, Phase;
-};
-
-std::vector<Row> ReportRows(const std::string& path)
-{
-    std::istringstream in(e2e::ReadFile(path));
-    std::string line;
-    std::vector<Row> rows;
-    while (std::getline(in, line)) {
-        std::istringstream values(line);
-        Row r;
-        if (line.empty() || line[0] == '#' || !(values >> r.Frequency >> r.Db >> r.Magnitude >> r.Phase))
-            continue;
-        rows.push_back(r);
-    }
-    return rows;
-}
+using Row = e2e::ReportRow;
+using e2e::ReportRows;
 
 // The text after `label` on each line of the console that starts with it.
 std::vector<std::string> Figures(const std::string& out, const std::string& label)
