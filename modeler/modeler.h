@@ -112,6 +112,14 @@ public:
         StatementPlace const* Record(ElementKey const& key, StatementPlace const& place);
         void Clear();
         std::size_t Size() const { return count; }
+        // Calls f(key, place) for every recorded element, in no particular order.
+        template <class F>
+        void ForEach(F f) const
+        {
+            for (std::size_t i = 0; i < slots.size(); ++i)
+                if (slots[i].generation == generation)
+                    f(slots[i].key, slots[i].place);
+        }
 
     private:
         struct Slot
@@ -474,6 +482,14 @@ public:
     // longest edge: a port's mode is defined on one plane. `nodes` holds at least its corners.
     void CheckPortPlane(unsigned propertyId, int const* corners, std::vector<boost::shared_ptr<Node> > const& nodes,
                         char const* keyword);
+    // At the solve: refuses a face statement of the build (walls in force, "FF", "GRC", "RWP", "COP",
+    // "PSIE") whose corners are no face of one of the build's tetrahedra, naming it; keeps the
+    // tetrahedra around each node so that the faces given after the solve are checked as they come.
+    // (modeler_mesh_faces.cpp)
+    void CheckFacesOfMesh();
+    // Refuses the face of a statement given after the solve that is no face of a tetrahedron of the
+    // build; nothing before the solve or with curved elements.
+    void CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const;
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
@@ -641,6 +657,11 @@ public:
     ElementRegister buildProjections;
     // The plane of every port given in the current build, by property id.
     std::map<unsigned, PortPlane> portPlanes;
+    // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
+    // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
+    std::vector<int> meshTetrahedra;
+    std::vector<std::size_t> meshNodeStart;
+    std::vector<unsigned> meshTetrahedraOfNode;
     // Wall faces collected since the last build start, and those the last build start applied.
     WallFaceMap wallFaces;
     WallFaceMap appliedWallFaces;

@@ -172,7 +172,11 @@ void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count
     ElementRegister& recorded = IsProjection(kind) ? buildProjections : buildElements;
     StatementPlace const* earlier = recorded.Record(key, currentStatement);
     if (!earlier)
+    {
+        if (count == 3)
+            CheckFaceOfMesh(kind, corners, currentStatement);
         return;
+    }
     std::ostringstream message;
     message << StatementName(keyword) << ": the " << kindNames[kind] << " over the corners ";
     WriteCorners(message, corners, count);
@@ -248,6 +252,9 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
 
 void Modeler::ForgetBuildElements()
 {
+    std::vector<int>().swap(meshTetrahedra);
+    std::vector<std::size_t>().swap(meshNodeStart);
+    std::vector<unsigned>().swap(meshTetrahedraOfNode);
     buildElements.Clear();
     buildProjections.Clear();
     portPlanes.clear();

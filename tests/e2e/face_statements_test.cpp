@@ -295,3 +295,41 @@ TEST(FaceStatements, AFaceThatIsNoFaceOfTheMeshIsNamed)
         EXPECT_EQ(std::string::npos, r.Err.find("(were its high-order nodes created")) << r.Err;
     }
 }
+
+// At order 1 no high-order node tells such a face: the tetrahedra of the build do, at the solve for
+// the faces before it and at once for those after it. Node 13 is a node that no tetrahedron uses.
+TEST(FaceStatements, AFaceThatIsNoFaceOfTheMeshIsNamedAtOrderOne)
+{
+    struct Case {
+        const char* Script;
+        const char* Statement;
+        const char* Named;
+    } const cases[] = {
+        {"guide-2.dat", "RWP(1, 2, 4, 2);", "RWP at line 10 of guide-2.dat: the corners 1, 2, 4 are no face of one "
+                                            "tetrahedron of the build"},
+        {"guide-2.dat", "FF(4, 2, 1);", "FF at line 10 of guide-2.dat: the corners 1, 2, 4 are no face"},
+        {"guide-2.dat", "GRC(1, 2, 13, 2);", "GRC at line 10 of guide-2.dat: node 13 of the face 1, 2, 13 is no "
+                                             "corner of any tetrahedron of the build"},
+        {"guide.dat", "PEC = Wall([1, 2, 4]);", "PEC at line 47 of guide.dat: the corners 1, 2, 4 are no face"},
+        {"guide-5.dat", "PRWP(1, 2, 4, 2);", "PRWP at line "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Statement);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(1, 1));
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        const std::size_t afterNodes = main.find('\n', main.find("No[12]")) + 1;
+        main = main.substr(0, afterNodes) + "No[13] = P(0.005, 0.005, 0.0);\n" + main.substr(afterNodes);
+        if (std::string(k.Script) == "guide.dat") {
+            const std::size_t at = main.find("ElementsGroup");
+            main = main.substr(0, at) + k.Statement + "\n" + main.substr(at);
+        } else {
+            Append(dir, k.Script, k.Statement);
+        }
+        dir.Write("guide.dat", main);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, k.Named);
+        EXPECT_NE(std::string::npos, r.Err.find("; a face statement names the three corners of a face of the mesh"))
+            << r.Err;
+    }
+}
