@@ -346,7 +346,7 @@ void Modeler::CheckPortPlane(unsigned propertyId, int const* corners,
         WriteCorners(message, plane.corners, 3);
         message << ") given by " << plane.keyword << AtPlace(*this, plane.place)
                 << ", more than 1e-6 times the face's longest edge (" << longest
-                << " m); the faces of one port lie in one plane";
+                << " m); the faces of one port lie in one plane, so one of these two faces is off it";
         throw std::invalid_argument(message.str());
     }
 }
