@@ -43,7 +43,7 @@ double ReflectionDb(const std::string& block)
     return std::strtod(block.c_str() + open + 1, nullptr);
 }
 
-// The issue-sized WR-90 piece: 2 x 1 x 2 cells, 20 mm, order 2, at 10 GHz.
+// A small WR-90 piece: 2 x 1 x 2 cells, 20 mm, order 2, at 10 GHz.
 tirvo_tools::WaveguideCase Wr90(int nz = 2, int order = 2)
 {
     tirvo_tools::WaveguideCase c;
