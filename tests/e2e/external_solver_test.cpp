@@ -180,6 +180,18 @@ tirvo_tools::WaveguideCase Guide()
     return c;
 }
 
+// The guide of 2 x 1 x 2 cells at one frequency on the external route.
+tirvo_tools::WaveguideCase SmallExternalGuide()
+{
+    tirvo_tools::WaveguideCase guide = Guide();
+    guide.nx = 2;
+    guide.ny = 1;
+    guide.nz = 2;
+    guide.sweep = false;
+    guide.solver = "External_solver";
+    return guide;
+}
+
 // The empty guide with PEC walls and two ports, at two frequencies, by both routes.
 TEST(ExternalSolver, WaveguideGivesTheBuiltInSolution)
 {
@@ -386,13 +398,7 @@ TEST(ExternalSolver, BrokenExchangeIsAnErrorAndLeavesNoStaleResult)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         e2e::Scratch dir;
-        tirvo_tools::WaveguideCase guide = Guide();
-        guide.nx = 2;
-        guide.ny = 1;
-        guide.nz = 2;
-        guide.sweep = false;
-        guide.solver = "External_solver";
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallExternalGuide());
         dir.Write("guide-4.dat", "sh damage.sh\n");
         dir.Write("damage.sh", std::string("set -e\n") + c.Before + "\n'" + TIRVO_DIRECT_SOLVER + "' || status=$?\n" +
                                    c.After + "\nexit ${status:-0}\n");
@@ -432,13 +438,7 @@ TEST(ExternalSolver, LooselySolvedSystemGoesOnWithAWarning)
     for (const bool loose : {false, true}) {
         SCOPED_TRACE(loose ? "loose" : "exact");
         e2e::Scratch dir;
-        tirvo_tools::WaveguideCase guide = Guide();
-        guide.nx = 2;
-        guide.ny = 1;
-        guide.nz = 2;
-        guide.sweep = false;
-        guide.solver = "External_solver";
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallExternalGuide());
         dir.Write("guide-4.dat", "sh loose.sh\n");
         dir.Write("loose.sh", std::string("set -e\n'") + TIRVO_DIRECT_SOLVER + "'\n" +
                                   (loose ? "awk '{printf \"%.17g %.17g\\n\", $1 * 1.0001, $2 * 1.0001}' Vector_x.dat > t "

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,18 @@ inline boost::shared_ptr<Oxlume::ComplexSolver> MakeSolver(Kind kind, unsigned i
         return boost::shared_ptr<Oxlume::CGComplexSolver>(
             new Oxlume::CGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
     }
+}
+
+// The message of the std::runtime_error f raises (empty when it raises none).
+template <class F>
+std::string ErrorOf(F f)
+{
+    try {
+        f();
+    } catch (std::runtime_error const& e) {
+        return e.what();
+    }
+    return "";
 }
 
 } // namespace solvers_test

@@ -21,16 +21,7 @@ namespace {
 
 class ExternalAnswer : public solvers_test::InTempDirectory {};
 
-template <class F>
-std::string ErrorOf(F f)
-{
-    try {
-        f();
-    } catch (std::runtime_error const& e) {
-        return e.what();
-    }
-    return "";
-}
+using solvers_test::ErrorOf;
 
 } // namespace
 

@@ -37,17 +37,7 @@ std::string Double(double value)
     return bytes;
 }
 
-// The message of the error f raises (empty when it raises none).
-template <class F>
-std::string ErrorOf(F f)
-{
-    try {
-        f();
-    } catch (std::runtime_error const& e) {
-        return e.what();
-    }
-    return "";
-}
+using solvers_test::ErrorOf;
 
 const double TwoPi = 6.283185307179586;
 
