@@ -490,6 +490,8 @@ public:
     // Refuses the face of a statement given after the solve that is no face of a tetrahedron of the
     // build; nothing before the solve or with curved elements.
     void CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const;
+    // Drops the tetrahedra kept by CheckFacesOfMesh.
+    void ForgetMeshTetrahedra();
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,

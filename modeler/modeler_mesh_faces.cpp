@@ -25,11 +25,16 @@ char const* const faceKeywords[] = {nullptr, nullptr, "FF",   "GRC", "RWP", "COP
 
 } // namespace
 
-void Modeler::CheckFacesOfMesh()
+void Modeler::ForgetMeshTetrahedra()
 {
     std::vector<int>().swap(meshTetrahedra);
     std::vector<std::size_t>().swap(meshNodeStart);
     std::vector<unsigned>().swap(meshTetrahedraOfNode);
+}
+
+void Modeler::CheckFacesOfMesh()
+{
+    ForgetMeshTetrahedra();
     // Curved elements take their volume statements from the quadratic mesh; a build without volume
     // elements has nothing to check against.
     if (curvedElements)
@@ -58,15 +63,11 @@ void Modeler::CheckFacesOfMesh()
     for (std::size_t i = 0; i < meshTetrahedra.size(); ++i)
         meshTetrahedraOfNode[next[static_cast<std::size_t>(meshTetrahedra[i])]++] = static_cast<unsigned>(i / 4);
 
-    buildElements.ForEach([&](ElementKey const& key, StatementPlace const& place) {
-        if (key.kind < static_cast<int>(sizeof faceKeywords / sizeof faceKeywords[0]) && faceKeywords[key.kind] &&
-            key.kind < PECKind)
-            CheckFaceOfMesh(key.kind, key.corners, place);
-    });
-    WallFaceMap const* const wallMaps[] = {&appliedWallFaces};
-    for (WallFaceMap const* walls : wallMaps)
-        for (WallFaceMap::const_iterator it = walls->begin(); it != walls->end(); ++it)
-            CheckFaceOfMesh(it->first.kind, it->first.corners, it->second);
+    // CheckFaceOfMesh passes over the kinds that are no faces.
+    buildElements.ForEach(
+        [&](ElementKey const& key, StatementPlace const& place) { CheckFaceOfMesh(key.kind, key.corners, place); });
+    for (WallFaceMap::const_iterator it = appliedWallFaces.begin(); it != appliedWallFaces.end(); ++it)
+        CheckFaceOfMesh(it->first.kind, it->first.corners, it->second);
 }
 
 void Modeler::CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const

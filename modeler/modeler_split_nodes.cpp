@@ -144,30 +144,32 @@ void Modeler::WarnUntiedCoincidentCorners()
     // The walls in force since the last build start, and those collected for the next one.
     WallFaceMap const* const wallMaps[] = {&appliedWallFaces, &wallFaces};
     for (WallFaceMap const* walls : wallMaps)
-    for (WallFaceMap::const_iterator it = walls->begin(); it != walls->end(); ++it)
     {
-        std::array<int, 3> face = {{it->first.corners[0], it->first.corners[1], it->first.corners[2]}};
-        std::array<std::size_t, 3> position;
-        bool split = true;
-        for (int v = 0; v < 3 && split; ++v)
+        for (WallFaceMap::const_iterator it = walls->begin(); it != walls->end(); ++it)
         {
-            std::map<unsigned, std::size_t>::const_iterator g = groupOf.find(static_cast<unsigned>(face[v]));
-            split = g != groupOf.end();
-            if (split)
-                position[v] = g->second;
-        }
-        if (!split)
-            continue;
-        std::sort(position.begin(), position.end());
-        std::sort(face.begin(), face.end());
-        std::pair<std::map<std::array<std::size_t, 3>, std::array<int, 3> >::iterator, bool> inserted =
-            faceAt.insert(std::make_pair(position, face));
-        if (inserted.second || inserted.first->second == face)
-            continue;
-        for (int v = 0; v < 3; ++v)
-        {
-            sheetNodes.insert(static_cast<unsigned>(face[v]));
-            sheetNodes.insert(static_cast<unsigned>(inserted.first->second[v]));
+            std::array<int, 3> face = {{it->first.corners[0], it->first.corners[1], it->first.corners[2]}};
+            std::array<std::size_t, 3> position;
+            bool split = true;
+            for (int v = 0; v < 3 && split; ++v)
+            {
+                std::map<unsigned, std::size_t>::const_iterator g = groupOf.find(static_cast<unsigned>(face[v]));
+                split = g != groupOf.end();
+                if (split)
+                    position[v] = g->second;
+            }
+            if (!split)
+                continue;
+            std::sort(position.begin(), position.end());
+            std::sort(face.begin(), face.end());
+            std::pair<std::map<std::array<std::size_t, 3>, std::array<int, 3> >::iterator, bool> inserted =
+                faceAt.insert(std::make_pair(position, face));
+            if (inserted.second || inserted.first->second == face)
+                continue;
+            for (int v = 0; v < 3; ++v)
+            {
+                sheetNodes.insert(static_cast<unsigned>(face[v]));
+                sheetNodes.insert(static_cast<unsigned>(inserted.first->second[v]));
+            }
         }
     }
 

@@ -51,6 +51,19 @@ std::string AtPlace(Modeler const& modeler, Modeler::StatementPlace const& place
     return text.empty() ? text : " at " + text;
 }
 
+// The longest edge between the first `count` points of p.
+double LongestEdge(double const (*p)[3], int count)
+{
+    double longest = 0.0;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+        {
+            double const dx = p[j][0] - p[i][0], dy = p[j][1] - p[i][1], dz = p[j][2] - p[i][2];
+            longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    return longest;
+}
+
 // The same statement: a known place, the same script and line.
 bool SamePlace(Modeler::StatementPlace const& a, Modeler::StatementPlace const& b)
 {
@@ -252,9 +265,7 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
 
 void Modeler::ForgetBuildElements()
 {
-    std::vector<int>().swap(meshTetrahedra);
-    std::vector<std::size_t>().swap(meshNodeStart);
-    std::vector<unsigned>().swap(meshTetrahedraOfNode);
+    ForgetMeshTetrahedra();
     buildElements.Clear();
     buildProjections.Clear();
     portPlanes.clear();
@@ -323,13 +334,7 @@ void Modeler::CheckPortPlane(unsigned propertyId, int const* corners,
     }
 
     PortPlane const& plane = found->second;
-    double longest = 0.0;
-    for (int i = 0; i < 3; ++i)
-    {
-        int const j = (i + 1) % 3;
-        double const dx = p[j][0] - p[i][0], dy = p[j][1] - p[i][1], dz = p[j][2] - p[i][2];
-        longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
-    }
+    double const longest = LongestEdge(p, 3);
     for (int c = 0; c < 3; ++c)
     {
         double distance = 0.0;
@@ -369,13 +374,7 @@ void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_pt
     for (int c = 0; c < 4; ++c)
         for (int d = 0; d < 3; ++d)
             p[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
-    double longest = 0.0;
-    for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j)
-        {
-            double dx = p[j][0] - p[i][0], dy = p[j][1] - p[i][1], dz = p[j][2] - p[i][2];
-            longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
+    double const longest = LongestEdge(p, 4);
     double const volume = VolumeOfTetrahedra(nodes);
     // Rounding leaves a flat tetrahedron a tiny volume rather than none: what is below a small
     // fraction of the cube of the longest edge is no volume. Sizes beyond the range of doubles
