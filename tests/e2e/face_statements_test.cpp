@@ -259,6 +259,19 @@ TEST(FaceStatements, APortFaceOffThePlaneOfItsPortIsRefused)
     }
 }
 
+// Adds a face statement to the case: into the main script before its build start, else at the end
+// of a companion script.
+void AddFaceStatement(const e2e::Scratch& dir, const std::string& script, const std::string& statement)
+{
+    if (script == "guide.dat") {
+        const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        const std::size_t at = main.find("ElementsGroup");
+        dir.Write("guide.dat", main.substr(0, at) + statement + "\n" + main.substr(at));
+    } else {
+        Append(dir, script, statement);
+    }
+}
+
 // A face statement names three corners of a face of one tetrahedron. A high-order node among them,
 // or two corners that are no edge, is named as such rather than as missing high-order nodes. Node
 // 70 is a high-order node of the fourth-order guide; nodes 2 and 4 are no edge of its mesh.
@@ -283,13 +296,7 @@ TEST(FaceStatements, AFaceThatIsNoFaceOfTheMeshIsNamed)
         SCOPED_TRACE(k.Statement);
         e2e::Scratch dir;
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(1, 4));
-        if (std::string(k.Script) == "guide.dat") {
-            const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
-            const std::size_t at = main.find("ElementsGroup");
-            dir.Write("guide.dat", main.substr(0, at) + k.Statement + "\n" + main.substr(at));
-        } else {
-            Append(dir, k.Script, k.Statement);
-        }
+        AddFaceStatement(dir, k.Script, k.Statement);
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         e2e::ExpectRefused(r, k.Named);
         EXPECT_EQ(std::string::npos, r.Err.find("(were its high-order nodes created")) << r.Err;
@@ -317,16 +324,10 @@ TEST(FaceStatements, AFaceThatIsNoFaceOfTheMeshIsNamedAtOrderOne)
         SCOPED_TRACE(k.Statement);
         e2e::Scratch dir;
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(1, 1));
-        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
         const std::size_t afterNodes = main.find('\n', main.find("No[12]")) + 1;
-        main = main.substr(0, afterNodes) + "No[13] = P(0.005, 0.005, 0.0);\n" + main.substr(afterNodes);
-        if (std::string(k.Script) == "guide.dat") {
-            const std::size_t at = main.find("ElementsGroup");
-            main = main.substr(0, at) + k.Statement + "\n" + main.substr(at);
-        } else {
-            Append(dir, k.Script, k.Statement);
-        }
-        dir.Write("guide.dat", main);
+        dir.Write("guide.dat", main.substr(0, afterNodes) + "No[13] = P(0.005, 0.005, 0.0);\n" + main.substr(afterNodes));
+        AddFaceStatement(dir, k.Script, k.Statement);
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         e2e::ExpectRefused(r, k.Named);
         EXPECT_NE(std::string::npos, r.Err.find("; a face statement names the three corners of a face of the mesh"))
