@@ -52,8 +52,8 @@ public:
     // Contact record of one constrained interface node.
     struct ContactPairData
     {
-        short ownPropertyId = 0;
-        short partnerPropertyId = 0;
+        unsigned int ownPropertyId = 0;
+        unsigned int partnerPropertyId = 0;
         unsigned int partnerId = 0;
         Vector<double> normal;
     };
@@ -202,6 +202,7 @@ public:
     void CreateHONodes_OnFace_3th(int lo, int mid, int hi);
     void CreateHONodes_OnFace_4th(int lo, int mid, int hi);
     void CreateHONodes_OnVolum_4th(int* ids);
+    // Both record the tetrahedron with its property id for the material contact (contactTetrahedra).
     void GenerateVEQElement(std::vector<int>& ids);
     void ContactProperties(int* ids, unsigned propertyId);
 
@@ -330,7 +331,7 @@ public:
     void SetAvgNormalsInContact();
     void DelTempContactVectors();
     // Complex permittivity of a material at the current frequency.
-    std::complex<double> ContactPermittivity(int propertyId, char const* operation);
+    std::complex<double> ContactPermittivity(unsigned propertyId, char const* operation);
     // T = I + (kappa - 1) n n^T of a contact record, kappa = e(partner) / e(own).
     void ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3]);
 
@@ -492,6 +493,11 @@ public:
     void CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const;
     // Drops the tetrahedra kept by CheckFacesOfMesh.
     void ForgetMeshTetrahedra();
+    // Indexes tetrahedra (four corner ids each in `corners`) by corner: the tetrahedra around node
+    // id n are ofNode[start[n]] to ofNode[start[n + 1] - 1]; start covers the ids up to the largest
+    // corner.
+    static void IndexTetrahedraByNode(std::vector<int> const& corners, std::vector<std::size_t>& start,
+                                      std::vector<unsigned>& ofNode);
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
@@ -567,7 +573,8 @@ public:
     EntryMap hoEdgeNodes;
     EntryMap hoFaceNodes;
     EntryMap hoVolumeNodes;
-    std::map<unsigned, unsigned short> nodePropertyIds;
+    // Material (property id) of each paired contact node: the material of its side's faces.
+    std::map<unsigned, unsigned> nodePropertyIds;
     FaceNormalMap contactFaceNormals;
     FaceNormalMap correctedContactFaceNormals;
     std::map<unsigned, std::vector<double> > contactNormals;
@@ -576,6 +583,19 @@ public:
     // Nodes that contact statements tagged as partners (they keep their degrees of freedom); emptied
     // with the other temporary contact data at the build start.
     std::set<unsigned> contactPartnerNodes;
+    // The tetrahedra read for the high-order nodes ("CreateHONodes", "VEQ"): four corners each and,
+    // by tetrahedron, its property id; the contact statements take the material of each side's face
+    // from the tetrahedron that has it. The tetrahedra around each corner (a range of
+    // contactTetrahedraOfNode by node id) are indexed when a contact statement finds tetrahedra
+    // added since the last index. Emptied with the other temporary contact data.
+    std::vector<int> contactTetrahedra;
+    std::vector<unsigned> contactTetrahedronProperties;
+    std::vector<std::size_t> contactNodeStart;
+    std::vector<unsigned> contactTetrahedraOfNode;
+    // The faces (sorted corners) whose contact normals ("CE", each side) and corrected normals
+    // ("CCN") were collected since the last build start: a face given again adds nothing.
+    std::set<std::array<int, 3> > contactNormalFaces;
+    std::set<std::array<int, 3> > correctedNormalFaces;
     std::map<unsigned, std::vector<double> > impressedCurrentReal;
     std::map<unsigned, std::vector<double> > impressedCurrentImag;
     EntryMap periodicFaces11;

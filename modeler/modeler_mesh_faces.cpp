@@ -32,6 +32,24 @@ void Modeler::ForgetMeshTetrahedra()
     std::vector<unsigned>().swap(meshTetrahedraOfNode);
 }
 
+void Modeler::IndexTetrahedraByNode(std::vector<int> const& corners, std::vector<std::size_t>& start,
+                                     std::vector<unsigned>& ofNode)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        largest = std::max(largest, corners[i]);
+    // By counting then filling.
+    start.assign(static_cast<std::size_t>(largest) + 2, 0);
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        ++start[static_cast<std::size_t>(corners[i]) + 1];
+    for (std::size_t n = 1; n < start.size(); ++n)
+        start[n] += start[n - 1];
+    ofNode.resize(corners.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        ofNode[next[static_cast<std::size_t>(corners[i])]++] = static_cast<unsigned>(i / 4);
+}
+
 void Modeler::CheckFacesOfMesh()
 {
     ForgetMeshTetrahedra();
@@ -39,29 +57,13 @@ void Modeler::CheckFacesOfMesh()
     // elements has nothing to check against.
     if (curvedElements)
         return;
-    int largest = 0;
     buildElements.ForEach([&](ElementKey const& key, StatementPlace const&) {
-        if (key.kind != VolumeKind)
-            return;
-        for (int i = 0; i < 4; ++i)
-        {
-            meshTetrahedra.push_back(key.corners[i]);
-            largest = std::max(largest, key.corners[i]);
-        }
+        if (key.kind == VolumeKind)
+            meshTetrahedra.insert(meshTetrahedra.end(), key.corners, key.corners + 4);
     });
     if (meshTetrahedra.empty())
         return;
-
-    // The tetrahedra around each node, by counting then filling.
-    meshNodeStart.assign(static_cast<std::size_t>(largest) + 2, 0);
-    for (std::size_t i = 0; i < meshTetrahedra.size(); ++i)
-        ++meshNodeStart[static_cast<std::size_t>(meshTetrahedra[i]) + 1];
-    for (std::size_t n = 1; n < meshNodeStart.size(); ++n)
-        meshNodeStart[n] += meshNodeStart[n - 1];
-    meshTetrahedraOfNode.resize(meshTetrahedra.size());
-    std::vector<std::size_t> next(meshNodeStart.begin(), meshNodeStart.end() - 1);
-    for (std::size_t i = 0; i < meshTetrahedra.size(); ++i)
-        meshTetrahedraOfNode[next[static_cast<std::size_t>(meshTetrahedra[i])]++] = static_cast<unsigned>(i / 4);
+    IndexTetrahedraByNode(meshTetrahedra, meshNodeStart, meshTetrahedraOfNode);
 
     // CheckFaceOfMesh passes over the kinds that are no faces.
     buildElements.ForEach(
