@@ -110,11 +110,10 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 } // namespace
 
-// Face lists hold every wall statement run since the last build start, and the build start applies
-// them. A first build without the wall y = b, then every wall statement again for a second build:
-// the second build is the whole guide's. Only the wall y = b again: its normals replace the frames
-// of its nodes, the edge nodes included. Faces given for the next build after a build's solve are
-// no mistake to warn of.
+// Walls stay in force for the run. A first build without the wall y = b, then for a second build
+// every wall statement again, or only the wall y = b: either way the second build is the whole
+// guide's, the nodes the new wall shares with the walls in force (the edges) included. Faces given
+// for the next build after a build's solve are no mistake to warn of.
 TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
 {
     const tirvo_tools::WaveguideCase c = Wr90();
@@ -128,8 +127,7 @@ TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
     struct Case {
         const char* Name;
         bool AllWalls;
-        double SecondDb; // 0: the single build's block exactly
-    } const cases[] = {{"every wall again", true, 0.0}, {"only the missing wall", false, -34.47}};
+    } const cases[] = {{"every wall again", true}, {"only the missing wall", false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         e2e::Scratch dir;
@@ -146,10 +144,7 @@ TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
         EXPECT_EQ("", r.Err);
         const std::vector<std::string> blocks = SBlocks(r.Out);
         ASSERT_EQ(2u, blocks.size()) << r.Out;
-        if (k.SecondDb == 0.0)
-            EXPECT_EQ(SBlocks(single.Out)[0], blocks[1]);
-        else
-            EXPECT_NEAR(k.SecondDb, ReflectionDb(blocks[1]), 0.01) << blocks[1];
+        EXPECT_EQ(SBlocks(single.Out)[0], blocks[1]);
     }
 }
 

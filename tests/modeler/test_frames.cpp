@@ -144,8 +144,10 @@ TEST_F(Frames, CurvedPecNormalsAreUnitUnderUnitWeighting)
     Option("AWg");
     modeler->GeneratePECElement(face);
     Oxlume::Modeler::FaceNormalMap weighted = modeler->pecFaceNormals;
+    // the face is collected afresh, as if never given
     modeler->pecFaceNormals.clear();
-    modeler->wallFaces.clear(); // the face is collected afresh
+    modeler->wallFacesAtNodes[0].clear();
+    modeler->wallFaces.clear();
     Option("GAv");
     modeler->GeneratePECElement(face);
     ASSERT_EQ(6u, modeler->pecFaceNormals.size());
@@ -205,8 +207,9 @@ TEST_F(Frames, PecFixesTangentialPmcFixesNormalAndTheyCombine)
     EXPECT_TRUE(Fixed(5, 0));
     EXPECT_FALSE(Fixed(5, 1));
     EXPECT_FALSE(Fixed(5, 2));
-    EXPECT_TRUE(modeler->pecFaceNormals.empty());
-    EXPECT_TRUE(modeler->pmcFaceNormals.empty());
+    // the lists keep one normal per face in force
+    EXPECT_EQ(1u, modeler->pecFaceNormals[1].size());
+    EXPECT_EQ(2u, modeler->pmcFaceNormals[3].size());
 }
 
 TEST_F(Frames, RepeatedFaceStatementsKeepFramesFinite)
@@ -541,19 +544,18 @@ TEST_F(WallOrientation, AFaceGivenTwiceBeforeABuildStartIsRefused)
 }
 
 // A build start applies the faces collected before it. The same face given after it is in force
-// already and is collected again for the next build start; a new face after it waits for the next
+// already and adds nothing; a new face after it waits for the next
 // build start, with one warning on standard error, and a solve while it waits is refused, naming it.
 TEST_F(WallOrientation, FacesAfterTheBuildStartWaitForTheNext)
 {
     Nodes();
     Give({"PEC", {{1, 2, 3}}});
     StartBuild();
-    ASSERT_TRUE(modeler->pecFaceNormals.empty());
     std::vector<double> const normal = modeler->nodalNormals[1];
 
     std::ostringstream warnings;
     std::streambuf* old = std::cerr.rdbuf(warnings.rdbuf());
-    Give({"PEC", {{2, 3, 1}}}); // in force already: collected, no warning
+    Give({"PEC", {{2, 3, 1}}}); // in force already: collected, no warning, no second normal
     std::string const quiet = warnings.str();
     Give({"PMC", {{2, 5, 3}}});
     Give({"PMC", {{1, 6, 2}}}); // waits as well, without a second warning
