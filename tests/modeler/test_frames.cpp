@@ -780,3 +780,27 @@ TEST_F(Frames, AWallGivenAgainAtAnotherOrderReachesTheNewHighOrderNodes)
         EXPECT_TRUE(Fixed(id, 0));
     }
 }
+
+// A face new at a later build start is checked against the faces in force.
+TEST_F(WallOrientation, ANewFaceThatDisagreesWithAWallInForceIsRefused)
+{
+    Nodes();
+    Give({"PEC", {{1, 2, 3}}});
+    StartBuild();
+    std::vector<double> const frame = modeler->nodalNormals[2];
+    std::ostringstream warning;
+    std::streambuf* old = std::cerr.rdbuf(warning.rdbuf());
+    Give({"PEC", {{2, 3, 5}}});
+    std::cerr.rdbuf(old);
+    try
+    {
+        StartBuild();
+        ADD_FAILURE() << "no error";
+    }
+    catch (std::invalid_argument const& e)
+    {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("PEC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"))
+            << e.what();
+    }
+    EXPECT_EQ(frame, modeler->nodalNormals[2]);
+}
