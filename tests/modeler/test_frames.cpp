@@ -69,7 +69,7 @@ TEST_F(Frames, FlatFaceNormalsByWeighting)
     ASSERT_EQ(1u, modeler->pecFaceNormals[1].size());
     ExpectVector(modeler->pecFaceNormals[2][0], 0, 0, -1);
     ExpectVector(modeler->pmcFaceNormals[3][0], 0, 0, -1.0 / 6.0);
-    // The same face again before a build start would weigh twice: refused, the list as it was.
+    // The same face by another statement before a build start: refused, the list as it was.
     EXPECT_THROW(modeler->GeneratePECElement(face), std::invalid_argument);
     EXPECT_EQ(1u, modeler->pecFaceNormals[3].size());
 }
@@ -492,8 +492,8 @@ TEST_F(Frames, ReducedComponentModes)
     EXPECT_EQ(1, modeler->freeEquationCount);
 }
 
-// A wall face given twice before a build start would weigh twice in the normals of its nodes: the
-// second statement is refused, whatever rotation of the corners it lists, and nothing of it is
+// A wall face given by two statements before a build start is most likely a slip: the second
+// statement is refused, whatever rotation of the corners it lists, and nothing of it is
 // collected. The same triangle as a face of another kind is another face.
 TEST_F(WallOrientation, AFaceGivenTwiceBeforeABuildStartIsRefused)
 {
