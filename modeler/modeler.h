@@ -254,8 +254,13 @@ public:
     void SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta);
 
     // Refuses walls whose faces are not oriented consistently: two distinct faces of one kind that
-    // alone share an edge must run along it in opposite directions. Consumes wallFaceCorners.
+    // alone share an edge must run along it in opposite directions. Checks the faces of every kind
+    // that has faces new to the run together with the kind's faces in force; a kind without new
+    // faces is not checked again.
     void CheckWallOrientation();
+    // Build start: rebuilds the frames of the nodes that got a wall face since the last build start
+    // (and of the contact records that hold them) from all the faces in force at them; every other
+    // frame stays as it is.
     void SetNormals();
     void SettingPECNormals();
     void SettingSPECNormals();
@@ -463,17 +468,17 @@ public:
     // the same corners (and, for sources and integrals, the same data). `count` corners are read.
     void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);
     // Records a wall face collected for the next build start. Every face statement is collected;
-    // returns false when the same statement (script and line) was collected already since the last
-    // build start, read again by a later stage, so that its corners are not kept twice. Refuses the
-    // face given already since the last build start by another statement. A face that the last
-    // build start did not apply waits for the next one; the first such face warns while the build
-    // of the last build start has not solved.
+    // returns true only for a face new to the run: neither in force (applied by a build start) nor
+    // collected since the last build start. Refuses the face given already since the last build start
+    // by another statement (the same statement read again by a later stage is accepted). A face not
+    // in force waits for the next build start; the first such face warns while the build of the last
+    // build start has not solved.
     bool RecordWallFace(ElementKind kind, int const* corners, char const* keyword);
     // A new build: the elements of the previous one may be given again.
     void ForgetBuildElements();
     // The projection sums were used up: the port faces may be projected again.
     void ForgetProjections();
-    // Build start: the collected wall faces are applied.
+    // Build start: the collected wall faces are applied and stay in force for the rest of the run.
     void MarkWallFacesApplied();
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
@@ -546,6 +551,8 @@ public:
     double frequency;
     std::set<boost::shared_ptr<Dof>, ComparePDof> dofSet;
     std::map<unsigned, std::vector<double> > nodalNormals;
+    // Node id -> the normals of the wall faces of each kind at the node, one per face, in the order
+    // the faces first came; they persist for the run, and a build start rebuilds frames from them.
     FaceNormalMap pecFaceNormals;
     FaceNormalMap pmcFaceNormals;
     FaceNormalMap specFaceNormals;
@@ -629,9 +636,17 @@ public:
     int threadCount;
 
     // Bookkeeping of this implementation.
-    // Corner ids of the PEC, SPEC, PMC and TEPMC faces (in this order of the array) given since the
-    // last build start, in statement order, for the orientation check of the walls.
+    // Corner ids of the PEC, SPEC, PMC and TEPMC faces (in this order of the arrays) new to the run,
+    // as their statements list them, in statement order, for the orientation check of the walls; the
+    // first wallFacesChecked of each kind were checked by a build start.
     std::vector<std::array<int, 3> > wallFaceCorners[4];
+    std::size_t wallFacesChecked[4] = {0, 0, 0, 0};
+    // Node id -> the faces (corners turned so that the smallest id comes first) whose normals the
+    // node's list of each kind holds, in the same order: a face read again adds nothing at a node it
+    // has reached already.
+    std::map<unsigned, std::vector<std::array<int, 3> > > wallFacesAtNodes[4];
+    // Nodes whose wall face lists got a face since the last build start.
+    std::set<unsigned> wallNodesChanged;
     // True after "LinearSolver" chose a route; a solve before that is refused.
     bool solverSelected;
     // True while the solve has released the matrix rows and the right-hand side and no build start
@@ -684,7 +699,8 @@ public:
     std::vector<int> meshTetrahedra;
     std::vector<std::size_t> meshNodeStart;
     std::vector<unsigned> meshTetrahedraOfNode;
-    // Wall faces collected since the last build start, and those the last build start applied.
+    // Wall faces collected since the last build start, and those in force: every face a build start
+    // has applied in the run, with the place of its latest statement applied.
     WallFaceMap wallFaces;
     WallFaceMap appliedWallFaces;
     // The first wall face given after the last build start that waits for the next one.

@@ -2,14 +2,15 @@
 //
 // The driver tells the modeler where the statement it runs was written, so that a refusal can name
 // it. An element or face given twice over the same corners within one build would be added twice
-// to the system, to a port's projection sums or to a region's integrals, and a wall face given by
-// two statements between two build starts would weigh twice in the normals of its nodes: both are
-// refused, naming both statements. A build is one frequency's system: its elements, the
-// measurements after its solve and its integrals. Every wall face statement is collected for the
-// next build start, which applies what was collected since the last one; a face collected after the
-// build start that set the wall frames waits for the next build start, and a solve while it waits
-// is refused. A statement read again by a later stage (the same script and line) is the same
-// statement: it is collected again, as every reading of a script appends its faces.
+// to the system, to a port's projection sums or to a region's integrals: refused, naming both
+// statements. A wall face given by two statements between two build starts counts once, but one of
+// the two is most likely a slip (a face meant to be another): refused as well. A build is one
+// frequency's system: its elements, the measurements after its solve and its integrals. Every wall
+// face statement is collected for the next build start, which applies what was collected since the
+// last one; an applied face stays in force for the rest of the run. A face new to the run collected
+// after the build start that set the wall frames waits for the next build start, and a solve while
+// it waits is refused. A statement read again by a later stage (the same script and line) is the
+// same statement, and a face in force given again is no new face: neither adds to the normals.
 
 #include "modeler/modeler.h"
 
@@ -222,24 +223,23 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
     WallFaceMap::const_iterator found = wallFaces.find(key);
     if (found != wallFaces.end())
     {
-        // A later stage reading the same script again runs the same statement again: it is
-        // collected again, as every reading of a script appends its faces (walls that are all
-        // read as often keep the directions of their nodes' normals).
+        // A later stage reading the same script again runs the same statement again: the face is
+        // collected already and weighs once.
         if (SamePlace(found->second, currentStatement))
             return false;
         std::ostringstream message;
         message << StatementName(keyword) << ": the " << kindNames[kind] << " (";
         WriteCorners(message, corners, 3);
         message << ") was given already" << AtPlace(*this, found->second)
-                << " since the last build start; given twice it would weigh twice in the normals of its nodes, "
-                   "so give each wall face once";
+                << " since the last build start; a face counts once in the normals of its nodes however often it "
+                   "is given, so two statements of one face are most likely a slip: give each wall face once";
         throw std::invalid_argument(message.str());
     }
     wallFaces.emplace(key, currentStatement);
 
-    // A face that the last build start applied (read again after it by the build reading the script
-    // of the volume elements, or given again for the next build) is part of the frames in force;
-    // any other face waits for the next build start.
+    // A face that a build start applied (read again after it by the build reading the script of the
+    // volume elements, or given again for a later build) is part of the frames in force; any other
+    // face waits for the next build start.
     bool const inForce = appliedWallFaces.count(key) > 0;
     if (buildStarted && !inForce && !wallFaceWaiting)
     {
@@ -260,7 +260,7 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
                       << std::endl;
         }
     }
-    return true;
+    return !inForce;
 }
 
 void Modeler::ForgetBuildElements()
@@ -278,7 +278,8 @@ void Modeler::ForgetProjections()
 
 void Modeler::MarkWallFacesApplied()
 {
-    appliedWallFaces.swap(wallFaces);
+    for (WallFaceMap::const_iterator it = wallFaces.begin(); it != wallFaces.end(); ++it)
+        appliedWallFaces[it->first] = it->second;
     wallFaces.clear();
     wallFaceWaiting = false;
     buildSolved = false;

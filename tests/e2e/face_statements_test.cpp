@@ -71,22 +71,26 @@ int Append(const e2e::Scratch& dir, const std::string& script, const std::string
     return static_cast<int>(lines.size());
 }
 
-// The faces of the wall y = b, the build start and everything after it in the main script.
+// The main script's lines before the walls and the build start, its wall faces (all of them, those
+// of the wall y = b, of the walls y = 0 and y = b, of the walls x = 0 and x = a, of the wall x = 0),
+// and the build start with everything after it.
 struct MainScript {
-    std::vector<std::string> Head, Walls, TopWalls, Build;
+    std::vector<std::string> Head, Walls, TopWalls, YWalls, XWalls, LeftWalls, Build;
 };
 
 MainScript SplitMain(const e2e::Scratch& dir, double b)
 {
     MainScript m;
     std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path("guide.dat")));
-    std::vector<double> y; // y of each node, by id - 1
+    std::vector<double> x, y; // coordinates of each node, by id - 1
     bool building = false;
     for (const std::string& line : lines) {
         int id;
         double px, py, pz;
-        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &px, &py, &pz) == 4)
+        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &px, &py, &pz) == 4) {
+            x.push_back(px);
             y.push_back(py);
+        }
         int f[3];
         building = building || line.rfind("ElementsGroup", 0) == 0;
         if (building) {
@@ -95,6 +99,10 @@ MainScript SplitMain(const e2e::Scratch& dir, double b)
             m.Walls.push_back(line);
             if (y[f[0] - 1] == b && y[f[1] - 1] == b && y[f[2] - 1] == b)
                 m.TopWalls.push_back(line);
+            const bool side = x[f[0] - 1] == x[f[1] - 1] && x[f[1] - 1] == x[f[2] - 1];
+            (side ? m.XWalls : m.YWalls).push_back(line);
+            if (side && x[f[0] - 1] == 0.0)
+                m.LeftWalls.push_back(line);
         } else {
             m.Head.push_back(line);
         }
@@ -110,11 +118,10 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 } // namespace
 
-// Face lists hold every wall statement run since the last build start, and the build start applies
-// them. A first build without the wall y = b, then every wall statement again for a second build:
-// the second build is the whole guide's. Only the wall y = b again: its normals replace the frames
-// of its nodes, the edge nodes included. Faces given for the next build after a build's solve are
-// no mistake to warn of.
+// Walls stay in force for the run. A first build without the wall y = b, then for a second build
+// every wall statement again, or only the wall y = b: either way the second build is the whole
+// guide's, the nodes the new wall shares with the walls in force (the edges) included. Faces given
+// for the next build after a build's solve are no mistake to warn of.
 TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
 {
     const tirvo_tools::WaveguideCase c = Wr90();
@@ -128,8 +135,7 @@ TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
     struct Case {
         const char* Name;
         bool AllWalls;
-        double SecondDb; // 0: the single build's block exactly
-    } const cases[] = {{"every wall again", true, 0.0}, {"only the missing wall", false, -34.47}};
+    } const cases[] = {{"every wall again", true}, {"only the missing wall", false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         e2e::Scratch dir;
@@ -146,10 +152,7 @@ TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
         EXPECT_EQ("", r.Err);
         const std::vector<std::string> blocks = SBlocks(r.Out);
         ASSERT_EQ(2u, blocks.size()) << r.Out;
-        if (k.SecondDb == 0.0)
-            EXPECT_EQ(SBlocks(single.Out)[0], blocks[1]);
-        else
-            EXPECT_NEAR(k.SecondDb, ReflectionDb(blocks[1]), 0.01) << blocks[1];
+        EXPECT_EQ(SBlocks(single.Out)[0], blocks[1]);
     }
 }
 
@@ -177,6 +180,79 @@ TEST(FaceStatements, WallsReadByTwoStagesBeforeTheBuild)
     ASSERT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("", r.Err);
     EXPECT_EQ(SBlocks(single.Out), SBlocks(r.Out));
+}
+
+// A wall statement read again weighs once: however often a stage reads it, and whether some walls
+// are given again for a later build, every wall face counts once in the frames of its nodes. Each
+// run gives the solution (to the last bit), the report files and the S-parameters of the same
+// builds with every wall read once, before the first build start.
+TEST(FaceStatements, WallsReadAgainWeighOnce)
+{
+    // The second build's lines, at 11 GHz.
+    const std::vector<std::string> secondBuild = {"ProblemFrequency = 69115038378.97535;", "ElementsGroup = Guide;",
+                                                  "ProblemType = Build;", "ProblemType = Project;"};
+    struct Case {
+        const char* Name;
+        bool Sweep;          // a sweep over three frequencies, else one build at 10 GHz
+        bool SecondBuild;    // a second build at 11 GHz after the first
+        bool SideWallsInVolumeScript; // the walls x = 0 and x = a at the end of the volume script
+        bool FindSing2L;     // a "FindSing2L" stage after "CreateHONodes"
+        int GivenAgain;      // walls given again for the second build: 0 none, 1 y = 0 and y = b, 2 x = 0
+    } const cases[] = {
+        {"side walls read by every sweep step, the others given again for a second build", true, true, true, false, 1},
+        {"side walls read by CreateHONodes, FindSing2L and Build", false, false, true, true, 0},
+        {"the wall x = 0 alone given again for a second build", true, true, false, false, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        tirvo_tools::WaveguideCase c = Wr90(2, 2);
+        c.L = 0.01;
+        c.sweep = k.Sweep;
+        c.fStart = 8e9;
+        c.fEnd = 12e9;
+        c.fStep = 2e9;
+        e2e::Scratch once, dir;
+        for (const e2e::Scratch* d : {&once, &dir}) {
+            tirvo_tools::WriteWaveguideCase(d->Path("guide"), c);
+            const MainScript m = SplitMain(*d, c.b);
+            std::vector<std::string> head;
+            for (const std::string& line : m.Head) {
+                head.push_back(line);
+                if (line == "ProblemType = CreateHONodes;" && k.FindSing2L)
+                    head.push_back("ProblemType = FindSing2L;");
+            }
+            // The solution of the last solve, written to the last bit.
+            std::vector<std::string> build = std::vector<std::string>{"ProblemType = FSWRIF;"} + m.Build;
+            if (k.SecondBuild)
+                build = build + secondBuild;
+            if (d == &once) {
+                d->Write("guide.dat", Join(head + m.Walls + build));
+                continue;
+            }
+            const std::vector<std::string> again =
+                k.GivenAgain == 1 ? m.YWalls : (k.GivenAgain == 2 ? m.LeftWalls : std::vector<std::string>());
+            std::vector<std::string> main = head + (k.SideWallsInVolumeScript ? m.YWalls : m.Walls) + build;
+            if (k.SecondBuild)
+                main.insert(main.end() - static_cast<std::ptrdiff_t>(secondBuild.size()), again.begin(), again.end());
+            d->Write("guide.dat", Join(main));
+            if (k.SideWallsInVolumeScript)
+                d->Write("guide-1.dat", e2e::ReadFile(d->Path("guide-1.dat")) + Join(m.XWalls));
+        }
+        const e2e::RunResult expected = e2e::RunTirvo(once, "guide");
+        ASSERT_EQ(0, expected.Status) << expected.Err;
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        EXPECT_EQ(SBlocks(expected.Out), SBlocks(r.Out));
+        EXPECT_EQ((k.Sweep ? 3u : 1u) + (k.SecondBuild ? 1u : 0u), SBlocks(r.Out).size());
+        const std::string solution = e2e::ReadFile(once.Path("vector_Xo.dat"));
+        ASSERT_FALSE(solution.empty());
+        EXPECT_TRUE(solution == e2e::ReadFile(dir.Path("vector_Xo.dat"))) << "the solutions differ";
+        if (k.Sweep) {
+            EXPECT_EQ(e2e::ReadFile(once.Path("S11.dat")), e2e::ReadFile(dir.Path("S11.dat")));
+            EXPECT_EQ(e2e::ReadFile(once.Path("S12.dat")), e2e::ReadFile(dir.Path("S12.dat")));
+        }
+    }
 }
 
 // The boundary term of an impedance face is linear in its gamma: two properties on one face give
