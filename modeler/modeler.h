@@ -136,12 +136,10 @@ public:
         unsigned generation = 1;
     };
 
-    // The plane of a port: the first face given for its property id in the current build (a point
-    // on it and its unit normal), with its corners and statement.
-    struct PortPlane
+    // A port or projection face as given: its corners' ids and positions, and its statement.
+    struct PortFaceRecord
     {
-        double point[3];
-        double normal[3];
+        double position[3][3];
         int corners[3];
         StatementPlace place;
         char const* keyword;
@@ -280,7 +278,8 @@ public:
     // ------------------------------------------------ ports (modeler_ports.cpp)
     void GenerateProjectionRWPortTE10(int* ids, unsigned propertyId);
     void GenerateProjectionCoaxPortTEM(int* ids, unsigned propertyId);
-    // Fills the scattering parameters from the projections; refuses values that are not finite.
+    // Fills the scattering parameters from the projections; refuses values that are not finite, and
+    // projection faces off the plane of their port (CheckPortPlane).
     void CalculateSijParameters();
     void PrintProjection();
     // Refuses field integrals that are not finite numbers before they are reported (modeler_integrals.cpp).
@@ -477,11 +476,23 @@ public:
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
-    // Refuses a port face ("RWP", "COP" and their projections) whose corners lie off the plane of the
-    // first face given for its property id in the current build, farther than 1e-6 times its
-    // longest edge: a port's mode is defined on one plane. `nodes` holds at least its corners.
-    void CheckPortPlane(unsigned propertyId, int const* corners, std::vector<boost::shared_ptr<Node> > const& nodes,
+    // Refuses a port face ("RWP", "COP" and their projections) with a corner outside its port's
+    // rectangle (r0, P2, P3) or annulus (the radii about r0) of the property's data, beyond what
+    // rounding of the coordinates allows; otherwise keeps the face for the check of its port's plane.
+    // `nodes` holds at least its corners; `properties` are the port data, already read by the face's
+    // element. (modeler_ports.cpp)
+    void RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
+                        std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
                         char const* keyword);
+    // At the solve: refuses a port whose faces do not lie in one plane (CheckPortPlane), and warns
+    // once per property id and run of a port face that two tetrahedra of the build share.
+    void CheckPortFaces();
+    // Refuses the faces of the property id `propertyId` (the port's faces of the build and its
+    // projection faces since the last scattering parameters when `withProjections`) when they do not
+    // lie in one plane within rounding, naming the two faces farthest apart across it.
+    void CheckPortPlane(unsigned propertyId, bool withProjections) const;
+    // The port faces of the build, and with them the projection faces, are forgotten.
+    void ForgetPortFaces();
     // At the solve: refuses a face statement of the build (walls in force, "FF", "GRC", "RWP", "COP",
     // "PSIE") whose corners are no face of one of the build's tetrahedra, naming it; keeps the
     // tetrahedra around each node so that the faces given after the solve are checked as they come.
@@ -490,6 +501,9 @@ public:
     // Refuses the face of a statement given after the solve that is no face of a tetrahedron of the
     // build; nothing before the solve or with curved elements.
     void CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const;
+    // The number of the build's tetrahedra kept by CheckFacesOfMesh that have the three corners
+    // (two for a face inside the mesh, one on its boundary); 0 when none are kept.
+    unsigned MeshTetrahedraWithFace(int const* corners) const;
     // Drops the tetrahedra kept by CheckFacesOfMesh.
     void ForgetMeshTetrahedra();
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
@@ -657,8 +671,12 @@ public:
     // place of their statements; the port projections apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
-    // The plane of every port given in the current build, by property id.
-    std::map<unsigned, PortPlane> portPlanes;
+    // The port faces ("RWP", "COP") of the current build and the projection faces ("PRWP", "PCOP")
+    // since the scattering parameters were last formed, by property id; the property ids whose faces
+    // inside the mesh were warned of in this run.
+    std::map<unsigned, std::vector<PortFaceRecord> > portFaces;
+    std::map<unsigned, std::vector<PortFaceRecord> > projectionFaces;
+    std::set<unsigned> interiorPortFacesWarned;
     // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
     // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
     std::vector<int> meshTetrahedra;
