@@ -16,8 +16,9 @@
 // The code is split by concern: modeler_options.cpp (settings, build start, numbering),
 // modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
 // modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
-// modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
-// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps),
+// modeler_ports.cpp (port faces against their data and plane, port projections and scattering
+// parameters), modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice,
+// solve, back-transforms, sweep steps),
 // modeler_contact.cpp (material contact), modeler_periodic.cpp, modeler_periodic_search.cpp and
 // modeler_periodic_transforms.cpp (periodic boundaries: pairing and back-transform, partner search,
 // element transforms),

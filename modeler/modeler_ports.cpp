@@ -37,9 +37,9 @@ double const kSqrt3 = 1.7320508075688772;
 // of the largest coordinate (in magnitude) of the points compared, whichever is larger. Six
 // significant digits leave at most 5e-6 of a coordinate's magnitude, and single precision 6e-8 of
 // it, anywhere in space; six decimals (in metres, as C's "%f" and many mesh writers give them)
-// leave 5e-7 m, at most 1e-4 of a port 5 mm across or larger. A face a sizeable part of an element
-// off its port lies thousands of times farther off on any port meshed with fewer than some hundred
-// elements across.
+// leave 5e-7 m, at most 1e-4 of a port 5 mm across or larger. Near the origin the allowance across
+// a port's plane, 12 times this, is 1.2e-3 of the port's size: a face a quarter of an element off
+// the plane is refused on ports of up to 200 elements across.
 double RoundingOfCoordinates(double portSize, double largestCoordinate)
 {
     return std::max(1e-4 * portSize, 5e-6 * largestCoordinate);
