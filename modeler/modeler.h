@@ -31,6 +31,7 @@
 #include <array>
 #include <complex>
 #include <ctime>
+#include <iosfwd>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -458,6 +459,10 @@ public:
     std::string PlaceText(StatementPlace const& place) const;
     // The keyword and the place of the statement being run: "VE at line 12 of guide-1.dat", or "VE".
     std::string StatementName(char const* keyword) const;
+    // The same for the statement at `place`.
+    std::string StatementText(char const* keyword, StatementPlace const& place) const;
+    // Writes the first `count` corners, separated by ", ".
+    static void WriteCorners(std::ostream& out, int const* corners, int count);
     // Records an element or face of the current build, refusing one already given in the build over
     // the same corners (and, for sources and integrals, the same data). `count` corners are read.
     void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);

@@ -58,18 +58,6 @@ double Distance(double const* p, double const* q)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-void WriteCorners(std::ostream& out, int const* corners)
-{
-    out << corners[0] << ", " << corners[1] << ", " << corners[2];
-}
-
-// "RWP at line 3 of guide-2.dat", or the keyword alone for no known place.
-std::string StatementText(Modeler const& modeler, char const* keyword, Modeler::StatementPlace const& place)
-{
-    std::string const at = modeler.PlaceText(place);
-    return at.empty() ? std::string(keyword) : std::string(keyword) + " at " + at;
-}
-
 // The unit eigenvector of the smallest eigenvalue of the symmetric 3 x 3 matrix a, by cyclic
 // Jacobi rotations: the normal of the plane fitted to points whose scatter matrix a is.
 void SmallestEigenvector(double a[3][3], double* normal)
@@ -254,7 +242,7 @@ void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int co
             continue;
         std::ostringstream message;
         message << StatementName(keyword) << ": the corner " << corners[c] << " of the port face (";
-        WriteCorners(message, corners);
+        WriteCorners(message, corners, 3);
         message << ")" << beyond.str() << ", more than the " << factor * RoundingOfCoordinates(size, largest)
                 << " m that rounding of the coordinates allows here (" << factor
                 << " times the larger of 1e-4 of the port's size, " << size << " m, and 5e-6 of the largest coordinate, "
@@ -289,9 +277,9 @@ void Modeler::CheckPortFaces()
             continue;
         interiorPortFacesWarned.insert(port->first);
         std::cerr << "Warning! The port face (";
-        WriteCorners(std::cerr, first->corners);
+        WriteCorners(std::cerr, first->corners, 3);
         std::cerr << ") with property id " << port->first << " given by "
-                  << StatementText(*this, first->keyword, first->place) << " lies inside the mesh: two tetrahedra "
+                  << StatementText(first->keyword, first->place) << " lies inside the mesh: two tetrahedra "
                   << "of the build share it (" << inside << " of the port's " << port->second.size()
                   << " faces do). A port is a face on the boundary of the mesh, where the guide leaves it; inside, "
                      "its faces absorb the wave that passes through them and S is wrong."
@@ -381,22 +369,22 @@ void Modeler::CheckPortPlane(unsigned propertyId, bool withProjections) const
     int const offCorner = highOff ? highCorner : lowCorner;
     int const otherCorner = highOff ? lowCorner : highCorner;
     std::ostringstream message;
-    message << StatementText(*this, off.keyword, off.place);
+    message << StatementText(off.keyword, off.place);
     if (&off == &other)
     {
         message << ": the corners " << off.corners[offCorner] << " and " << off.corners[otherCorner]
                 << " of the port face (";
-        WriteCorners(message, off.corners);
+        WriteCorners(message, off.corners, 3);
         message << ") with property id " << propertyId;
     }
     else
     {
         message << ": the corner " << off.corners[offCorner] << " of the port face (";
-        WriteCorners(message, off.corners);
+        WriteCorners(message, off.corners, 3);
         message << ") with property id " << propertyId << " and the corner " << other.corners[otherCorner]
                 << " of the port face (";
-        WriteCorners(message, other.corners);
-        message << ") given by " << StatementText(*this, other.keyword, other.place);
+        WriteCorners(message, other.corners, 3);
+        message << ") given by " << StatementText(other.keyword, other.place);
     }
     message << " lie " << spread << " m apart across the plane fitted to the port's " << faces.size() << " faces ("
             << (highOff ? high : -low) << " m and " << (highOff ? -low : high)

@@ -38,12 +38,6 @@ bool IsProjection(int kind)
     return kind == Modeler::RWProjectionKind || kind == Modeler::CoaxProjectionKind;
 }
 
-void WriteCorners(std::ostream& out, int const* corners, int count)
-{
-    for (int i = 0; i < count; ++i)
-        out << (i ? ", " : "") << corners[i];
-}
-
 // " at line 3 of guide-1.dat", or "" for no known place.
 std::string AtPlace(Modeler const& modeler, Modeler::StatementPlace const& place)
 {
@@ -165,7 +159,18 @@ std::string Modeler::PlaceText(StatementPlace const& place) const
 
 std::string Modeler::StatementName(char const* keyword) const
 {
-    return keyword + AtPlace(*this, currentStatement);
+    return StatementText(keyword, currentStatement);
+}
+
+std::string Modeler::StatementText(char const* keyword, StatementPlace const& place) const
+{
+    return keyword + AtPlace(*this, place);
+}
+
+void Modeler::WriteCorners(std::ostream& out, int const* corners, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out << (i ? ", " : "") << corners[i];
 }
 
 void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword)
