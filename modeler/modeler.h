@@ -16,8 +16,9 @@
 // The code is split by concern: modeler_options.cpp (settings, build start, numbering),
 // modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
 // modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
-// modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
-// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps),
+// modeler_ports.cpp (port faces against their data and plane, port projections and scattering
+// parameters), modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice,
+// solve, back-transforms, sweep steps),
 // modeler_contact.cpp (material contact), modeler_periodic.cpp, modeler_periodic_search.cpp and
 // modeler_periodic_transforms.cpp (periodic boundaries: pairing and back-transform, partner search,
 // element transforms),
@@ -30,6 +31,7 @@
 #include <array>
 #include <complex>
 #include <ctime>
+#include <iosfwd>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -136,12 +138,10 @@ public:
         unsigned generation = 1;
     };
 
-    // The plane of a port: the first face given for its property id in the current build (a point
-    // on it and its unit normal), with its corners and statement.
-    struct PortPlane
+    // A port or projection face as given: its corners' ids and positions, and its statement.
+    struct PortFaceRecord
     {
-        double point[3];
-        double normal[3];
+        double position[3][3];
         int corners[3];
         StatementPlace place;
         char const* keyword;
@@ -286,7 +286,8 @@ public:
     // ------------------------------------------------ ports (modeler_ports.cpp)
     void GenerateProjectionRWPortTE10(int* ids, unsigned propertyId);
     void GenerateProjectionCoaxPortTEM(int* ids, unsigned propertyId);
-    // Fills the scattering parameters from the projections; refuses values that are not finite.
+    // Fills the scattering parameters from the projections; refuses values that are not finite, and
+    // projection faces off the plane of their port (CheckPortPlane).
     void CalculateSijParameters();
     void PrintProjection();
     // Refuses field integrals that are not finite numbers before they are reported (modeler_integrals.cpp).
@@ -464,6 +465,10 @@ public:
     std::string PlaceText(StatementPlace const& place) const;
     // The keyword and the place of the statement being run: "VE at line 12 of guide-1.dat", or "VE".
     std::string StatementName(char const* keyword) const;
+    // The same for the statement at `place`.
+    std::string StatementText(char const* keyword, StatementPlace const& place) const;
+    // Writes the first `count` corners, separated by ", ".
+    static void WriteCorners(std::ostream& out, int const* corners, int count);
     // Records an element or face of the current build, refusing one already given in the build over
     // the same corners (and, for sources and integrals, the same data). `count` corners are read.
     void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);
@@ -483,11 +488,23 @@ public:
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
-    // Refuses a port face ("RWP", "COP" and their projections) whose corners lie off the plane of the
-    // first face given for its property id in the current build, farther than 1e-6 times its
-    // longest edge: a port's mode is defined on one plane. `nodes` holds at least its corners.
-    void CheckPortPlane(unsigned propertyId, int const* corners, std::vector<boost::shared_ptr<Node> > const& nodes,
+    // Refuses a port face ("RWP", "COP" and their projections) with a corner outside its port's
+    // rectangle (r0, P2, P3) or annulus (the radii about r0) of the property's data, beyond what
+    // rounding of the coordinates allows; otherwise keeps the face for the check of its port's plane.
+    // `nodes` holds at least its corners; `properties` are the port data, already read by the face's
+    // element. (modeler_ports.cpp)
+    void RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
+                        std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
                         char const* keyword);
+    // At the solve: refuses a port whose faces do not lie in one plane (CheckPortPlane), and warns
+    // once per property id and run of a port face that two tetrahedra of the build share.
+    void CheckPortFaces();
+    // Refuses the faces of the property id `propertyId` (the port's faces of the build and its
+    // projection faces since the last scattering parameters when `withProjections`) when they do not
+    // lie in one plane within rounding, naming the two faces farthest apart across it.
+    void CheckPortPlane(unsigned propertyId, bool withProjections) const;
+    // The port faces of the build, and with them the projection faces, are forgotten.
+    void ForgetPortFaces();
     // At the solve: refuses a face statement of the build (walls in force, "FF", "GRC", "RWP", "COP",
     // "PSIE") whose corners are no face of one of the build's tetrahedra, naming it; keeps the
     // tetrahedra around each node so that the faces given after the solve are checked as they come.
@@ -496,6 +513,9 @@ public:
     // Refuses the face of a statement given after the solve that is no face of a tetrahedron of the
     // build; nothing before the solve or with curved elements.
     void CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const;
+    // The number of the build's tetrahedra kept by CheckFacesOfMesh that have the three corners
+    // (two for a face inside the mesh, one on its boundary); 0 when none are kept.
+    unsigned MeshTetrahedraWithFace(int const* corners) const;
     // Drops the tetrahedra kept by CheckFacesOfMesh.
     void ForgetMeshTetrahedra();
     // Indexes tetrahedra (four corner ids each in `corners`) by corner: the tetrahedra around node
@@ -692,8 +712,12 @@ public:
     // place of their statements; the port projections apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
-    // The plane of every port given in the current build, by property id.
-    std::map<unsigned, PortPlane> portPlanes;
+    // The port faces ("RWP", "COP") of the current build and the projection faces ("PRWP", "PCOP")
+    // since the scattering parameters were last formed, by property id; the property ids whose faces
+    // inside the mesh were warned of in this run.
+    std::map<unsigned, std::vector<PortFaceRecord> > portFaces;
+    std::map<unsigned, std::vector<PortFaceRecord> > projectionFaces;
+    std::set<unsigned> interiorPortFacesWarned;
     // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
     // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
     std::vector<int> meshTetrahedra;

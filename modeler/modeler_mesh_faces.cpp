@@ -23,6 +23,18 @@ namespace
 char const* const faceKeywords[] = {nullptr, nullptr, "FF",   "GRC", "RWP", "COP",  "PRWP",
                                     "PCOP",  nullptr, "PSIE", "PEC", "SPEC", "PMC", "TEPMC"};
 
+// The range of the index of tetrahedra around nodes (`start`, by node index) that lists those
+// around the node `id`; empty for a node that no tetrahedron uses.
+void TetrahedraAround(std::vector<std::size_t> const& start, int id, std::size_t& from, std::size_t& to)
+{
+    from = to = 0;
+    if (id >= 0 && static_cast<std::size_t>(id) + 1 < start.size())
+    {
+        from = start[static_cast<std::size_t>(id)];
+        to = start[static_cast<std::size_t>(id) + 1];
+    }
+}
+
 } // namespace
 
 void Modeler::ForgetMeshTetrahedra()
@@ -72,29 +84,30 @@ void Modeler::CheckFacesOfMesh()
         CheckFaceOfMesh(it->first.kind, it->first.corners, it->second);
 }
 
+unsigned Modeler::MeshTetrahedraWithFace(int const* corners) const
+{
+    if (meshTetrahedra.empty())
+        return 0;
+    // The tetrahedra around the face's first corner that hold the other two.
+    std::size_t from, to;
+    TetrahedraAround(meshNodeStart, corners[0], from, to);
+    unsigned count = 0;
+    for (std::size_t t = from; t < to; ++t)
+    {
+        int const* tet = &meshTetrahedra[4 * static_cast<std::size_t>(meshTetrahedraOfNode[t])];
+        if (std::count(tet, tet + 4, corners[1]) && std::count(tet, tet + 4, corners[2]))
+            ++count;
+    }
+    return count;
+}
+
 void Modeler::CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const
 {
     if (meshTetrahedra.empty() || kind < 0 ||
         kind >= static_cast<int>(sizeof faceKeywords / sizeof faceKeywords[0]) || !faceKeywords[kind])
         return;
-    std::size_t const nodes = meshNodeStart.size() - 1;
-    auto around = [&](int id, std::size_t& from, std::size_t& to) {
-        from = to = 0;
-        if (id >= 0 && static_cast<std::size_t>(id) < nodes)
-        {
-            from = meshNodeStart[static_cast<std::size_t>(id)];
-            to = meshNodeStart[static_cast<std::size_t>(id) + 1];
-        }
-    };
-    // A face of the mesh is a face of a tetrahedron around its first corner that holds the other two.
-    std::size_t from, to;
-    around(corners[0], from, to);
-    for (std::size_t t = from; t < to; ++t)
-    {
-        int const* tet = &meshTetrahedra[4 * static_cast<std::size_t>(meshTetrahedraOfNode[t])];
-        if (std::count(tet, tet + 4, corners[1]) && std::count(tet, tet + 4, corners[2]))
-            return;
-    }
+    if (MeshTetrahedraWithFace(corners) > 0)
+        return;
 
     std::ostringstream message;
     message << faceKeywords[kind];
@@ -105,7 +118,8 @@ void Modeler::CheckFaceOfMesh(int kind, int const* corners, StatementPlace const
     int lonely = 0;
     for (int i = 0; i < 3 && !lonely; ++i)
     {
-        around(corners[i], from, to);
+        std::size_t from, to;
+        TetrahedraAround(meshNodeStart, corners[i], from, to);
         if (from == to)
             lonely = corners[i];
     }

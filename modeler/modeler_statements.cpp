@@ -39,12 +39,6 @@ bool IsProjection(int kind)
     return kind == Modeler::RWProjectionKind || kind == Modeler::CoaxProjectionKind;
 }
 
-void WriteCorners(std::ostream& out, int const* corners, int count)
-{
-    for (int i = 0; i < count; ++i)
-        out << (i ? ", " : "") << corners[i];
-}
-
 // " at line 3 of guide-1.dat", or "" for no known place.
 std::string AtPlace(Modeler const& modeler, Modeler::StatementPlace const& place)
 {
@@ -166,7 +160,18 @@ std::string Modeler::PlaceText(StatementPlace const& place) const
 
 std::string Modeler::StatementName(char const* keyword) const
 {
-    return keyword + AtPlace(*this, currentStatement);
+    return StatementText(keyword, currentStatement);
+}
+
+std::string Modeler::StatementText(char const* keyword, StatementPlace const& place) const
+{
+    return keyword + AtPlace(*this, place);
+}
+
+void Modeler::WriteCorners(std::ostream& out, int const* corners, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out << (i ? ", " : "") << corners[i];
 }
 
 void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword)
@@ -268,12 +273,13 @@ void Modeler::ForgetBuildElements()
     ForgetMeshTetrahedra();
     buildElements.Clear();
     buildProjections.Clear();
-    portPlanes.clear();
+    ForgetPortFaces();
 }
 
 void Modeler::ForgetProjections()
 {
     buildProjections.Clear();
+    projectionFaces.clear();
 }
 
 void Modeler::MarkWallFacesApplied()
@@ -302,59 +308,6 @@ void Modeler::CheckNoWallFacesWaiting()
             << " and is not part of the system being solved; wall faces take effect at the build start "
                "(\"ElementsGroup\") after them, so give them before it";
     throw std::runtime_error(message.str());
-}
-
-void Modeler::CheckPortPlane(unsigned propertyId, int const* corners,
-                             std::vector<boost::shared_ptr<Node> > const& nodes, char const* keyword)
-{
-    double p[3][3];
-    for (int c = 0; c < 3; ++c)
-        for (int d = 0; d < 3; ++d)
-            p[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
-    std::map<unsigned, PortPlane>::const_iterator found = portPlanes.find(propertyId);
-    if (found == portPlanes.end())
-    {
-        double const u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-        double const v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-        double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        double const length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        // A face without area spans no plane: the next face of the port sets it.
-        if (!(length > 0.0) || !std::isfinite(length))
-            return;
-        PortPlane plane;
-        for (int d = 0; d < 3; ++d)
-        {
-            plane.point[d] = p[0][d];
-            plane.normal[d] = n[d] / length;
-            plane.corners[d] = corners[d];
-        }
-        plane.place = currentStatement;
-        plane.keyword = keyword;
-        portPlanes.emplace(propertyId, plane);
-        return;
-    }
-
-    PortPlane const& plane = found->second;
-    double const longest = LongestEdge(p, 3);
-    for (int c = 0; c < 3; ++c)
-    {
-        double distance = 0.0;
-        for (int d = 0; d < 3; ++d)
-            distance += (p[c][d] - plane.point[d]) * plane.normal[d];
-        distance = std::fabs(distance);
-        if (!(distance > 1e-6 * longest))
-            continue;
-        std::ostringstream message;
-        message << StatementName(keyword) << ": the corner " << corners[c] << " of the port face (";
-        WriteCorners(message, corners, 3);
-        message << ") with property id " << propertyId << " lies " << distance
-                << " m off the plane of the port's first face (";
-        WriteCorners(message, plane.corners, 3);
-        message << ") given by " << plane.keyword << AtPlace(*this, plane.place)
-                << ", more than 1e-6 times the face's longest edge (" << longest
-                << " m); the faces of one port lie in one plane, so one of these two faces is off it";
-        throw std::invalid_argument(message.str());
-    }
 }
 
 void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
