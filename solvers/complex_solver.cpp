@@ -294,11 +294,11 @@ bool ComplexSolver::NoMoreProgress(VectorType const& b, std::vector<ValueType> c
 {
     if (tolerance != 0.0)
         return false;
-    if (residualNorm < watch.markEstimate) {
+    if (residualNorm < 0.5 * watch.markEstimate) {
         watch.markEstimate = residualNorm;
         watch.markIteration = iterations;
     }
-    unsigned int const window = std::max(kStallWindow, watch.markIteration);
+    unsigned int const window = std::max(kStallWindow, watch.markIteration / 2);
     bool const stalled =
         watch.markEstimate <= kStallLevel * rhsNorm && iterations - watch.markIteration >= window;
     if (iterations < watch.nextCheck && !stalled)

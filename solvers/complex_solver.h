@@ -109,10 +109,10 @@ protected:
         double checkResidual = 0.0;          // the true residual at the last checkpoint
         unsigned int checkIteration = 0;     // and its iteration
         unsigned int nextCheck = 0;          // the iteration of the next checkpoint
-        double markEstimate = 0.0;           // the least estimate since the start
+        double markEstimate = 0.0;           // the mark: the estimate at its last halving
         unsigned int markIteration = 0;      // and its iteration
     };
-    // The smallest number of iterations in which the estimate must reach a new least, and the smallest
+    // The smallest number of iterations in which the estimate must halve, and the smallest
     // spacing of checkpoints (NoMoreProgress).
     static constexpr unsigned int kStallWindow = 50;
     static constexpr unsigned int kCheckSpacing = 10;
@@ -188,10 +188,10 @@ protected:
     //  - the estimate fallen a thousand times below the true residual, which has not halved since
     //    the previous checkpoint: rounding now dominates the true residual, and further steps only
     //    lower the estimate (they would go on until the estimate's squares underflow);
-    //  - no new least estimate over as many iterations as it took to reach the last one (at least
-    //    kStallWindow), once the least estimate is within kStallLevel of ||b||: the estimate has
-    //    stalled or grows near the rounding level. Above that level a stall is the slow progress a
-    //    usual tolerance waits out too, and the solve goes on to its iteration limit.
+    //  - the estimate has not fallen below half its mark (its value at the last such fall) over half
+    //    the iterations it took to reach the mark (at least kStallWindow iterations), once the mark
+    //    is within kStallLevel of ||b||: the estimate has stalled or grows near the rounding level. Above that level a stall is the
+    //    slow progress a usual tolerance waits out too, and the solve goes on to its iteration limit.
     bool NoMoreProgress(VectorType const& b, std::vector<ValueType> const& x, bool scaled);
 
     // What a step of a recurrence may use: a divisor or a step factor must be a finite number other
