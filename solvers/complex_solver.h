@@ -190,8 +190,9 @@ protected:
     //    lower the estimate (they would go on until the estimate's squares underflow);
     //  - the estimate has not fallen below half its mark (its value at the last such fall) over half
     //    the iterations it took to reach the mark (at least kStallWindow iterations), once the mark
-    //    is within kStallLevel of ||b||: the estimate has stalled or grows near the rounding level. Above that level a stall is the
-    //    slow progress a usual tolerance waits out too, and the solve goes on to its iteration limit.
+    //    is within kStallLevel of ||b||: the estimate has stalled or grows near the rounding level.
+    //    Above that level a stall is the slow progress a usual tolerance waits out too, and the
+    //    solve goes on to its iteration limit.
     bool NoMoreProgress(VectorType const& b, std::vector<ValueType> const& x, bool scaled);
 
     // What a step of a recurrence may use: a divisor or a step factor must be a finite number other

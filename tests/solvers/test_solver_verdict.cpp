@@ -111,7 +111,8 @@ TEST(SolverVerdict, BreakdownIsConvergedOnlyAtToleranceZero)
                                                 << " tolerance " << tolerance);
                 Matrix A = c.A;
                 Vector<cd> b = c.b, x = c.start;
-                boost::shared_ptr<ComplexSolver> solver = solvers_test::MakeSolver(c.kind, 20, 1, tolerance, preconditioner);
+                boost::shared_ptr<ComplexSolver> solver =
+                    solvers_test::MakeSolver(c.kind, 20, 1, tolerance, preconditioner);
                 CoutCapture capture;
                 solver->Solve(A, b, x);
                 EXPECT_TRUE(solver->BrokeDown());
