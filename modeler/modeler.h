@@ -578,6 +578,8 @@ public:
     FaceNormalMap specFaceNormals;
     FaceNormalMap tepmcFaceNormals;
     boost::shared_ptr<ComplexSolver> solver;
+    // Where the "LinearSolver" statement that made `solver` was written, for the messages of its solves.
+    StatementPlace solverPlace;
     String externalSolverCommand;
     String caseName;
     bool useExternalSolver;

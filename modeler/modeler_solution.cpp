@@ -126,9 +126,12 @@ void RefuseNonFiniteSolve(ComplexSolver const& solver, Vector<std::complex<doubl
 // on as any unconverged solve, and says so on standard error with its figures and the frequency
 // (hertz) of the step, so that a sweep shows which step it was: between the solver's limit and 1
 // although the estimate says converged, or with the estimate above the tolerance, where the solve
-// stopped at its iteration limit or at a breakdown of its recurrence.
-void CheckTrueResidual(ComplexSolver const& solver, double frequencyHz)
+// stopped at its iteration limit, at a breakdown of its recurrence or where it made no more
+// progress. The messages name the "LinearSolver" statement that chose the solver (`solverPlace`,
+// "line 2 of guide-5.dat", or "" when not known).
+void CheckTrueResidual(ComplexSolver const& solver, double frequencyHz, std::string const& solverPlace)
 {
+    std::string const statement = "\"LinearSolver\"" + (solverPlace.empty() ? "" : " at " + solverPlace);
     // A right-hand side of zeros is refused before the solve: a zero norm here is one that
     // underflowed, and the solver has then kept its start vector.
     if (solver.RhsNorm() == 0.0)
@@ -144,11 +147,15 @@ void CheckTrueResidual(ComplexSolver const& solver, double frequencyHz)
                 << "), not below 1: the solution is worse than none; ";
         if (atLimit)
             message << "the solve stopped at its limit of " << solver.MaxIterations()
-                    << " iterations before it got anywhere: raise the limit (the first number of \"LinearSolver\")";
+                    << " iterations before it got anywhere: raise the limit (the first number of " << statement << ")";
         else if (solver.BrokeDown())
             message << "the iteration broke down after " << solver.Iterations()
                     << " iterations (its next step divides by zero or overflows): another method or preconditioner "
-                       "of \"LinearSolver\" may get further";
+                       "of "
+                    << statement << " may get further";
+        else if (solver.Stagnated())
+            message << "the iteration made no more progress after " << solver.Iterations()
+                    << " iterations: another method or preconditioner of " << statement << " may get further";
         else
             message << "the initial guess (\"RFIG\", \"vector_Xo.dat\") or the system holds values far out of scale";
         throw std::runtime_error(message.str());
@@ -159,7 +166,8 @@ void CheckTrueResidual(ComplexSolver const& solver, double frequencyHz)
     {
         std::cerr << "Warning! Solve: the solver estimation " << solver.Estimation() << " is within the tolerance "
                   << solver.Tolerance() << ", but the true relative residual ||Ax-b||/||b|| is " << relative
-                  << ", above " << solver.TrueResidualLimit() << ": the solve has not converged." << std::endl;
+                  << ", above " << solver.TrueResidualLimit() << ": the solve "
+                  << (solverPlace.empty() ? "" : "of " + statement + " ") << "has not converged." << std::endl;
         return;
     }
     std::cerr << "Warning! Solve: the iterative solve at " << frequencyHz << " Hz stopped ";
@@ -167,13 +175,16 @@ void CheckTrueResidual(ComplexSolver const& solver, double frequencyHz)
         std::cerr << "at its limit of " << solver.MaxIterations() << " iterations";
     else if (solver.BrokeDown())
         std::cerr << "at a breakdown of its recurrence after " << solver.Iterations() << " iterations";
+    else if (solver.Stagnated())
+        std::cerr << "where its iteration made no more progress, after " << solver.Iterations() << " iterations";
     else
         std::cerr << "after " << solver.Iterations() << " iterations";
     std::cerr << " with the solver estimation " << solver.Estimation() << " above the tolerance "
               << solver.Tolerance() << " and the true relative residual ||Ax-b||/||b|| " << relative
-              << ": the solve has not converged";
+              << ": the solve " << (solverPlace.empty() ? "" : "of " + statement + " ") << "has not converged";
     if (atLimit)
-        std::cerr << " (the limit is the first number of \"LinearSolver\")";
+        std::cerr << (solverPlace.empty() ? " (the limit is the first number of \"LinearSolver\")"
+                                          : " (the limit is its first number)");
     std::cerr << "." << std::endl;
 }
 
@@ -228,6 +239,7 @@ void Modeler::GenerateLinearSolver(String preconditioner, String method, int max
                    "iteration stops";
         throw std::invalid_argument(message.str());
     }
+    solverPlace = currentStatement;
     if (name == "Bi_Conjugate_Gradient")
         solver = boost::shared_ptr<ComplexSolver>(
             new BiCGComplexSolver(threads, iterations, interval, tolerance, preconditioner));
@@ -313,7 +325,7 @@ void Modeler::SolveLinearSystem()
     solver->Solve(systemMatrix, rightHandSide, solution);
     // Checked before the restart file can be overwritten.
     RefuseNonFiniteSolve(*solver, solution);
-    CheckTrueResidual(*solver, frequency / (2.0 * 3.141592653589793));
+    CheckTrueResidual(*solver, frequency / (2.0 * 3.141592653589793), PlaceText(solverPlace));
     if (writeFinalResult)
         WriteResultsInFile(solution);
     std::cout << "Solver finished." << std::endl << std::endl;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -162,14 +163,26 @@ std::string QuotedWord(std::string const& word)
     return "\"" + (word.size() > 40 ? word.substr(0, 40) + "..." : word) + "\"";
 }
 
-// The content of a text file; false when it cannot be opened or read.
+// The content of a text file; false when it cannot be opened (a missing file). A directory of that
+// name, or a file that opens but cannot be read, is an error naming it.
 bool ReadWholeFile(char const* name, std::string& text)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored))
+        throw std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be read");
     std::ifstream file(name, std::ios::binary);
     if (!file)
         return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    bool failed = false;
+    try {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (std::exception const&) {
+        // The stream's own read error carries no file name.
+        failed = true;
+    }
+    if (failed || file.bad())
+        ThrowFileError("cannot read", name);
+    return true;
 }
 
 void WriteComplexVector(BinaryWriter& file, std::vector<ComplexType> const& values)

@@ -44,14 +44,16 @@ void WriteVectorInFile(std::vector<std::complex<double> > const& b);
 // Reads exactly x.size() complex values (pairs of real and imaginary part, whitespace-separated
 // decimal numbers) from "Vector_x.dat". A word that is not a number, a value that is not a finite
 // number (or overflows a double), an odd count of numbers, or more or fewer values than x.size()
-// is an error naming the file, and the value and its line where there is one; x is changed only
-// when all of them could be read.
+// is an error naming the file, and the value and its line where there is one, and so is a file
+// that is missing, is a directory or cannot be read; x is changed only when all of them could be
+// read.
 void ReadVectorFromFile(std::vector<std::complex<double> >& x);
 void WriteInSolvedFile(int flag);
 // The flag of "IsSolved.dat": the integer the file holds, with nothing but whitespace around it;
 // 0 when the file is missing or holds anything else ("1abc" is not solved). When `text` is given,
 // it receives the file's content with the surrounding whitespace removed (shortened to its first
-// 40 characters), or "" for a missing file, for a message.
+// 40 characters), or "" for a missing file, for a message. A directory of that name, or a file
+// that cannot be read, is an error naming it.
 int ReadInSolvedFile(std::string* text = nullptr);
 // The norms of the true residual r = b - A*x and of b, for the matrix A that the matrix exchange
 // files hold (the stored upper triangle, mirrored). The files are read back in blocks, so the

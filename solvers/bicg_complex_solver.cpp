@@ -36,8 +36,8 @@ void BiCGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
 
     // The recurrence divides by rho = r^T*r and by sigma = p^T*A*p. Either can vanish for a complex
     // residual that does not, and both underflow once the residual comes near the smallest numbers
-    // (a tolerance of 0 iterates that far): the iteration then stops at a breakdown and keeps the
-    // last finite iterate, which the caller judges by its true residual.
+    // (the estimate of a tolerance of 0 may get that far): the iteration then stops at a breakdown
+    // and keeps the last finite iterate, which the caller judges by its true residual.
     for (;;) {
         if (!IsNonZeroFinite(rho)) {
             brokeDown = true;
@@ -60,7 +60,7 @@ void BiCGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
             brokeDown = true;
             break;
         }
-        if (StopIteration(target))
+        if (StopIteration(target) || NoMoreProgress(b, x, scaled))
             break;
         ValueType const beta = sums.squares / rho;
         cScaleSecondAndAdd(r, beta, p, threadCount);

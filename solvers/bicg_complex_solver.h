@@ -8,8 +8,9 @@ namespace Oxlume {
 // Bi-conjugate gradient method for complex symmetric matrices in its conjugate orthogonal form:
 // one residual, one direction, every inner product the unconjugated bilinear form x^T*y. The
 // residual is updated recursively and its norm drives the progress lines and the stopping test.
-// No breakdown is detected: a zero p^T*A*p or r^T*r spreads non-finite values and the solve ends
-// without convergence.
+// A step that would divide by zero or by a non-finite number (r^T*r or p^T*A*p zero, underflowed or
+// not finite), or a residual that overflows, ends the iteration at a breakdown (BrokeDown) with the
+// last finite iterate, which the caller judges by its true residual.
 class BiCGComplexSolver : public ComplexSolver {
 public:
     BiCGComplexSolver(unsigned int threads, unsigned int maxIterations, unsigned int printInterval,

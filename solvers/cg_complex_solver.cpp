@@ -35,9 +35,9 @@ void CGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
     double const target = tolerance * rhsNorm;
     // Both step factors are reciprocals of squared norms, of A^H*r and of A*p. A norm that is 0
     // (A^H*r = 0 for a singular A, or a norm that underflows once the residual comes near the
-    // smallest numbers, which a tolerance of 0 reaches) or not finite gives no usable factor: the
-    // iteration then stops at a breakdown and keeps the last finite iterate, which the caller
-    // judges by its true residual.
+    // smallest numbers, which the estimate of a tolerance of 0 may reach) or not finite gives no
+    // usable factor: the iteration then stops at a breakdown and keeps the last finite iterate,
+    // which the caller judges by its true residual.
     double scale = 1.0 / cTwoNorm(w, threadCount);
     if (!IsNonZeroFinite(scale)) {
         brokeDown = true;
@@ -68,7 +68,7 @@ void CGComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
             brokeDown = true;
             break;
         }
-        if (StopIteration(target))
+        if (StopIteration(target) || NoMoreProgress(b, x, scaled))
             break;
         if (!usable) {
             brokeDown = true;

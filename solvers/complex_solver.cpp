@@ -1,7 +1,9 @@
 #include "solvers/complex_solver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -81,6 +83,9 @@ bool ComplexSolver::IniSolver(char const* name, SparseMatrixType&, VectorType& b
     iterations = 0;
     printCounter = 0;
     brokeDown = false;
+    stagnated = false;
+    keptEarlier = false;
+    keptIteration = 0;
     problemSize = static_cast<unsigned int>(b.size());
     startTime = std::time(nullptr);
     rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
@@ -120,9 +125,16 @@ void ComplexSolver::PrintInfo()
     out << "Problem size   : " << problemSize << std::endl;
     out << std::endl;
     out << "Iterations     : " << iterations << std::endl;
-    if (brokeDown)
-        out << "Breakdown      : the next step divides by zero or overflows; the last finite iterate is kept"
-            << std::endl;
+    if (brokeDown) {
+        out << "Breakdown      : the next step divides by zero or overflows";
+        if (!keptEarlier)
+            out << "; the last finite iterate is kept";
+        out << std::endl;
+    }
+    if (stagnated)
+        out << "Stagnation     : the iteration makes no more progress" << std::endl;
+    if (keptEarlier)
+        out << "Kept iterate   : that of iteration " << keptIteration << ", of least true residual" << std::endl;
     out << "Time spent     : " << std::difftime(endTime, startTime) << " seconds" << std::endl;
     out << std::endl;
 }
@@ -185,7 +197,9 @@ void ComplexSolver::SolveIteratively(char const* name, SparseMatrixType& A, Vect
 void ComplexSolver::SolveUnscaled(SparseMatrixType& A, VectorType& b, VectorType& x)
 {
     SystemCopyScope copy(systemCopy, copyHeld, A, ThreadCount());
+    StartProgressWatch(b, x, false);
     Iterate(b, x, false);
+    KeepLeastResidualIterate(b, x, false);
     estimation = residualNorm / rhsNorm;
     residualNorm = TrueResidualNorm(b, x);
     FinishSolver();
@@ -199,7 +213,9 @@ void ComplexSolver::SolveScaled(SparseMatrixType& A, VectorType& b, VectorType& 
     ApplyInversePrecond(x);
     ApplyPrecond(b);
     rhsNorm = std::sqrt(cTwoNorm(b, ThreadCount()));
+    StartProgressWatch(b, x, true);
     Iterate(b, x, true);
+    KeepLeastResidualIterate(b, x, true);
     estimation = residualNorm / rhsNorm;
     ApplyPrecond(x);
     ApplyInversePrecond(b);
@@ -242,6 +258,77 @@ double ComplexSolver::TrueResidualNorm(VectorType const& b, VectorType const& x)
     cMultSym(systemCopy, x, r);
     cDeduct(b, r, ThreadCount());
     return std::sqrt(cTwoNorm(r, ThreadCount()));
+}
+
+double ComplexSolver::IteratedResidualNorm(VectorType const& b, std::vector<ValueType> const& x, bool scaled)
+{
+    watch.product.resize(b.size());
+    Multiply(scaled, x, watch.product);
+    cDeduct(b, watch.product, ThreadCount());
+    return std::sqrt(cTwoNorm(watch.product, ThreadCount()));
+}
+
+void ComplexSolver::TakeLeastIterate(std::vector<ValueType> const& x, double trueResidual, double estimate)
+{
+    watch.leastIterate.assign(x.begin(), x.end());
+    watch.leastResidual = trueResidual;
+    watch.leastEstimate = estimate;
+    watch.leastIteration = iterations;
+}
+
+void ComplexSolver::StartProgressWatch(VectorType const& b, VectorType const& x, bool scaled)
+{
+    if (tolerance != 0.0)
+        return;
+    double const start = IteratedResidualNorm(b, x, scaled);
+    TakeLeastIterate(x, start, start);
+    watch.checkResidual = start;
+    watch.checkIteration = 0;
+    watch.nextCheck = kCheckSpacing;
+    // The start vector's residual is no mark: an iteration often rises above it at first.
+    watch.markEstimate = std::numeric_limits<double>::infinity();
+    watch.markIteration = 0;
+}
+
+bool ComplexSolver::NoMoreProgress(VectorType const& b, std::vector<ValueType> const& x, bool scaled)
+{
+    if (tolerance != 0.0)
+        return false;
+    if (residualNorm < 0.5 * watch.markEstimate) {
+        watch.markEstimate = residualNorm;
+        watch.markIteration = iterations;
+    }
+    unsigned int const window = std::max(kStallWindow, watch.markIteration / 2);
+    bool const stalled =
+        watch.markEstimate <= kStallLevel * rhsNorm && iterations - watch.markIteration >= window;
+    if (iterations < watch.nextCheck && !stalled)
+        return false;
+    double const trueResidual = IteratedResidualNorm(b, x, scaled);
+    if (trueResidual < watch.leastResidual)
+        TakeLeastIterate(x, trueResidual, residualNorm);
+    bool const detached = 1000.0 * residualNorm < trueResidual && !(trueResidual < 0.5 * watch.checkResidual);
+    watch.checkResidual = trueResidual;
+    watch.checkIteration = iterations;
+    watch.nextCheck = iterations + std::max(kCheckSpacing, iterations / 16);
+    stagnated = detached || stalled;
+    return stagnated;
+}
+
+void ComplexSolver::KeepLeastResidualIterate(VectorType const& b, VectorType& x, bool scaled)
+{
+    if (tolerance != 0.0)
+        return;
+    // The last checkpoint (or the start) measured the last iterate when the iteration ended there.
+    double const last =
+        watch.checkIteration == iterations ? watch.checkResidual : IteratedResidualNorm(b, x, scaled);
+    if (watch.leastResidual < last) {
+        x.assign(watch.leastIterate.begin(), watch.leastIterate.end());
+        residualNorm = watch.leastEstimate;
+        keptEarlier = true;
+        keptIteration = watch.leastIteration;
+    }
+    std::vector<ValueType>().swap(watch.leastIterate);
+    std::vector<ValueType>().swap(watch.product);
 }
 
 bool ComplexSolver::CountIteration()

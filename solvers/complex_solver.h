@@ -53,18 +53,27 @@ public:
     double Estimation() const { return estimation; }
     double Tolerance() const { return tolerance; }
     // True when the last solve ended because its recurrence broke down: a step would have divided
-    // by zero or given values that are not finite numbers. x is then the last finite iterate.
+    // by zero or given values that are not finite numbers. x is then the last finite iterate, or at
+    // a tolerance of 0 the iterate of least residual (KeptEarlierIterate).
     bool BrokeDown() const { return brokeDown; }
+    // True when the last solve, at a tolerance of 0, ended because its iteration made no more
+    // progress (see NoMoreProgress). x is then the iterate of least residual.
+    bool Stagnated() const { return stagnated; }
+    // True when the last solve returned an earlier iterate than its last (tolerance 0 only: an
+    // earlier iterate had a smaller true residual); KeptIteration is then the iteration of it.
+    bool KeptEarlierIterate() const { return keptEarlier; }
+    unsigned int KeptIteration() const { return keptIteration; }
 
     // The verdict of the last solve (||b|| not zero): the iteration's estimate is within the
     // tolerance, and so is the true relative residual ||b - A*x||/||b||, up to TrueResidualLimit().
     // The estimate alone can be far off: the recursive residual of an iteration started from huge
     // values, or run on a system whose entries underflow, drifts from the true one.
-    // Tolerance 0 asks for every step the recurrence can take: its end at a breakdown is the end it
-    // asked for, and the true residual alone judges it.
+    // Tolerance 0 asks for every step that still lowers the residual: its end at a breakdown or where
+    // the iteration makes no more progress is the end it asked for, and the true residual alone
+    // judges it.
     bool Converged() const
     {
-        return (estimation <= tolerance || (tolerance == 0.0 && brokeDown)) &&
+        return (estimation <= tolerance || (tolerance == 0.0 && (brokeDown || stagnated))) &&
                residualNorm / rhsNorm <= TrueResidualLimit();
     }
     // The largest true relative residual a converged solve may show: max(1000 * tolerance, 1e-6).
@@ -89,6 +98,35 @@ protected:
     // scaled solve as the preconditioner selects. Runs on a team of threads when the system is
     // large enough for the kernels to use them.
     void SolveIteratively(char const* name, SparseMatrixType& A, VectorType& b, VectorType& x);
+
+    // The watch of a solve at a tolerance of 0 over its progress (NoMoreProgress).
+    struct ProgressWatch {
+        std::vector<ValueType> leastIterate; // the iterate of least true residual at a checkpoint
+        std::vector<ValueType> product;      // work vector of the true residual
+        double leastResidual = 0.0;          // its true residual
+        double leastEstimate = 0.0;          // the iteration's estimate when it was taken
+        unsigned int leastIteration = 0;     // and its iteration
+        double checkResidual = 0.0;          // the true residual at the last checkpoint
+        unsigned int checkIteration = 0;     // and its iteration
+        unsigned int nextCheck = 0;          // the iteration of the next checkpoint
+        double markEstimate = 0.0;           // the mark: the estimate at its last halving
+        unsigned int markIteration = 0;      // and its iteration
+    };
+    // The smallest number of iterations in which the estimate must halve, and the smallest
+    // spacing of checkpoints (NoMoreProgress).
+    static constexpr unsigned int kStallWindow = 50;
+    static constexpr unsigned int kCheckSpacing = 10;
+    static constexpr double kStallLevel = 1e-8;
+
+    // Tolerance 0: starts the watch with the start vector x as the iterate of least residual.
+    void StartProgressWatch(VectorType const& b, VectorType const& x, bool scaled);
+    // Tolerance 0: returns in x the iterate of least true residual, the last one unless an earlier
+    // checkpoint's was smaller, with its estimate in residualNorm; frees the watch's vectors.
+    void KeepLeastResidualIterate(VectorType const& b, VectorType& x, bool scaled);
+    // ||b - A*x|| of the system iterated on (D*A*D when `scaled`), into the watch's work vector.
+    double IteratedResidualNorm(VectorType const& b, std::vector<ValueType> const& x, bool scaled);
+    // Takes x as the iterate of least residual.
+    void TakeLeastIterate(std::vector<ValueType> const& x, double trueResidual, double estimate);
 
     // Iterates on A*x = b, then replaces the residual by the true one and prints the report.
     void SolveUnscaled(SparseMatrixType& A, VectorType& b, VectorType& x);
@@ -142,6 +180,21 @@ protected:
         return iterations >= maxIterations || !(residualNorm > target);
     }
 
+    // Tolerance 0 only (otherwise false at once, with no other effect): true when the iteration
+    // makes no more progress, which sets `stagnated`. Called once per iteration, after the
+    // iteration's estimate residualNorm and its iterate x are updated. At checkpoints spaced by a
+    // sixteenth of the iterations so far it measures the true residual ||b - A*x|| of the system
+    // iterated on and keeps the iterate of least true residual. No more progress is either
+    //  - the estimate fallen a thousand times below the true residual, which has not halved since
+    //    the previous checkpoint: rounding now dominates the true residual, and further steps only
+    //    lower the estimate (they would go on until the estimate's squares underflow);
+    //  - the estimate has not fallen below half its mark (its value at the last such fall) over half
+    //    the iterations it took to reach the mark (at least kStallWindow iterations), once the mark
+    //    is within kStallLevel of ||b||: the estimate has stalled or grows near the rounding level.
+    //    Above that level a stall is the slow progress a usual tolerance waits out too, and the
+    //    solve goes on to its iteration limit.
+    bool NoMoreProgress(VectorType const& b, std::vector<ValueType> const& x, bool scaled);
+
     // What a step of a recurrence may use: a divisor or a step factor must be a finite number other
     // than 0, a coefficient a finite number. A value that fails ends the iteration at a breakdown
     // (brokeDown) before it reaches the iterate.
@@ -173,6 +226,11 @@ protected:
     bool writeStepResult;
     // The last solve ended at a breakdown of its recurrence (IniSolver: false).
     bool brokeDown = false;
+    // The last solve ended where its iteration made no more progress (IniSolver: false).
+    bool stagnated = false;
+    // The last solve returned the earlier iterate of iteration keptIteration (IniSolver: false).
+    bool keptEarlier = false;
+    unsigned int keptIteration = 0;
     std::time_t startTime;
     std::time_t endTime;
     String preconditioner;
@@ -182,6 +240,7 @@ protected:
     PackedSymmetricMatrix systemCopy;
     bool copyHeld = false;
     bool releaseMatrix = false;
+    ProgressWatch watch;
 };
 
 } // namespace Oxlume

@@ -85,7 +85,7 @@ void QMRComplexSolver::Iterate(VectorType& b, VectorType& x, bool scaled)
             residualNorm = std::sqrt(cTwoNorm(w, threadCount));
             PrintProgressLine(residualNorm, UnscaledSolution(scaled, x));
         }
-        if (StopIteration(target))
+        if (StopIteration(target) || NoMoreProgress(b, x, scaled))
             break;
         rho = rhoNext;
         thetaPrevious = theta;

@@ -8,7 +8,10 @@ namespace Oxlume {
 // Quasi-minimal residual method specialised to complex symmetric matrices: the symmetric Lanczos
 // process with coupled two-term recurrences and unconjugated inner products, without look-ahead
 // and without a residual vector. Progress and stopping use the quasi-minimal residual bound,
-// replaced by the true residual at every progress line. No breakdown is detected.
+// replaced by the true residual at every progress line. A step that would divide by zero or by a
+// non-finite number (v^T*v, p^T*A*p or their ratio zero, underflowed or not finite), or a
+// coefficient that is not finite, ends the iteration at a breakdown (BrokeDown) before the step
+// reaches x; the last finite iterate is kept and the caller judges it by its true residual.
 class QMRComplexSolver : public ComplexSolver {
 public:
     QMRComplexSolver(unsigned int threads, unsigned int maxIterations, unsigned int printInterval,

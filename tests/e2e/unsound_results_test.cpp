@@ -192,7 +192,8 @@ TEST(UnsoundResults, TrueResidualDecidesTheVerdict)
             EXPECT_EQ("", e2e::MissingInSequence(r.Err, {"Warning! Solve: the solver estimation ",
                                                          " is within the tolerance 1e-10, but the true relative "
                                                          "residual ||Ax-b||/||b|| is ",
-                                                         ", above 1e-06: the solve has not converged.\n"}))
+                                                         ", above 1e-06: the solve of \"LinearSolver\" at line 2 of "
+                                                         "guide-5.dat has not converged.\n"}))
                 << r.Err;
             EXPECT_NE(std::string::npos, r.Out.find("Transmision (1): (")) << r.Out;
             EXPECT_NE(std::string::npos, r.Out.find("\nTIRVO analysis finished.\n")) << r.Out;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,32 @@ inline boost::shared_ptr<Oxlume::ComplexSolver> MakeSolver(Kind kind, unsigned i
         return boost::shared_ptr<Oxlume::CGComplexSolver>(
             new Oxlume::CGComplexSolver(threads, maxIterations, printInterval, tolerance, name));
     }
+}
+
+// A lossy complex symmetric Helmholtz-like system: scale * S^(1/2) T S^(1/2), T = tridiag(-1,
+// 2 - 0.3 + 0.05i, -1) (indefinite, so that the solvers need many iterations), S varying from
+// 1 to 10 along the diagonal.
+inline Matrix Helmholtz(unsigned int n, double scale)
+{
+    std::vector<double> s(n);
+    for (unsigned int i = 0; i < n; ++i)
+        s[i] = 1.0 + 9.0 * ((i * 7) % n) / n;
+    Matrix A;
+    A.Rows().resize(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        A.Rows()[i].push_back(std::make_pair(i, scale * s[i] * cd(1.7, 0.05)));
+        if (i + 1 < n)
+            A.Rows()[i].push_back(std::make_pair(i + 1, cd(-scale * std::sqrt(s[i] * s[i + 1]), 0.0)));
+    }
+    return A;
+}
+
+inline Oxlume::Vector<cd> Exact(unsigned int n)
+{
+    Oxlume::Vector<cd> x(n);
+    for (unsigned int i = 0; i < n; ++i)
+        x[i] = cd(std::cos(0.3 * i), std::sin(0.1 * i) - 0.5);
+    return x;
 }
 
 // The message of the std::runtime_error f raises (empty when it raises none).

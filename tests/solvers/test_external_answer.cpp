@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,27 @@ TEST_F(ExternalAnswer, StatusCountsOnlyWhenItIsExactlyOne)
         std::string shown;
         EXPECT_EQ(c.Flag, ReadInSolvedFile(&shown)) << c.Text;
         EXPECT_EQ(c.Shown, shown) << c.Text;
+    }
+}
+
+// A directory where the external solver's status or solution should be is an error that names the
+// file (the stream's own read error names none).
+TEST_F(ExternalAnswer, DirectoryInPlaceOfAFileIsNamed)
+{
+    for (const char* name : {"IsSolved.dat", "Vector_x.dat"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::create_directory(name));
+        std::vector<cd> x(2, cd(9.0, 9.0));
+        CoutCapture capture;
+        const std::string error = ErrorOf([&] {
+            if (std::string(name) == "IsSolved.dat")
+                ReadInSolvedFile();
+            else
+                ReadVectorFromFile(x);
+        });
+        EXPECT_EQ(std::string("\"") + name + "\" is a directory, not a file: it can't be read", error);
+        EXPECT_EQ(x, std::vector<cd>(2, cd(9.0, 9.0)));
+        std::filesystem::remove(name);
     }
 }
 

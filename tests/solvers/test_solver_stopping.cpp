@@ -27,36 +27,12 @@ using solvers_test::BiCG;
 using solvers_test::QMR;
 using solvers_test::CG;
 using solvers_test::Matrix;
+using solvers_test::Helmholtz;
+using solvers_test::Exact;
 
 namespace {
 
 typedef Vector<cd> CVector;
-
-// A lossy complex symmetric Helmholtz-like system: scale * S^(1/2) T S^(1/2), T = tridiag(-1,
-// 2 - 0.3 + 0.05i, -1) (indefinite, so that the solvers need many iterations), S varying from
-// 1 to 10 along the diagonal.
-Matrix Helmholtz(unsigned int n, double scale)
-{
-    std::vector<double> s(n);
-    for (unsigned int i = 0; i < n; ++i)
-        s[i] = 1.0 + 9.0 * ((i * 7) % n) / n;
-    Matrix A;
-    A.Rows().resize(n);
-    for (unsigned int i = 0; i < n; ++i) {
-        A.Rows()[i].push_back(std::make_pair(i, scale * s[i] * cd(1.7, 0.05)));
-        if (i + 1 < n)
-            A.Rows()[i].push_back(std::make_pair(i + 1, cd(-scale * std::sqrt(s[i] * s[i + 1]), 0.0)));
-    }
-    return A;
-}
-
-CVector Exact(unsigned int n)
-{
-    CVector x(n);
-    for (unsigned int i = 0; i < n; ++i)
-        x[i] = cd(std::cos(0.3 * i), std::sin(0.1 * i) - 0.5);
-    return x;
-}
 
 double RelativeResidual(Matrix const& A, CVector const& b, CVector const& x)
 {
@@ -70,12 +46,15 @@ struct Solved {
     CVector x;
     double residual;  // true relative residual of x
     std::string report;
+    unsigned int iterations;
+    bool converged, brokeDown, stagnated, keptEarlier;
+    unsigned int keptIteration;
 };
 
 Solved SolveOnce(Kind kind, const char* preconditioner, Matrix& A, CVector const& b, CVector const& start, double tolerance,
-           unsigned int printInterval = 1000000)
+           unsigned int printInterval = 1000000, unsigned int maxIterations = 100000)
 {
-    boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, 100000, printInterval, tolerance, preconditioner);
+    boost::shared_ptr<ComplexSolver> solver = MakeSolver(kind, maxIterations, printInterval, tolerance, preconditioner);
     Solved s;
     s.x = start;
     CVector rhs = b;
@@ -83,6 +62,12 @@ Solved SolveOnce(Kind kind, const char* preconditioner, Matrix& A, CVector const
     solver->Solve(A, rhs, s.x);
     s.report = capture.Text();
     s.residual = RelativeResidual(A, b, s.x);
+    s.iterations = solver->Iterations();
+    s.converged = solver->Converged();
+    s.brokeDown = solver->BrokeDown();
+    s.stagnated = solver->Stagnated();
+    s.keptEarlier = solver->KeptEarlierIterate();
+    s.keptIteration = solver->KeptIteration();
     return s;
 }
 
@@ -168,35 +153,81 @@ TEST(SolverStopping, QuasiMinimalResidualEstimateBoundsTheTrueResidual)
     }
 }
 
-// A tolerance of 0 iterates as far as the arithmetic goes: the solve ends at an exact zero
-// residual, at a breakdown of its recurrence, which comes once the residual nears the smallest
-// numbers (its squares underflow), or at the iteration limit, and returns a finite iterate as good
-// as the one a tolerance of 1e-10 gives.
-TEST(SolverStopping, ToleranceZeroEndsAtTheLastFiniteIterate)
+// A tolerance of 0 iterates as long as the iteration makes progress: the solve ends where it makes
+// no more (or at a breakdown, or an exact zero residual), counts as converged, and returns an
+// iterate as good as the one a tolerance of 1e-10 gives, within a few times its iterations, with
+// every progress-line interval (the quasi-minimal residual's estimate restarts from the true
+// residual at each line). Run to the arithmetic's end instead, the estimates reach 1e-160 after
+// ten times the iterations, or run to the iteration limit.
+TEST(SolverStopping, ToleranceZeroEndsWhereTheIterationMakesNoMoreProgress)
+{
+    // At 200 unknowns the normal-equation iteration's residual takes over 50 iterations to halve
+    // at first: no stall that a tolerance of 1e-10 would wait out.
+    for (unsigned int n : {50u, 200u})
+        for (double scale : {1.0, 1e5}) {
+            Matrix A = Helmholtz(n, scale);
+            CVector b(n);
+            cMultSym(A, Exact(n), b, 1);
+            CVector const zeros(n, cd(0.0, 0.0));
+            for (unsigned int printInterval : {1u, 1000000u})
+                for (const char* preconditioner : {"None", "Diagonal"})
+                    for (Kind kind : {BiCG, QMR, CG}) {
+                        SCOPED_TRACE(testing::Message() << KindName(kind) << " " << preconditioner << " n " << n
+                                                        << " scale " << scale << " interval " << printInterval);
+                        Solved const exhaustive = SolveOnce(kind, preconditioner, A, b, zeros, 0.0, printInterval);
+                        Solved const usual = SolveOnce(kind, preconditioner, A, b, zeros, 1e-10, printInterval);
+                        EXPECT_LT(exhaustive.residual, 1e-12) << exhaustive.report;
+                        EXPECT_TRUE(exhaustive.converged);
+                        EXPECT_NE(std::string::npos, exhaustive.report.find(kConverged)) << exhaustive.report;
+                        EXPECT_LE(exhaustive.iterations, 3 * usual.iterations) << exhaustive.report;
+                        // Stagnation is reported as a breakdown is.
+                        EXPECT_EQ(exhaustive.stagnated,
+                                  exhaustive.report.find("\nStagnation     : the iteration makes no more progress\n") !=
+                                      std::string::npos)
+                            << exhaustive.report;
+                        double difference = 0.0, size = 0.0;
+                        for (unsigned int i = 0; i < n; ++i) {
+                            difference = std::max(difference, std::abs(exhaustive.x[i] - usual.x[i]));
+                            size = std::max(size, std::abs(usual.x[i]));
+                        }
+                        EXPECT_LT(difference, 1e-8 * size);
+                    }
+        }
+}
+
+// A solve at tolerance 0 returns the iterate of least true residual among those it measured, not
+// necessarily its last: the bi-conjugate gradient's residual rises and falls, and stopped by its
+// iteration limit on a rise, it returns the earlier iterate, the one a solve stopped at that
+// iteration gives bit for bit (a tolerance of 1e-300 iterates alike without the measures).
+TEST(SolverStopping, ToleranceZeroKeepsTheIterateOfLeastResidual)
 {
     unsigned int const n = 50;
-    for (double scale : {1.0, 1e5}) {
-        Matrix A = Helmholtz(n, scale);
-        CVector b(n);
-        cMultSym(A, Exact(n), b, 1);
-        CVector const zeros(n, cd(0.0, 0.0));
-        for (const char* preconditioner : {"None", "Diagonal"})
-            for (Kind kind : {BiCG, QMR, CG}) {
-                SCOPED_TRACE(std::string(KindName(kind)) + " " + preconditioner + " scale " + std::to_string(scale));
-                Solved const exhaustive = SolveOnce(kind, preconditioner, A, b, zeros, 0.0);
-                Solved const usual = SolveOnce(kind, preconditioner, A, b, zeros, 1e-10);
-                EXPECT_LT(exhaustive.residual, 1e-12) << exhaustive.report;
-                // Its end at an exact zero or a breakdown is the end a tolerance of 0 asks for; its
-                // end at the iteration limit is not.
-                bool const atLimit = exhaustive.report.find("\nIterations     : 100000\n") != std::string::npos;
-                EXPECT_EQ(!atLimit, exhaustive.report.find("CONVERGENCE ACHIEVED") != std::string::npos)
-                    << exhaustive.report;
-                double difference = 0.0, size = 0.0;
-                for (unsigned int i = 0; i < n; ++i) {
-                    difference = std::max(difference, std::abs(exhaustive.x[i] - usual.x[i]));
-                    size = std::max(size, std::abs(usual.x[i]));
-                }
-                EXPECT_LT(difference, 1e-8 * size);
+    Matrix A = Helmholtz(n, 1.0);
+    CVector b(n);
+    cMultSym(A, Exact(n), b, 1);
+    CVector const zeros(n, cd(0.0, 0.0));
+    for (const char* preconditioner : {"None", "Diagonal"}) {
+        unsigned int kept = 0;
+        for (unsigned int limit = 11; limit <= 45; ++limit) {
+            SCOPED_TRACE(testing::Message() << preconditioner << " limit " << limit);
+            Solved const s = SolveOnce(BiCG, preconditioner, A, b, zeros, 0.0, 1000000, limit);
+            Solved const last = SolveOnce(BiCG, preconditioner, A, b, zeros, 1e-300, 1000000, limit);
+            EXPECT_EQ(limit, s.iterations);
+            EXPECT_FALSE(s.converged);
+            EXPECT_LE(s.residual, last.residual);
+            if (!s.keptEarlier) {
+                EXPECT_EQ(last.x, s.x);
+                continue;
             }
+            ++kept;
+            ASSERT_LT(s.keptIteration, limit);
+            EXPECT_LT(s.residual, last.residual);
+            Solved const earlier = SolveOnce(BiCG, preconditioner, A, b, zeros, 1e-300, 1000000, s.keptIteration);
+            EXPECT_EQ(earlier.x, s.x);
+            EXPECT_NE(std::string::npos, s.report.find("\nKept iterate   : that of iteration " +
+                                                       std::to_string(s.keptIteration) + ", of least true residual\n"))
+                << s.report;
+        }
+        EXPECT_GT(kept, 5u) << preconditioner;
     }
 }
