@@ -297,6 +297,15 @@ void Modeler::WarnUntiedCoincidentCorners()
             if (std::any_of(corners, corners + 3,
                             [&](int id) { return id < 1 || static_cast<std::size_t>(id) > nodes.size(); }))
                 continue;
+            // the nodes compared all lie on edges and faces with a split corner
+            bool atSplit = false;
+            for (int id : corners)
+            {
+                unsigned const g = groupOfId(static_cast<unsigned>(id));
+                atSplit = atSplit || (g && splitGroup[g - 1]);
+            }
+            if (!atSplit)
+                continue;
             faceNodeList.clear();
             PushHONodesOnSurface(corners, faceNodeList);
             for (int id : faceNodeList)
