@@ -91,11 +91,13 @@ double Dot(Position const& a, Position const& b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// Whether the triangle `corners` holds the point q, up to 1e-6 of its size off its plane and
-// across its edges (rounded coordinates).
+// Whether the triangle `corners` holds the point q, up to 1e-2 of its size off its plane and
+// across its edges: coordinates written with 6 digits a few metres from the origin move a corner
+// by some 1e-4 of a small face, while the point taken on a wall face beside it (see below) lies
+// 1/12 of a face out.
 bool TriangleHolds(std::array<Position, 3> const& corners, Position const& q)
 {
-    double const tolerance = 1e-6;
+    double const tolerance = 1e-2;
     Position const e1 = Minus(corners[1], corners[0]), e2 = Minus(corners[2], corners[0]), r = Minus(q, corners[0]);
     Position const normal = Cross(e1, e2);
     double const area2 = Dot(normal, normal);

@@ -5,7 +5,9 @@
 
 #include "contact_periodic_mesh.h"
 
+#include <cstdio>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -18,6 +20,14 @@ struct CerrCapture
     CerrCapture() : old(std::cerr.rdbuf(text.rdbuf())) {}
     ~CerrCapture() { std::cerr.rdbuf(old); }
 };
+
+// A number written with 6 significant digits, as a mesher may write it.
+std::string Rounded(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
 
 std::size_t Count(std::string const& text, std::string const& word)
 {
@@ -57,38 +67,42 @@ TEST_F(SplitInterface, UntiedCoincidentNodesAreNamedOnceAtTheBuildStart)
         int splitBelow;    // only the corners at x index below it are split (a crack ending at x = 0.01)
         bool crossing;     // the slab's cells divided the other way: crossing face diagonals at the planes
         bool reversed;     // the copies numbered the other way round
+        bool turned;       // the box turned about its space diagonal, 2 m off the origin, coordinates rounded
+                           // to 6 digits (by up to 5e-4 of a cell)
         bool unusedCopy;   // one more node at the position of node 7 that no tetrahedron uses
         char const* warning; // empty: no warning
     } const cases[] = {
-        {"split, no contact statements, no walls", true, 0, false, "1st", NoWalls, -1, false, false, false,
+        {"split, no contact statements, no walls", true, 0, false, "1st", NoWalls, -1, false, false, false, false,
          "12 pairs of nodes share a position and no contact pair ties them, the first the nodes 7 and 31 at "
          "(0, 0, 0.01)"},
         // six corners and nine mid-edge nodes
-        {"split, one interface tied", true, 1, false, "2nd", NoWalls, -1, false, false, false,
+        {"split, one interface tied", true, 1, false, "2nd", NoWalls, -1, false, false, false, false,
          "15 pairs of nodes share a position and no contact pair ties them, the first the nodes 19 and 37 at "
          "(0, 0, 0.03)"},
         // the middle edge and the two outer edges that only the missing triangles have
-        {"split, two contact statements left out in the middle", true, 2, true, "2nd", NoWalls, -1, false, false,
+        {"split, two contact statements left out in the middle", true, 2, true, "2nd", NoWalls, -1, false, false, false,
          false, "3 pairs of nodes share a position and no contact pair ties them, the first the nodes 51 and 79 at "
                 "(0.01, 0.005, 0.01)"},
-        {"split, both interfaces tied", true, 2, false, "2nd", NoWalls, -1, false, false, false, ""},
-        {"split, tied, high-order nodes at the same positions", true, 2, false, "3rd", NoWalls, -1, false, false,
+        {"split, both interfaces tied", true, 2, false, "2nd", NoWalls, -1, false, false, false, false, ""},
+        {"split, tied, high-order nodes at the same positions", true, 2, false, "3rd", NoWalls, -1, false, false, false,
          false, ""},
-        {"split, tied, copies numbered the other way round", true, 2, false, "4th", NoWalls, -1, false, true, false,
+        {"split, tied, copies numbered the other way round", true, 2, false, "4th", NoWalls, -1, false, true, false, false,
          ""},
-        {"conducting sheet of no thickness", true, 0, false, "2nd", BothSides, -1, false, false, false, ""},
-        {"sheet walled on one side only", true, 0, false, "1st", OneSide, -1, false, false, false,
+        {"conducting sheet of no thickness", true, 0, false, "2nd", BothSides, -1, false, false, false, false, ""},
+        {"sheet walled on one side only", true, 0, false, "1st", OneSide, -1, false, false, false, false,
          "12 pairs of nodes share a position and no contact pair ties them, the first the nodes 7 and 31"},
-        {"sheet, crossing diagonals, first order", true, 0, false, "1st", BothSides, -1, true, false, false, ""},
-        {"sheet, crossing diagonals, second order", true, 0, false, "2nd", BothSides, -1, true, false, false, ""},
+        {"sheet, crossing diagonals, first order", true, 0, false, "1st", BothSides, -1, true, false, false, false, ""},
+        {"sheet, crossing diagonals, second order", true, 0, false, "2nd", BothSides, -1, true, false, false, false, ""},
+        {"sheet, crossing diagonals, turned and rounded", true, 0, false, "2nd", BothSides, -1, true, false, true,
+         false, ""},
         // per plane two corners, the edge between them and the three edges to the free edge
-        {"crack one cell wide, no walls", true, 0, false, "2nd", NoWalls, 1, false, false, false,
+        {"crack one cell wide, no walls", true, 0, false, "2nd", NoWalls, 1, false, false, false, false,
          "12 pairs of nodes share a position and no contact pair ties them, the first the nodes 7 and 31 at "
          "(0, 0, 0.01)"},
         // (at order 2 the mid-edge nodes of the free edge have no wall normal: the two sides' cancel)
-        {"iris one cell wide", true, 0, false, "1st", BothSides, 1, false, false, false, ""},
-        {"no split", false, 0, false, "2nd", NoWalls, -1, false, false, false, ""},
-        {"an unused node at a corner's position", false, 0, false, "2nd", NoWalls, -1, false, false, true, ""},
+        {"iris one cell wide", true, 0, false, "1st", BothSides, 1, false, false, false, false, ""},
+        {"no split", false, 0, false, "2nd", NoWalls, -1, false, false, false, false, ""},
+        {"an unused node at a corner's position", false, 0, false, "2nd", NoWalls, -1, false, false, false, true, ""},
     };
     for (Case const& c : cases)
     {
@@ -97,7 +111,19 @@ TEST_F(SplitInterface, UntiedCoincidentNodesAreNamedOnceAtTheBuildStart)
         modeler.reset(new Oxlume::Modeler(model));
         BoxTetMesh mesh(2, 1, 4, 0.02, 0.01, 0.04, 2, 1, 3, c.split, c.splitBelow, c.crossing, c.reversed);
         for (auto const& p : mesh.points)
-            AddNode(p[0], p[1], p[2]);
+        {
+            std::array<double, 3> q = p;
+            if (c.turned)
+            {
+                // 40 degrees about (1, 1, 1): q = p cos + (k x p) sin + k (k . p)(1 - cos)
+                double const k = 1.0 / std::sqrt(3.0), cs = std::cos(0.7), sn = std::sin(0.7);
+                double const along = k * (p[0] + p[1] + p[2]) * (1.0 - cs);
+                std::array<double, 3> const cross = {{k * (p[2] - p[1]), k * (p[0] - p[2]), k * (p[1] - p[0])}};
+                for (int d = 0; d < 3; ++d)
+                    q[d] = std::stod(Rounded(2.0 + p[d] * cs + cross[d] * sn + k * along));
+            }
+            AddNode(q[0], q[1], q[2]);
+        }
         if (c.unusedCopy)
             AddNode(mesh.P(7)[0], mesh.P(7)[1], mesh.P(7)[2]);
         Option(c.order);
