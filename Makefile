@@ -1,4 +1,4 @@
-# make run   installs what is missing, builds the program alone and runs the bundled example case
+# make run   installs what is missing, builds the programs (not the tests) and runs the bundled example case
 # make test  installs what is missing, builds everything and runs all tests
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -15,9 +15,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The example needs the program alone, not the tests and tools.
+# The example needs the program; the case writer and the direct solver that the README and the
+# guide name are built with it. The tests are not.
 run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tirvo
+	cmake --build $(BUILD) -j $(JOBS) --target tirvo waveguide-case direct-solver
 	tools/run-example.sh $(BUILD)/tirvo
 
 test: build

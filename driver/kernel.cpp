@@ -454,6 +454,9 @@ void Kernel::SweepFrequency(double start, double end, double step)
     const char* cause = nullptr;
     if (!std::isfinite(start) || !std::isfinite(end)) {
         cause = "the start and the end must be finite";
+    } else if (!(start > 0.0)) {
+        // Every frequency of the sweep must be above zero, as a single frequency must.
+        cause = "the start must be above zero, as every frequency of a time-harmonic field";
     } else if (end >= start + step) {
         // The frequency is at most max(|start|, |end|) in size while the sweep goes on, so a step
         // above half the spacing of doubles there moves every frequency of the sweep.
@@ -485,6 +488,14 @@ String Kernel::SweepStepSource(int step) const
 
 void Kernel::SetFrequency(double w)
 {
+    // A time-harmonic field needs a frequency above zero: at zero the wave part of the system
+    // vanishes and the conductivity terms divide by zero, and below zero they change sign.
+    if (!(w > 0.0) || !std::isfinite(w)) {
+        String message;
+        message << ModelerPtr->StatementName("\"ProblemFrequency\"") << ": the angular frequency " << w
+                << " rad/s is not a finite number above zero; give omega = 2 pi f in rad/s, above zero";
+        throw std::invalid_argument(message);
+    }
     if (SweepRunning)
         RefuseFrequencyChange("ProblemFrequency", String());
     if (BuildAssembling()) {

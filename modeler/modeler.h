@@ -16,8 +16,9 @@
 // The code is split by concern: modeler_options.cpp (settings, build start, numbering),
 // modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
 // modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
-// modeler_ports.cpp (port projections and scattering parameters), modeler_fields.cpp (nodal result
-// values), modeler_solution.cpp (solver choice, solve, back-transforms, sweep steps),
+// modeler_ports.cpp (port faces against their data and plane, port projections and scattering
+// parameters), modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice,
+// solve, back-transforms, sweep steps),
 // modeler_contact.cpp (material contact), modeler_periodic.cpp, modeler_periodic_search.cpp and
 // modeler_periodic_transforms.cpp (periodic boundaries: pairing and back-transform, partner search,
 // element transforms),
@@ -30,6 +31,7 @@
 #include <array>
 #include <complex>
 #include <ctime>
+#include <iosfwd>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -52,8 +54,8 @@ public:
     // Contact record of one constrained interface node.
     struct ContactPairData
     {
-        short ownPropertyId = 0;
-        short partnerPropertyId = 0;
+        unsigned int ownPropertyId = 0;
+        unsigned int partnerPropertyId = 0;
         unsigned int partnerId = 0;
         Vector<double> normal;
     };
@@ -136,12 +138,10 @@ public:
         unsigned generation = 1;
     };
 
-    // The plane of a port: the first face given for its property id in the current build (a point
-    // on it and its unit normal), with its corners and statement.
-    struct PortPlane
+    // A port or projection face as given: its corners' ids and positions, and its statement.
+    struct PortFaceRecord
     {
-        double point[3];
-        double normal[3];
+        double position[3][3];
         int corners[3];
         StatementPlace place;
         char const* keyword;
@@ -202,6 +202,7 @@ public:
     void CreateHONodes_OnFace_3th(int lo, int mid, int hi);
     void CreateHONodes_OnFace_4th(int lo, int mid, int hi);
     void CreateHONodes_OnVolum_4th(int* ids);
+    // Both record the tetrahedron with its property id for the material contact (contactTetrahedra).
     void GenerateVEQElement(std::vector<int>& ids);
     void ContactProperties(int* ids, unsigned propertyId);
 
@@ -253,8 +254,13 @@ public:
     void SurfDerivativesInNodes_2ndQ(Matrix<double>& dxi, Matrix<double>& deta);
 
     // Refuses walls whose faces are not oriented consistently: two distinct faces of one kind that
-    // alone share an edge must run along it in opposite directions. Consumes wallFaceCorners.
+    // alone share an edge must run along it in opposite directions. Checks the faces of every kind
+    // that has faces new to the run together with the kind's faces in force; a kind without new
+    // faces is not checked again.
     void CheckWallOrientation();
+    // Build start: rebuilds the frames of the nodes that got a wall face since the last build start
+    // (and of the contact records that hold them) from all the faces in force at them; every other
+    // frame stays as it is.
     void SetNormals();
     void SettingPECNormals();
     void SettingSPECNormals();
@@ -280,7 +286,8 @@ public:
     // ------------------------------------------------ ports (modeler_ports.cpp)
     void GenerateProjectionRWPortTE10(int* ids, unsigned propertyId);
     void GenerateProjectionCoaxPortTEM(int* ids, unsigned propertyId);
-    // Fills the scattering parameters from the projections; refuses values that are not finite.
+    // Fills the scattering parameters from the projections; refuses values that are not finite, and
+    // projection faces off the plane of their port (CheckPortPlane).
     void CalculateSijParameters();
     void PrintProjection();
     // Refuses field integrals that are not finite numbers before they are reported (modeler_integrals.cpp).
@@ -330,7 +337,7 @@ public:
     void SetAvgNormalsInContact();
     void DelTempContactVectors();
     // Complex permittivity of a material at the current frequency.
-    std::complex<double> ContactPermittivity(int propertyId, char const* operation);
+    std::complex<double> ContactPermittivity(unsigned propertyId, char const* operation);
     // T = I + (kappa - 1) n n^T of a contact record, kappa = e(partner) / e(own).
     void ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3]);
 
@@ -458,30 +465,46 @@ public:
     std::string PlaceText(StatementPlace const& place) const;
     // The keyword and the place of the statement being run: "VE at line 12 of guide-1.dat", or "VE".
     std::string StatementName(char const* keyword) const;
+    // The same for the statement at `place`.
+    std::string StatementText(char const* keyword, StatementPlace const& place) const;
+    // Writes the first `count` corners, separated by ", ".
+    static void WriteCorners(std::ostream& out, int const* corners, int count);
     // Records an element or face of the current build, refusing one already given in the build over
     // the same corners (and, for sources and integrals, the same data). `count` corners are read.
     void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);
     // Records a wall face collected for the next build start. Every face statement is collected;
-    // returns false when the same statement (script and line) was collected already since the last
-    // build start, read again by a later stage, so that its corners are not kept twice. Refuses the
-    // face given already since the last build start by another statement. A face that the last
-    // build start did not apply waits for the next one; the first such face warns while the build
-    // of the last build start has not solved.
+    // returns true only for a face new to the run: neither in force (applied by a build start) nor
+    // collected since the last build start. Refuses the face given already since the last build start
+    // by another statement (the same statement read again by a later stage is accepted). A face not
+    // in force waits for the next build start; the first such face warns while the build of the last
+    // build start has not solved.
     bool RecordWallFace(ElementKind kind, int const* corners, char const* keyword);
     // A new build: the elements of the previous one may be given again.
     void ForgetBuildElements();
     // The projection sums were used up: the port faces may be projected again.
     void ForgetProjections();
-    // Build start: the collected wall faces are applied.
+    // Build start: the collected wall faces are applied and stay in force for the rest of the run.
     void MarkWallFacesApplied();
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
-    // Refuses a port face ("RWP", "COP" and their projections) whose corners lie off the plane of the
-    // first face given for its property id in the current build, farther than 1e-6 times its
-    // longest edge: a port's mode is defined on one plane. `nodes` holds at least its corners.
-    void CheckPortPlane(unsigned propertyId, int const* corners, std::vector<boost::shared_ptr<Node> > const& nodes,
+    // Refuses a port face ("RWP", "COP" and their projections) with a corner outside its port's
+    // rectangle (r0, P2, P3) or annulus (the radii about r0) of the property's data, beyond what
+    // rounding of the coordinates allows; otherwise keeps the face for the check of its port's plane.
+    // `nodes` holds at least its corners; `properties` are the port data, already read by the face's
+    // element. (modeler_ports.cpp)
+    void RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
+                        std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
                         char const* keyword);
+    // At the solve: refuses a port whose faces do not lie in one plane (CheckPortPlane), and warns
+    // once per property id and run of a port face that two tetrahedra of the build share.
+    void CheckPortFaces();
+    // Refuses the faces of the property id `propertyId` (the port's faces of the build and its
+    // projection faces since the last scattering parameters when `withProjections`) when they do not
+    // lie in one plane within rounding, naming the two faces farthest apart across it.
+    void CheckPortPlane(unsigned propertyId, bool withProjections) const;
+    // The port faces of the build, and with them the projection faces, are forgotten.
+    void ForgetPortFaces();
     // At the solve: refuses a face statement of the build (walls in force, "FF", "GRC", "RWP", "COP",
     // "PSIE") whose corners are no face of one of the build's tetrahedra, naming it; keeps the
     // tetrahedra around each node so that the faces given after the solve are checked as they come.
@@ -490,8 +513,16 @@ public:
     // Refuses the face of a statement given after the solve that is no face of a tetrahedron of the
     // build; nothing before the solve or with curved elements.
     void CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const;
+    // The number of the build's tetrahedra kept by CheckFacesOfMesh that have the three corners
+    // (two for a face inside the mesh, one on its boundary); 0 when none are kept.
+    unsigned MeshTetrahedraWithFace(int const* corners) const;
     // Drops the tetrahedra kept by CheckFacesOfMesh.
     void ForgetMeshTetrahedra();
+    // Indexes tetrahedra (four corner ids each in `corners`) by corner: the tetrahedra around node
+    // id n are ofNode[start[n]] to ofNode[start[n + 1] - 1]; start covers the ids up to the largest
+    // corner.
+    static void IndexTetrahedraByNode(std::vector<int> const& corners, std::vector<std::size_t>& start,
+                                      std::vector<unsigned>& ofNode);
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
@@ -542,6 +573,8 @@ public:
     double frequency;
     std::set<boost::shared_ptr<Dof>, ComparePDof> dofSet;
     std::map<unsigned, std::vector<double> > nodalNormals;
+    // Node id -> the normals of the wall faces of each kind at the node, one per face, in the order
+    // the faces first came; they persist for the run, and a build start rebuilds frames from them.
     FaceNormalMap pecFaceNormals;
     FaceNormalMap pmcFaceNormals;
     FaceNormalMap specFaceNormals;
@@ -569,7 +602,8 @@ public:
     EntryMap hoEdgeNodes;
     EntryMap hoFaceNodes;
     EntryMap hoVolumeNodes;
-    std::map<unsigned, unsigned short> nodePropertyIds;
+    // Material (property id) of each paired contact node: the material of its side's faces.
+    std::map<unsigned, unsigned> nodePropertyIds;
     FaceNormalMap contactFaceNormals;
     FaceNormalMap correctedContactFaceNormals;
     std::map<unsigned, std::vector<double> > contactNormals;
@@ -578,6 +612,19 @@ public:
     // Nodes that contact statements tagged as partners (they keep their degrees of freedom); emptied
     // with the other temporary contact data at the build start.
     std::set<unsigned> contactPartnerNodes;
+    // The tetrahedra read for the high-order nodes ("CreateHONodes", "VEQ"): four corners each and,
+    // by tetrahedron, its property id; the contact statements take the material of each side's face
+    // from the tetrahedron that has it. The tetrahedra around each corner (a range of
+    // contactTetrahedraOfNode by node id) are indexed when a contact statement finds tetrahedra
+    // added since the last index. Emptied with the other temporary contact data.
+    std::vector<int> contactTetrahedra;
+    std::vector<unsigned> contactTetrahedronProperties;
+    std::vector<std::size_t> contactNodeStart;
+    std::vector<unsigned> contactTetrahedraOfNode;
+    // The faces (sorted corners) whose contact normals ("CE", each side) and corrected normals
+    // ("CCN") were collected since the last build start: a face given again adds nothing.
+    std::set<std::array<int, 3> > contactNormalFaces;
+    std::set<std::array<int, 3> > correctedNormalFaces;
     std::map<unsigned, std::vector<double> > impressedCurrentReal;
     std::map<unsigned, std::vector<double> > impressedCurrentImag;
     EntryMap periodicFaces11;
@@ -611,9 +658,17 @@ public:
     int threadCount;
 
     // Bookkeeping of this implementation.
-    // Corner ids of the PEC, SPEC, PMC and TEPMC faces (in this order of the array) given since the
-    // last build start, in statement order, for the orientation check of the walls.
+    // Corner ids of the PEC, SPEC, PMC and TEPMC faces (in this order of the arrays) new to the run,
+    // as their statements list them, in statement order, for the orientation check of the walls; the
+    // first wallFacesChecked of each kind were checked by a build start.
     std::vector<std::array<int, 3> > wallFaceCorners[4];
+    std::size_t wallFacesChecked[4] = {0, 0, 0, 0};
+    // Node id -> the faces (corners turned so that the smallest id comes first) whose normals the
+    // node's list of each kind holds, in the same order: a face read again adds nothing at a node it
+    // has reached already.
+    std::map<unsigned, std::vector<std::array<int, 3> > > wallFacesAtNodes[4];
+    // Nodes whose wall face lists got a face since the last build start.
+    std::set<unsigned> wallNodesChanged;
     // True after "LinearSolver" chose a route; a solve before that is refused.
     bool solverSelected;
     // True while the solve has released the matrix rows and the right-hand side and no build start
@@ -659,14 +714,19 @@ public:
     // place of their statements; the port projections apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
-    // The plane of every port given in the current build, by property id.
-    std::map<unsigned, PortPlane> portPlanes;
+    // The port faces ("RWP", "COP") of the current build and the projection faces ("PRWP", "PCOP")
+    // since the scattering parameters were last formed, by property id; the property ids whose faces
+    // inside the mesh were warned of in this run.
+    std::map<unsigned, std::vector<PortFaceRecord> > portFaces;
+    std::map<unsigned, std::vector<PortFaceRecord> > projectionFaces;
+    std::set<unsigned> interiorPortFacesWarned;
     // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
     // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
     std::vector<int> meshTetrahedra;
     std::vector<std::size_t> meshNodeStart;
     std::vector<unsigned> meshTetrahedraOfNode;
-    // Wall faces collected since the last build start, and those the last build start applied.
+    // Wall faces collected since the last build start, and those in force: every face a build start
+    // has applied in the run, with the place of its latest statement applied.
     WallFaceMap wallFaces;
     WallFaceMap appliedWallFaces;
     // The first wall face given after the last build start that waits for the next one.

@@ -16,8 +16,8 @@
 #include "modeler/face_normals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <limits>
 #include <sstream>
 
 namespace Oxlume
@@ -82,17 +82,15 @@ double Distance(Node const& a, Node const& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Material (property id) recorded for a contact node.
-unsigned short MaterialOf(Modeler const& modeler, unsigned nodeId, char const* operation)
+// Material (property id) of a paired contact node.
+unsigned MaterialOf(Modeler const& modeler, unsigned nodeId, char const* operation)
 {
-    std::map<unsigned, unsigned short>::const_iterator found = modeler.nodePropertyIds.find(nodeId);
+    std::map<unsigned, unsigned>::const_iterator found = modeler.nodePropertyIds.find(nodeId);
     if (found == modeler.nodePropertyIds.end())
     {
         std::ostringstream message;
-        message << operation << ": contact node " << nodeId
-                << " has no recorded material; the volume elements must be read in the \"CreateHONodes\" "
-                   "stage before the contact statements";
-        throw std::invalid_argument(message.str());
+        message << operation << ": contact node " << nodeId << " has no material; it is on no contact face";
+        throw std::logic_error(message.str());
     }
     return found->second;
 }
@@ -156,19 +154,6 @@ unsigned FinalPartner(Modeler const& modeler, unsigned dependent)
     }
 }
 
-short RecordPropertyId(unsigned short id, unsigned nodeId)
-{
-    if (id > static_cast<unsigned short>(std::numeric_limits<short>::max()))
-    {
-        std::ostringstream message;
-        message << "material contact: node " << nodeId << " has the material property id " << id
-                << "; materials that meet at a contact interface need property ids from 0 to "
-                << std::numeric_limits<short>::max();
-        throw std::out_of_range(message.str());
-    }
-    return static_cast<short>(id);
-}
-
 // The contact normal of a node, or an empty vector.
 std::vector<double> const* ContactNormalOf(Modeler const& modeler, unsigned nodeId)
 {
@@ -206,7 +191,7 @@ std::vector<double> AveragedContactNormal(unsigned nodeId, std::vector<std::vect
 // run before the first frequency of a sweep) the sizes are compared as the frequency tends to zero:
 // a conductor, whose sigma / w grows without bound, is larger than any dielectric, the larger
 // conductivity the larger, and equal conductivities compare by |e0 (e' + j e'')|.
-std::pair<double, double> PermittivitySize(Modeler& modeler, unsigned short propertyId, char const* operation)
+std::pair<double, double> PermittivitySize(Modeler& modeler, unsigned propertyId, char const* operation)
 {
     if (modeler.frequency != 0.0)
         return std::make_pair(0.0, std::abs(modeler.ContactPermittivity(propertyId, operation)));
@@ -215,6 +200,88 @@ std::pair<double, double> PermittivitySize(Modeler& modeler, unsigned short prop
     double real = (*properties)(REAL_ELECTRIC_PERMITTIVITY);
     double imag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);
     return std::make_pair(sigma, std::abs(std::complex<double>(vacuumPermittivity * real, vacuumPermittivity * imag)));
+}
+
+// The material of one side of a contact statement: the property id of the tetrahedra read for the
+// high-order nodes that have the side's face (all three corners). In a mesh split at the interface
+// that is the one tetrahedron of the side that touches the face, whichever corner the statement
+// lists first and whatever the order of the volume statements. A face of no such tetrahedron, or
+// of two of different materials, is refused: the side has no one material.
+unsigned FaceMaterial(Modeler& modeler, std::vector<int> const& ids, std::size_t first, char const* operation)
+{
+    if (modeler.contactTetrahedraOfNode.size() != modeler.contactTetrahedra.size())
+        Modeler::IndexTetrahedraByNode(modeler.contactTetrahedra, modeler.contactNodeStart,
+                                       modeler.contactTetrahedraOfNode);
+    int const* face = &ids[first];
+    std::vector<int> const& corners = modeler.contactTetrahedra;
+    std::size_t const node = static_cast<std::size_t>(face[0]);
+    std::size_t from = 0, to = 0;
+    if (node + 1 < modeler.contactNodeStart.size())
+    {
+        from = modeler.contactNodeStart[node];
+        to = modeler.contactNodeStart[node + 1];
+    }
+    std::size_t const none = modeler.contactTetrahedronProperties.size();
+    std::size_t found = none;
+    for (std::size_t t = from; t < to; ++t)
+    {
+        std::size_t tet = modeler.contactTetrahedraOfNode[t];
+        int const* c = &corners[4 * tet];
+        if (!std::count(c, c + 4, face[1]) || !std::count(c, c + 4, face[2]))
+            continue;
+        if (found == none)
+        {
+            found = tet;
+            continue;
+        }
+        unsigned a = modeler.contactTetrahedronProperties[found], b = modeler.contactTetrahedronProperties[tet];
+        if (a == b)
+            continue;
+        int const* d = &corners[4 * found];
+        std::ostringstream message;
+        message << modeler.StatementName(operation) << ": the face " << face[0] << ", " << face[1] << ", " << face[2]
+                << " is a face of the tetrahedra " << d[0] << ", " << d[1] << ", " << d[2] << ", " << d[3]
+                << " (property " << a << ") and " << c[0] << ", " << c[1] << ", " << c[2] << ", " << c[3]
+                << " (property " << b
+                << "), so its side has no one material; each side of a contact statement names a face of the "
+                   "tetrahedra of its own material, which hold their own copies of the interface nodes";
+        throw std::invalid_argument(message.str());
+    }
+    if (found == none)
+    {
+        std::ostringstream message;
+        message << modeler.StatementName(operation) << ": the corners " << face[0] << ", " << face[1] << ", "
+                << face[2] << " are no face of a tetrahedron read so far; each side of a contact statement names "
+                << "a face of the tetrahedra of its material, which the \"CreateHONodes\" stage (or \"VEQ\" of a "
+                   "curved mesh) must read before the contact statements";
+        throw std::invalid_argument(message.str());
+    }
+    return modeler.contactTetrahedronProperties[found];
+}
+
+// Gives a contact node the material of a face of its side. A node on faces of two materials of its
+// side (the rim of a dielectric block that ends part-way along the interface) keeps the one of the
+// larger |e| (the larger property id between equal sizes), whatever the order of the faces.
+void MergeNodeMaterial(Modeler& modeler, unsigned nodeId, unsigned propertyId, char const* operation)
+{
+    std::pair<std::map<unsigned, unsigned>::iterator, bool> entry =
+        modeler.nodePropertyIds.insert(std::make_pair(nodeId, propertyId));
+    unsigned& kept = entry.first->second;
+    if (entry.second || kept == propertyId)
+        return;
+    std::pair<double, double> a = PermittivitySize(modeler, kept, operation);
+    std::pair<double, double> b = PermittivitySize(modeler, propertyId, operation);
+    if (b > a || (b == a && propertyId > kept))
+        kept = propertyId;
+}
+
+// A face by its sorted corners, the first three ids of its node list: the contact normals of a face
+// count once however often its statements are read.
+std::array<int, 3> FaceKey(std::vector<int> const& nodeIds)
+{
+    std::array<int, 3> key = {{nodeIds[0], nodeIds[1], nodeIds[2]}};
+    std::sort(key.begin(), key.end());
+    return key;
 }
 
 // A contact pair ties two nodes at one position, one of each side. Nodes farther apart than a small
@@ -262,9 +329,13 @@ void Modeler::GenerateCorrectCTCNormals(std::vector<int>& ids)
     PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
+    std::array<int, 3> key = FaceKey(nodeIds);
+    if (correctedNormalFaces.count(key))
+        return;
     std::vector<double> n = FlatFaceNormal(areaWeightedNormals, nodes, operation);
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
         correctedContactFaceNormals[static_cast<unsigned>(nodeIds[i])].push_back(n);
+    correctedNormalFaces.insert(key);
 }
 
 void Modeler::GenerateCorrectCTCQNormals(std::vector<int>& ids)
@@ -273,10 +344,14 @@ void Modeler::GenerateCorrectCTCQNormals(std::vector<int>& ids)
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
     CurvedFaceNodes(*this, ids, operation, nodeIds, nodes);
+    std::array<int, 3> key = FaceKey(nodeIds);
+    if (correctedNormalFaces.count(key))
+        return;
     std::vector<std::vector<double> > normals;
     CurvedFaceNormals(*this, nodes, operation, normals);
     for (std::size_t j = 0; j < 6; ++j)
         correctedContactFaceNormals[static_cast<unsigned>(nodeIds[j])].push_back(normals[j]);
+    correctedNormalFaces.insert(key);
 }
 
 void Modeler::CalculateContactNormals(std::vector<int>& faceNodes)
@@ -289,6 +364,9 @@ void Modeler::CalculateContactNormals(std::vector<int>& faceNodes)
     }
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(faceNodes, SurfaceNodeCount(), operation, nodes);
+    std::array<int, 3> key = FaceKey(faceNodes);
+    if (contactNormalFaces.count(key))
+        return;
     std::vector<double> n = FlatFaceNormal(areaWeightedNormals, nodes, operation);
     for (std::size_t i = 0; i < faceNodes.size(); ++i)
     {
@@ -296,6 +374,7 @@ void Modeler::CalculateContactNormals(std::vector<int>& faceNodes)
         if (!correctedContactFaceNormals.count(id))
             contactFaceNormals[id].push_back(n);
     }
+    contactNormalFaces.insert(key);
 }
 
 void Modeler::CalculateContactQNormals(std::vector<int>& faceNodes)
@@ -304,6 +383,9 @@ void Modeler::CalculateContactQNormals(std::vector<int>& faceNodes)
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
     CurvedFaceNodes(*this, faceNodes, operation, nodeIds, nodes);
+    std::array<int, 3> key = FaceKey(nodeIds);
+    if (contactNormalFaces.count(key))
+        return;
     std::vector<std::vector<double> > normals;
     CurvedFaceNormals(*this, nodes, operation, normals);
     for (std::size_t j = 0; j < 6; ++j)
@@ -312,6 +394,7 @@ void Modeler::CalculateContactQNormals(std::vector<int>& faceNodes)
         if (!correctedContactFaceNormals.count(id))
             contactFaceNormals[id].push_back(normals[j]);
     }
+    contactNormalFaces.insert(key);
 }
 
 // Pairs the coincident nodes of two facing triangles, ids[0..2] on side A and ids[3..5] on side B.
@@ -332,8 +415,8 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
     for (int i = 0; i < 6; ++i)
         NodeOfId(ids[i], operation);
 
-    unsigned short propA = MaterialOf(*this, static_cast<unsigned>(ids[0]), operation);
-    unsigned short propB = MaterialOf(*this, static_cast<unsigned>(ids[3]), operation);
+    unsigned propA = FaceMaterial(*this, ids, 0, operation);
+    unsigned propB = FaceMaterial(*this, ids, 3, operation);
     std::pair<double, double> eA = PermittivitySize(*this, propA, operation);
     std::pair<double, double> eB = PermittivitySize(*this, propB, operation);
 
@@ -369,8 +452,8 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
     bool aHigh = eA > eB;
     std::vector<int> const& listH = aHigh ? listA : listB;
     std::vector<int> const& listL = aHigh ? listB : listA;
-    unsigned short propH = aHigh ? propA : propB;
-    unsigned short propL = aHigh ? propB : propA;
+    unsigned propH = aHigh ? propA : propB;
+    unsigned propL = aHigh ? propB : propA;
     std::pair<double, double> eL = aHigh ? eB : eA;
 
     for (std::size_t i = 0; i < listH.size(); ++i)
@@ -429,8 +512,8 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
             TagPartner(*this, l);
             contactPartners[h] = l;
         }
-        nodePropertyIds[h] = propH;
-        nodePropertyIds[l] = propL;
+        MergeNodeMaterial(*this, h, propH, operation);
+        MergeNodeMaterial(*this, l, propL, operation);
     }
 }
 
@@ -445,6 +528,8 @@ void Modeler::SetAvgNormalsInContact()
          ++it)
         contactNormals[it->first] = AveragedContactNormal(it->first, it->second);
     correctedContactFaceNormals.clear();
+    contactNormalFaces.clear();
+    correctedNormalFaces.clear();
 }
 
 void Modeler::SetContactDiscontinuity()
@@ -463,10 +548,10 @@ void Modeler::SetContactDiscontinuity()
         NodeOfId(static_cast<int>(k), operation);
         NodeOfId(static_cast<int>(p), operation);
         ContactPairData record;
-        record.ownPropertyId = RecordPropertyId(MaterialOf(*this, k, operation), k);
-        record.partnerPropertyId = RecordPropertyId(MaterialOf(*this, p, operation), p);
-        PropertiesOfId(static_cast<unsigned>(record.ownPropertyId), operation);
-        PropertiesOfId(static_cast<unsigned>(record.partnerPropertyId), operation);
+        record.ownPropertyId = MaterialOf(*this, k, operation);
+        record.partnerPropertyId = MaterialOf(*this, p, operation);
+        PropertiesOfId(record.ownPropertyId, operation);
+        PropertiesOfId(record.partnerPropertyId, operation);
         record.partnerId = p;
         std::vector<double> const* n = ContactNormalOf(*this, k);
         if (!n)
@@ -498,7 +583,11 @@ void Modeler::SetContactDiscontinuity()
 
 void Modeler::DelTempContactVectors()
 {
-    std::map<unsigned, unsigned short>().swap(nodePropertyIds);
+    std::map<unsigned, unsigned>().swap(nodePropertyIds);
+    std::vector<int>().swap(contactTetrahedra);
+    std::vector<unsigned>().swap(contactTetrahedronProperties);
+    std::vector<std::size_t>().swap(contactNodeStart);
+    std::vector<unsigned>().swap(contactTetrahedraOfNode);
     std::map<unsigned, std::vector<double> >().swap(contactNormals);
     std::map<unsigned, unsigned>().swap(contactPartners);
     std::set<unsigned>().swap(contactPartnerNodes);
@@ -561,15 +650,9 @@ void Modeler::OrtogonalizeContactNormals()
 
 // ---------------------------------------------------------------------------- transforms
 
-std::complex<double> Modeler::ContactPermittivity(int propertyId, char const* operation)
+std::complex<double> Modeler::ContactPermittivity(unsigned propertyId, char const* operation)
 {
-    if (propertyId < 0)
-    {
-        std::ostringstream message;
-        message << operation << ": material property id " << propertyId << " is negative";
-        throw std::out_of_range(message.str());
-    }
-    boost::shared_ptr<Properties> properties = PropertiesOfId(static_cast<unsigned>(propertyId), operation);
+    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     double sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     double real = (*properties)(REAL_ELECTRIC_PERMITTIVITY);
     double imag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -221,20 +222,7 @@ void Modeler::Axisym_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> 
     RotateIntoAxisymmetricFrames(*this, nodeIds, k);
 }
 
-// The face's flat normal (see FlatFaceNormal), appended to the list of every node of the face.
-static void AddFlatFaceNormal(Modeler& modeler, std::vector<int>& ids, Modeler::FaceNormalMap& list,
-                              char const* operation)
-{
-    std::vector<int> nodeIds;
-    modeler.PushHONodesOnSurface(ids, nodeIds);
-    std::vector<boost::shared_ptr<Node> > nodes;
-    modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
-    std::vector<double> v = FlatFaceNormal(modeler.areaWeightedNormals, nodes, operation);
-    for (std::size_t i = 0; i < nodeIds.size(); ++i)
-        list[static_cast<unsigned>(nodeIds[i])].push_back(v);
-}
-
-// Positions of the four kinds in Modeler::wallFaceCorners.
+// Positions of the four kinds in Modeler::wallFaceCorners and Modeler::wallFacesAtNodes.
 enum WallKind
 {
     PECWall = 0,
@@ -248,9 +236,59 @@ static char const* const wallKindNames[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
 static Modeler::ElementKind const wallElementKinds[4] = {Modeler::PECKind, Modeler::SPECKind, Modeler::PMCKind,
                                                          Modeler::TEPMCKind};
 
-// Records a wall face for the next build start: false for the same statement read again by a later
-// stage since the last build start, whose corners the orientation check has already; a face given
-// by another statement since the last build start is refused.
+static Modeler::FaceNormalMap& NormalsOfKind(Modeler& modeler, WallKind kind)
+{
+    Modeler::FaceNormalMap* const lists[4] = {&modeler.pecFaceNormals, &modeler.specFaceNormals,
+                                              &modeler.pmcFaceNormals, &modeler.tepmcFaceNormals};
+    return *lists[kind];
+}
+
+typedef std::array<int, 3> Corners;
+
+// A triangle turned so that its smallest id comes first; the turning sense is kept.
+static Corners Turned(Corners const& c)
+{
+    int first = 0;
+    if (c[1] < c[first])
+        first = 1;
+    if (c[2] < c[first])
+        first = 2;
+    Corners t = {{c[first], c[(first + 1) % 3], c[(first + 2) % 3]}};
+    return t;
+}
+
+// Appends the face's normal at a node, unless the face has reached the node already: a face read
+// again (a script read by several stages, a wall given again for a later build) weighs once in the
+// frame of each of its nodes. A face read again at another element order reaches the high-order
+// nodes of that order.
+static void AddNormalAtNode(Modeler& modeler, WallKind kind, Corners const& face, unsigned node,
+                            std::vector<double> const& normal)
+{
+    std::vector<Corners>& faces = modeler.wallFacesAtNodes[kind][node];
+    if (std::find(faces.begin(), faces.end(), face) != faces.end())
+        return;
+    faces.push_back(face);
+    NormalsOfKind(modeler, kind)[node].push_back(normal);
+    modeler.wallNodesChanged.insert(node);
+}
+
+// The face's flat normal (see FlatFaceNormal), added at every node of the face.
+static void AddFlatFaceNormal(Modeler& modeler, WallKind kind, std::vector<int>& ids)
+{
+    char const* const operation = wallKindNames[kind];
+    std::vector<int> nodeIds;
+    modeler.PushHONodesOnSurface(ids, nodeIds);
+    std::vector<boost::shared_ptr<Node> > nodes;
+    modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
+    std::vector<double> v = FlatFaceNormal(modeler.areaWeightedNormals, nodes, operation);
+    Corners const face = Turned(Corners{{ids[0], ids[1], ids[2]}});
+    for (std::size_t i = 0; i < nodeIds.size(); ++i)
+        AddNormalAtNode(modeler, kind, face, static_cast<unsigned>(nodeIds[i]), v);
+}
+
+// Records a wall face for the next build start: true for a face new to the run, neither in force
+// nor collected since the last build start; a face given by another statement since the last build
+// start is refused.
 static bool CollectWallFace(Modeler& modeler, WallKind kind, std::vector<int> const& ids)
 {
     if (ids.size() < 3)
@@ -263,6 +301,7 @@ static bool CollectWallFace(Modeler& modeler, WallKind kind, std::vector<int> co
     return modeler.RecordWallFace(wallElementKinds[kind], ids.data(), wallKindNames[kind]);
 }
 
+// A face new to the run joins its kind's faces for the orientation check.
 static void KeepWallCorners(Modeler& modeler, WallKind kind, std::vector<int> const& ids)
 {
     std::array<int, 3> corners = {{ids[0], ids[1], ids[2]}};
@@ -275,7 +314,7 @@ void Modeler::GeneratePECElement(std::vector<int>& ids)
     if (curvedElements)
         GenerateQPECElement(ids);
     else
-        AddFlatFaceNormal(*this, ids, pecFaceNormals, "PEC");
+        AddFlatFaceNormal(*this, PECWall, ids);
     if (first)
         KeepWallCorners(*this, PECWall, ids);
 }
@@ -283,7 +322,7 @@ void Modeler::GeneratePECElement(std::vector<int>& ids)
 void Modeler::GenerateSPECElement(std::vector<int>& ids)
 {
     bool const first = CollectWallFace(*this, SPECWall, ids);
-    AddFlatFaceNormal(*this, ids, specFaceNormals, "SPEC");
+    AddFlatFaceNormal(*this, SPECWall, ids);
     if (first)
         KeepWallCorners(*this, SPECWall, ids);
 }
@@ -291,7 +330,7 @@ void Modeler::GenerateSPECElement(std::vector<int>& ids)
 void Modeler::GeneratePMCElement(std::vector<int>& ids)
 {
     bool const first = CollectWallFace(*this, PMCWall, ids);
-    AddFlatFaceNormal(*this, ids, pmcFaceNormals, "PMC");
+    AddFlatFaceNormal(*this, PMCWall, ids);
     if (first)
         KeepWallCorners(*this, PMCWall, ids);
 }
@@ -299,7 +338,7 @@ void Modeler::GeneratePMCElement(std::vector<int>& ids)
 void Modeler::GenerateTEPMCElement(std::vector<int>& ids)
 {
     bool const first = CollectWallFace(*this, TEPMCWall, ids);
-    AddFlatFaceNormal(*this, ids, tepmcFaceNormals, "TEPMC");
+    AddFlatFaceNormal(*this, TEPMCWall, ids);
     if (first)
         KeepWallCorners(*this, TEPMCWall, ids);
 }
@@ -343,6 +382,7 @@ void Modeler::GenerateQPECElement(std::vector<int>& ids)
     FetchNodes(nodeIds, 6, "PEC", nodes);
     Matrix<double> dxi, deta;
     SurfDerivativesInNodes_2ndQ(dxi, deta);
+    Corners const face = Turned(Corners{{ids[0], ids[1], ids[2]}});
     for (unsigned j = 0; j < 6; ++j)
     {
         std::vector<double> r = CurvedFaceNormalAt(dxi, deta, nodes, j);
@@ -359,26 +399,12 @@ void Modeler::GenerateQPECElement(std::vector<int>& ids)
             for (int d = 0; d < 3; ++d)
                 r[d] /= length;
         }
-        pecFaceNormals[static_cast<unsigned>(nodeIds[j])].push_back(r);
+        AddNormalAtNode(*this, PECWall, face, static_cast<unsigned>(nodeIds[j]), r);
     }
 }
 
 namespace
 {
-
-typedef std::array<int, 3> Corners;
-
-// A triangle turned so that its smallest id comes first; the turning sense is kept.
-Corners Turned(Corners const& c)
-{
-    int first = 0;
-    if (c[1] < c[first])
-        first = 1;
-    if (c[2] < c[first])
-        first = 2;
-    Corners t = {{c[first], c[(first + 1) % 3], c[(first + 2) % 3]}};
-    return t;
-}
 
 struct CornersHash
 {
@@ -502,21 +528,87 @@ void CheckOrientation(std::vector<Corners> const& given, char const* kind)
 void Modeler::CheckWallOrientation()
 {
     for (int kind = 0; kind < 4; ++kind)
+    {
+        if (wallFaceCorners[kind].size() == wallFacesChecked[kind])
+            continue;
         CheckOrientation(wallFaceCorners[kind], wallKindNames[kind]);
-    for (int kind = 0; kind < 4; ++kind)
-        std::vector<std::array<int, 3> >().swap(wallFaceCorners[kind]);
+        wallFacesChecked[kind] = wallFaceCorners[kind].size();
+    }
 }
+
+namespace
+{
+
+// The nodes whose frames a build start rebuilds: those that got a wall face since the last build
+// start and, for every contact record that holds one of them, both its nodes, since the partner
+// takes the dependent node's conductor normals and the dependent node takes the partner's frame.
+std::set<unsigned> NodesToRebuild(Modeler const& modeler)
+{
+    std::set<unsigned> nodes(modeler.wallNodesChanged);
+    bool grown = !nodes.empty();
+    while (grown)
+    {
+        grown = false;
+        for (std::map<unsigned, Modeler::ContactPairData>::const_iterator it = modeler.contactPairs.begin();
+             it != modeler.contactPairs.end(); ++it)
+        {
+            bool const own = nodes.count(it->first) > 0;
+            bool const partner = nodes.count(it->second.partnerId) > 0;
+            if (own == partner)
+                continue;
+            nodes.insert(it->first);
+            nodes.insert(it->second.partnerId);
+            grown = true;
+        }
+    }
+    return nodes;
+}
+
+} // namespace
 
 void Modeler::SetNormals()
 {
     CheckWallOrientation();
-    AddContactPECNormals();
-    SettingPECNormals();
-    SettingSPECNormals();
-    ForcePECNormalsInContact();
-    SettingPMCNormals();
-    SettingTEPMCNormals();
-    OrtogonalizeContactNormals();
+
+    // The frames are set from lists that hold only the nodes to rebuild, each with the normals of all
+    // its faces in force; the kept lists are put back afterwards. A frame is a function of all the
+    // faces at its node, so a face read again, or given again for a later build, changes nothing,
+    // and a new face rebuilds the frames of its nodes as if every face had come before the first
+    // build start.
+    std::set<unsigned> const nodes = NodesToRebuild(*this);
+    FaceNormalMap* const lists[4] = {&pecFaceNormals, &specFaceNormals, &pmcFaceNormals, &tepmcFaceNormals};
+    FaceNormalMap kept[4];
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        kept[kind].swap(*lists[kind]);
+        for (std::set<unsigned>::const_iterator node = nodes.begin(); node != nodes.end(); ++node)
+        {
+            FaceNormalMap::const_iterator found = kept[kind].find(*node);
+            if (found != kept[kind].end())
+                lists[kind]->emplace_hint(lists[kind]->end(), *node, found->second);
+        }
+    }
+    for (std::set<unsigned>::const_iterator node = nodes.begin(); node != nodes.end(); ++node)
+        nodalNormals.erase(*node);
+    try
+    {
+        AddContactPECNormals();
+        SettingPECNormals();
+        SettingSPECNormals();
+        ForcePECNormalsInContact();
+        SettingPMCNormals();
+        SettingTEPMCNormals();
+        OrtogonalizeContactNormals();
+    }
+    catch (...)
+    {
+        for (int kind = 0; kind < 4; ++kind)
+            lists[kind]->swap(kept[kind]);
+        throw;
+    }
+    for (int kind = 0; kind < 4; ++kind)
+        lists[kind]->swap(kept[kind]);
+    wallNodesChanged.clear();
     MarkWallFacesApplied();
 }
 

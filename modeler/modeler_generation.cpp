@@ -332,7 +332,6 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
-    CheckPortPlane(propertyId, ids, nodes, operation);
     RecordBuildElement(RWPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
@@ -340,6 +339,8 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     Vector<int>& equationIds = ElementEquationIds(*this, *element);
     Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
     Vector<std::complex<double> >& f = ElementVector(*this, *element);
+    // The element has read and checked the port data; the face is checked against them.
+    RecordPortFace(propertyId, *properties, ids, nodes, false, false, operation);
     TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 
@@ -350,7 +351,6 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     std::vector<boost::shared_ptr<Node> > nodes;
     CollectElementNodes(*this, ids, false, operation, nodeIds, nodes);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
-    CheckPortPlane(propertyId, ids, nodes, operation);
     RecordBuildElement(CoaxPortKind, ids, 3, 0.0, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
@@ -358,6 +358,8 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     Vector<int>& equationIds = ElementEquationIds(*this, *element);
     Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
     Vector<std::complex<double> >& f = ElementVector(*this, *element);
+    // The element has read and checked the port data; the face is checked against them.
+    RecordPortFace(propertyId, *properties, ids, nodes, true, false, operation);
     TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 

@@ -23,6 +23,18 @@ namespace
 char const* const faceKeywords[] = {nullptr, nullptr, "FF",   "GRC", "RWP", "COP",  "PRWP",
                                     "PCOP",  nullptr, "PSIE", "PEC", "SPEC", "PMC", "TEPMC"};
 
+// The range of the index of tetrahedra around nodes (`start`, by node index) that lists those
+// around the node `id`; empty for a node that no tetrahedron uses.
+void TetrahedraAround(std::vector<std::size_t> const& start, int id, std::size_t& from, std::size_t& to)
+{
+    from = to = 0;
+    if (id >= 0 && static_cast<std::size_t>(id) + 1 < start.size())
+    {
+        from = start[static_cast<std::size_t>(id)];
+        to = start[static_cast<std::size_t>(id) + 1];
+    }
+}
+
 } // namespace
 
 void Modeler::ForgetMeshTetrahedra()
@@ -32,6 +44,24 @@ void Modeler::ForgetMeshTetrahedra()
     std::vector<unsigned>().swap(meshTetrahedraOfNode);
 }
 
+void Modeler::IndexTetrahedraByNode(std::vector<int> const& corners, std::vector<std::size_t>& start,
+                                     std::vector<unsigned>& ofNode)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        largest = std::max(largest, corners[i]);
+    // By counting then filling.
+    start.assign(static_cast<std::size_t>(largest) + 2, 0);
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        ++start[static_cast<std::size_t>(corners[i]) + 1];
+    for (std::size_t n = 1; n < start.size(); ++n)
+        start[n] += start[n - 1];
+    ofNode.resize(corners.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        ofNode[next[static_cast<std::size_t>(corners[i])]++] = static_cast<unsigned>(i / 4);
+}
+
 void Modeler::CheckFacesOfMesh()
 {
     ForgetMeshTetrahedra();
@@ -39,29 +69,13 @@ void Modeler::CheckFacesOfMesh()
     // elements has nothing to check against.
     if (curvedElements)
         return;
-    int largest = 0;
     buildElements.ForEach([&](ElementKey const& key, StatementPlace const&) {
-        if (key.kind != VolumeKind)
-            return;
-        for (int i = 0; i < 4; ++i)
-        {
-            meshTetrahedra.push_back(key.corners[i]);
-            largest = std::max(largest, key.corners[i]);
-        }
+        if (key.kind == VolumeKind)
+            meshTetrahedra.insert(meshTetrahedra.end(), key.corners, key.corners + 4);
     });
     if (meshTetrahedra.empty())
         return;
-
-    // The tetrahedra around each node, by counting then filling.
-    meshNodeStart.assign(static_cast<std::size_t>(largest) + 2, 0);
-    for (std::size_t i = 0; i < meshTetrahedra.size(); ++i)
-        ++meshNodeStart[static_cast<std::size_t>(meshTetrahedra[i]) + 1];
-    for (std::size_t n = 1; n < meshNodeStart.size(); ++n)
-        meshNodeStart[n] += meshNodeStart[n - 1];
-    meshTetrahedraOfNode.resize(meshTetrahedra.size());
-    std::vector<std::size_t> next(meshNodeStart.begin(), meshNodeStart.end() - 1);
-    for (std::size_t i = 0; i < meshTetrahedra.size(); ++i)
-        meshTetrahedraOfNode[next[static_cast<std::size_t>(meshTetrahedra[i])]++] = static_cast<unsigned>(i / 4);
+    IndexTetrahedraByNode(meshTetrahedra, meshNodeStart, meshTetrahedraOfNode);
 
     // CheckFaceOfMesh passes over the kinds that are no faces.
     buildElements.ForEach(
@@ -70,29 +84,30 @@ void Modeler::CheckFacesOfMesh()
         CheckFaceOfMesh(it->first.kind, it->first.corners, it->second);
 }
 
+unsigned Modeler::MeshTetrahedraWithFace(int const* corners) const
+{
+    if (meshTetrahedra.empty())
+        return 0;
+    // The tetrahedra around the face's first corner that hold the other two.
+    std::size_t from, to;
+    TetrahedraAround(meshNodeStart, corners[0], from, to);
+    unsigned count = 0;
+    for (std::size_t t = from; t < to; ++t)
+    {
+        int const* tet = &meshTetrahedra[4 * static_cast<std::size_t>(meshTetrahedraOfNode[t])];
+        if (std::count(tet, tet + 4, corners[1]) && std::count(tet, tet + 4, corners[2]))
+            ++count;
+    }
+    return count;
+}
+
 void Modeler::CheckFaceOfMesh(int kind, int const* corners, StatementPlace const& place) const
 {
     if (meshTetrahedra.empty() || kind < 0 ||
         kind >= static_cast<int>(sizeof faceKeywords / sizeof faceKeywords[0]) || !faceKeywords[kind])
         return;
-    std::size_t const nodes = meshNodeStart.size() - 1;
-    auto around = [&](int id, std::size_t& from, std::size_t& to) {
-        from = to = 0;
-        if (id >= 0 && static_cast<std::size_t>(id) < nodes)
-        {
-            from = meshNodeStart[static_cast<std::size_t>(id)];
-            to = meshNodeStart[static_cast<std::size_t>(id) + 1];
-        }
-    };
-    // A face of the mesh is a face of a tetrahedron around its first corner that holds the other two.
-    std::size_t from, to;
-    around(corners[0], from, to);
-    for (std::size_t t = from; t < to; ++t)
-    {
-        int const* tet = &meshTetrahedra[4 * static_cast<std::size_t>(meshTetrahedraOfNode[t])];
-        if (std::count(tet, tet + 4, corners[1]) && std::count(tet, tet + 4, corners[2]))
-            return;
-    }
+    if (MeshTetrahedraWithFace(corners) > 0)
+        return;
 
     std::ostringstream message;
     message << faceKeywords[kind];
@@ -103,7 +118,8 @@ void Modeler::CheckFaceOfMesh(int kind, int const* corners, StatementPlace const
     int lonely = 0;
     for (int i = 0; i < 3 && !lonely; ++i)
     {
-        around(corners[i], from, to);
+        std::size_t from, to;
+        TetrahedraAround(meshNodeStart, corners[i], from, to);
         if (from == to)
             lonely = corners[i];
     }

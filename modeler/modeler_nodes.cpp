@@ -264,10 +264,13 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
     }
     for (int i = 0; i < 10; ++i)
         NodeOfId(v[i], "VEQ");
-    unsigned short propertyId = static_cast<unsigned short>(v[10]);
-    for (int i = 0; i < 4; ++i)
-        nodePropertyIds[static_cast<unsigned>(v[i])] = propertyId;
-    RecordTetrahedronCorners(v.data());
+    if (v[10] < 0)
+    {
+        std::ostringstream message;
+        message << StatementName("VEQ") << ": the property id " << v[10] << " is negative";
+        throw std::invalid_argument(message.str());
+    }
+    ContactProperties(v.data(), static_cast<unsigned>(v[10]));
     static int const pairs[6][3] = {{0, 1, 4}, {0, 2, 6}, {0, 3, 7}, {1, 2, 5}, {1, 3, 8}, {2, 3, 9}};
     for (int e = 0; e < 6; ++e)
     {
@@ -284,7 +287,9 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
 void Modeler::ContactProperties(int* ids, unsigned propertyId)
 {
     for (int i = 0; i < 4; ++i)
-        nodePropertyIds[static_cast<unsigned>(ids[i])] = static_cast<unsigned short>(propertyId);
+        NodeOfId(ids[i], "VE");
+    contactTetrahedra.insert(contactTetrahedra.end(), ids, ids + 4);
+    contactTetrahedronProperties.push_back(propertyId);
     RecordTetrahedronCorners(ids);
 }
 

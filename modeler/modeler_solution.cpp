@@ -329,6 +329,7 @@ void Modeler::SolveProblem()
     // Tetrahedra that no stage read before the build start (no "CreateHONodes" stage) are known now.
     WarnUntiedCoincidentCorners();
     CheckFacesOfMesh();
+    CheckPortFaces();
     SolveLinearSystem();
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;

@@ -217,7 +217,8 @@ void Modeler::WarnUntiedCoincidentCorners()
                 if (entry.size() != 3 + faceNodes)
                     continue;
                 std::array<unsigned, 3> g = {{groupOfId(entry[0]), groupOfId(entry[1]), groupOfId(entry[2])}};
-                if (!g[0] || !g[1] || !g[2] || (!splitGroup[g[0] - 1] && !splitGroup[g[1] - 1] && !splitGroup[g[2] - 1]))
+                if (!g[0] || !g[1] || !g[2] ||
+                    (!splitGroup[g[0] - 1] && !splitGroup[g[1] - 1] && !splitGroup[g[2] - 1]))
                     continue;
                 std::array<unsigned, 3> sorted = g;
                 std::sort(sorted.begin(), sorted.end());
@@ -282,7 +283,7 @@ void Modeler::WarnUntiedCoincidentCorners()
 
     // A conducting sheet of no thickness: each side bounded by its own wall faces, which lie over
     // one another. The wall faces that hold a node of an untied pair (as a corner, or among the
-    // high-order nodes of the face), from the walls in force since the last build start and those
+    // high-order nodes of the face), from the walls in force (those build starts applied) and those
     // collected for the next one.
     std::unordered_map<unsigned, std::vector<std::array<int, 3> > > wallsAt;
     for (std::size_t p = 0; p < untied.size(); ++p)

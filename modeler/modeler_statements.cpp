@@ -2,14 +2,15 @@
 //
 // The driver tells the modeler where the statement it runs was written, so that a refusal can name
 // it. An element or face given twice over the same corners within one build would be added twice
-// to the system, to a port's projection sums or to a region's integrals, and a wall face given by
-// two statements between two build starts would weigh twice in the normals of its nodes: both are
-// refused, naming both statements. A build is one frequency's system: its elements, the
-// measurements after its solve and its integrals. Every wall face statement is collected for the
-// next build start, which applies what was collected since the last one; a face collected after the
-// build start that set the wall frames waits for the next build start, and a solve while it waits
-// is refused. A statement read again by a later stage (the same script and line) is the same
-// statement: it is collected again, as every reading of a script appends its faces.
+// to the system, to a port's projection sums or to a region's integrals: refused, naming both
+// statements. A wall face given by two statements between two build starts counts once, but one of
+// the two is most likely a slip (a face meant to be another): refused as well. A build is one
+// frequency's system: its elements, the measurements after its solve and its integrals. Every wall
+// face statement is collected for the next build start, which applies what was collected since the
+// last one; an applied face stays in force for the rest of the run. A face new to the run collected
+// after the build start that set the wall frames waits for the next build start, and a solve while
+// it waits is refused. A statement read again by a later stage (the same script and line) is the
+// same statement, and a face in force given again is no new face: neither adds to the normals.
 
 #include "modeler/modeler.h"
 
@@ -36,12 +37,6 @@ char const* const kindNames[] = {"volume element",        "current source",     
 bool IsProjection(int kind)
 {
     return kind == Modeler::RWProjectionKind || kind == Modeler::CoaxProjectionKind;
-}
-
-void WriteCorners(std::ostream& out, int const* corners, int count)
-{
-    for (int i = 0; i < count; ++i)
-        out << (i ? ", " : "") << corners[i];
 }
 
 // " at line 3 of guide-1.dat", or "" for no known place.
@@ -165,7 +160,18 @@ std::string Modeler::PlaceText(StatementPlace const& place) const
 
 std::string Modeler::StatementName(char const* keyword) const
 {
-    return keyword + AtPlace(*this, currentStatement);
+    return StatementText(keyword, currentStatement);
+}
+
+std::string Modeler::StatementText(char const* keyword, StatementPlace const& place) const
+{
+    return keyword + AtPlace(*this, place);
+}
+
+void Modeler::WriteCorners(std::ostream& out, int const* corners, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out << (i ? ", " : "") << corners[i];
 }
 
 void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword)
@@ -222,24 +228,23 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
     WallFaceMap::const_iterator found = wallFaces.find(key);
     if (found != wallFaces.end())
     {
-        // A later stage reading the same script again runs the same statement again: it is
-        // collected again, as every reading of a script appends its faces (walls that are all
-        // read as often keep the directions of their nodes' normals).
+        // A later stage reading the same script again runs the same statement again: the face is
+        // collected already and weighs once.
         if (SamePlace(found->second, currentStatement))
             return false;
         std::ostringstream message;
         message << StatementName(keyword) << ": the " << kindNames[kind] << " (";
         WriteCorners(message, corners, 3);
         message << ") was given already" << AtPlace(*this, found->second)
-                << " since the last build start; given twice it would weigh twice in the normals of its nodes, "
-                   "so give each wall face once";
+                << " since the last build start; a face counts once in the normals of its nodes however often it "
+                   "is given, so two statements of one face are most likely a slip: give each wall face once";
         throw std::invalid_argument(message.str());
     }
     wallFaces.emplace(key, currentStatement);
 
-    // A face that the last build start applied (read again after it by the build reading the script
-    // of the volume elements, or given again for the next build) is part of the frames in force;
-    // any other face waits for the next build start.
+    // A face that a build start applied (read again after it by the build reading the script of the
+    // volume elements, or given again for a later build) is part of the frames in force; any other
+    // face waits for the next build start.
     bool const inForce = appliedWallFaces.count(key) > 0;
     if (buildStarted && !inForce && !wallFaceWaiting)
     {
@@ -260,7 +265,7 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
                       << std::endl;
         }
     }
-    return true;
+    return !inForce;
 }
 
 void Modeler::ForgetBuildElements()
@@ -268,17 +273,19 @@ void Modeler::ForgetBuildElements()
     ForgetMeshTetrahedra();
     buildElements.Clear();
     buildProjections.Clear();
-    portPlanes.clear();
+    ForgetPortFaces();
 }
 
 void Modeler::ForgetProjections()
 {
     buildProjections.Clear();
+    projectionFaces.clear();
 }
 
 void Modeler::MarkWallFacesApplied()
 {
-    appliedWallFaces.swap(wallFaces);
+    for (WallFaceMap::const_iterator it = wallFaces.begin(); it != wallFaces.end(); ++it)
+        appliedWallFaces[it->first] = it->second;
     wallFaces.clear();
     wallFaceWaiting = false;
     buildSolved = false;
@@ -301,59 +308,6 @@ void Modeler::CheckNoWallFacesWaiting()
             << " and is not part of the system being solved; wall faces take effect at the build start "
                "(\"ElementsGroup\") after them, so give them before it";
     throw std::runtime_error(message.str());
-}
-
-void Modeler::CheckPortPlane(unsigned propertyId, int const* corners,
-                             std::vector<boost::shared_ptr<Node> > const& nodes, char const* keyword)
-{
-    double p[3][3];
-    for (int c = 0; c < 3; ++c)
-        for (int d = 0; d < 3; ++d)
-            p[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
-    std::map<unsigned, PortPlane>::const_iterator found = portPlanes.find(propertyId);
-    if (found == portPlanes.end())
-    {
-        double const u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-        double const v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-        double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        double const length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        // A face without area spans no plane: the next face of the port sets it.
-        if (!(length > 0.0) || !std::isfinite(length))
-            return;
-        PortPlane plane;
-        for (int d = 0; d < 3; ++d)
-        {
-            plane.point[d] = p[0][d];
-            plane.normal[d] = n[d] / length;
-            plane.corners[d] = corners[d];
-        }
-        plane.place = currentStatement;
-        plane.keyword = keyword;
-        portPlanes.emplace(propertyId, plane);
-        return;
-    }
-
-    PortPlane const& plane = found->second;
-    double const longest = LongestEdge(p, 3);
-    for (int c = 0; c < 3; ++c)
-    {
-        double distance = 0.0;
-        for (int d = 0; d < 3; ++d)
-            distance += (p[c][d] - plane.point[d]) * plane.normal[d];
-        distance = std::fabs(distance);
-        if (!(distance > 1e-6 * longest))
-            continue;
-        std::ostringstream message;
-        message << StatementName(keyword) << ": the corner " << corners[c] << " of the port face (";
-        WriteCorners(message, corners, 3);
-        message << ") with property id " << propertyId << " lies " << distance
-                << " m off the plane of the port's first face (";
-        WriteCorners(message, plane.corners, 3);
-        message << ") given by " << plane.keyword << AtPlace(*this, plane.place)
-                << ", more than 1e-6 times the face's longest edge (" << longest
-                << " m); the faces of one port lie in one plane, so one of these two faces is off it";
-        throw std::invalid_argument(message.str());
-    }
 }
 
 void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,

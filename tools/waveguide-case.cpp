@@ -5,6 +5,7 @@
 //
 // Lengths in metres, frequencies in Hz. Example, the bundled WR-90 section:
 //   waveguide-case examples/wr90/wr90 a=0.02286 b=0.01016 L=0.02 nx=4 ny=2 nz=4 order=3 sweep=8e9:12e9:0.5e9
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -20,7 +21,19 @@ double ParseNumber(const std::string& key, const std::string& text)
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0')
         throw std::invalid_argument("waveguide-case: " + key + " is not a number: " + text);
+    // "inf" and "nan" read as numbers, but no size, count or frequency can be one.
+    if (!std::isfinite(v))
+        throw std::invalid_argument("waveguide-case: " + key + " is not a finite number: " + text);
     return v;
+}
+
+// A cell count or order: a whole number that an int holds.
+int ParseCount(const std::string& key, const std::string& text)
+{
+    const double v = ParseNumber(key, text);
+    if (v != std::floor(v) || std::fabs(v) > 1e9)
+        throw std::invalid_argument("waveguide-case: " + key + " is not a whole number of a sensible size: " + text);
+    return static_cast<int>(v);
 }
 
 } // namespace
@@ -50,10 +63,10 @@ int main(int argc, char** argv)
             if (key == "a") c.a = ParseNumber(key, value);
             else if (key == "b") c.b = ParseNumber(key, value);
             else if (key == "L") c.L = ParseNumber(key, value);
-            else if (key == "nx") c.nx = static_cast<int>(ParseNumber(key, value));
-            else if (key == "ny") c.ny = static_cast<int>(ParseNumber(key, value));
-            else if (key == "nz") c.nz = static_cast<int>(ParseNumber(key, value));
-            else if (key == "order") c.order = static_cast<int>(ParseNumber(key, value));
+            else if (key == "nx") c.nx = ParseCount(key, value);
+            else if (key == "ny") c.ny = ParseCount(key, value);
+            else if (key == "nz") c.nz = ParseCount(key, value);
+            else if (key == "order") c.order = ParseCount(key, value);
             else if (key == "tolerance") c.tolerance = ParseNumber(key, value);
             else if (key == "frequency") {
                 c.sweep = false;

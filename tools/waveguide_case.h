@@ -98,7 +98,7 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
     // A time-harmonic case needs a frequency above zero: at zero the system has no wave part and
     // the program refuses it only after the whole case has been read.
     if (!c.sweep && !(c.frequency > 0 && std::isfinite(c.frequency)))
-        throw std::invalid_argument("waveguide case: the frequency must be above zero");
+        throw std::invalid_argument("waveguide case: the frequency must be a finite number above zero");
     if (c.sweep && !(c.fStart > 0 && c.fStep > 0 && c.fEnd >= c.fStart && std::isfinite(c.fEnd)))
         throw std::invalid_argument("waveguide case: a sweep needs START above zero, END not below START and STEP "
                                     "above zero");

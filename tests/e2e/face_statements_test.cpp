@@ -1,10 +1,14 @@
 // Face statements through the real program: walls given again for a later build and wall scripts
 // read by several stages give the results of the faces they hold; impedances of two properties on
-// one face add up; a port face off its port's plane and a face statement that names no face of the
-// mesh are refused, naming what is wrong.
+// one face add up; ports with rounded coordinates run; a port face off its port's plane or outside
+// its port's rectangle, and a face statement that names no face of the mesh, are refused, naming
+// what is wrong; a port face inside the mesh warns.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,22 +75,26 @@ int Append(const e2e::Scratch& dir, const std::string& script, const std::string
     return static_cast<int>(lines.size());
 }
 
-// The faces of the wall y = b, the build start and everything after it in the main script.
+// The main script's lines before the walls and the build start, its wall faces (all of them, those
+// of the wall y = b, of the walls y = 0 and y = b, of the walls x = 0 and x = a, of the wall x = 0),
+// and the build start with everything after it.
 struct MainScript {
-    std::vector<std::string> Head, Walls, TopWalls, Build;
+    std::vector<std::string> Head, Walls, TopWalls, YWalls, XWalls, LeftWalls, Build;
 };
 
 MainScript SplitMain(const e2e::Scratch& dir, double b)
 {
     MainScript m;
     std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path("guide.dat")));
-    std::vector<double> y; // y of each node, by id - 1
+    std::vector<double> x, y; // coordinates of each node, by id - 1
     bool building = false;
     for (const std::string& line : lines) {
         int id;
         double px, py, pz;
-        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &px, &py, &pz) == 4)
+        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &px, &py, &pz) == 4) {
+            x.push_back(px);
             y.push_back(py);
+        }
         int f[3];
         building = building || line.rfind("ElementsGroup", 0) == 0;
         if (building) {
@@ -95,6 +103,10 @@ MainScript SplitMain(const e2e::Scratch& dir, double b)
             m.Walls.push_back(line);
             if (y[f[0] - 1] == b && y[f[1] - 1] == b && y[f[2] - 1] == b)
                 m.TopWalls.push_back(line);
+            const bool side = x[f[0] - 1] == x[f[1] - 1] && x[f[1] - 1] == x[f[2] - 1];
+            (side ? m.XWalls : m.YWalls).push_back(line);
+            if (side && x[f[0] - 1] == 0.0)
+                m.LeftWalls.push_back(line);
         } else {
             m.Head.push_back(line);
         }
@@ -110,11 +122,10 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 } // namespace
 
-// Face lists hold every wall statement run since the last build start, and the build start applies
-// them. A first build without the wall y = b, then every wall statement again for a second build:
-// the second build is the whole guide's. Only the wall y = b again: its normals replace the frames
-// of its nodes, the edge nodes included. Faces given for the next build after a build's solve are
-// no mistake to warn of.
+// Walls stay in force for the run. A first build without the wall y = b, then for a second build
+// every wall statement again, or only the wall y = b: either way the second build is the whole
+// guide's, the nodes the new wall shares with the walls in force (the edges) included. Faces given
+// for the next build after a build's solve are no mistake to warn of.
 TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
 {
     const tirvo_tools::WaveguideCase c = Wr90();
@@ -128,8 +139,7 @@ TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
     struct Case {
         const char* Name;
         bool AllWalls;
-        double SecondDb; // 0: the single build's block exactly
-    } const cases[] = {{"every wall again", true, 0.0}, {"only the missing wall", false, -34.47}};
+    } const cases[] = {{"every wall again", true}, {"only the missing wall", false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         e2e::Scratch dir;
@@ -146,10 +156,7 @@ TEST(FaceStatements, WallsGivenAgainCountAtTheNextBuildStart)
         EXPECT_EQ("", r.Err);
         const std::vector<std::string> blocks = SBlocks(r.Out);
         ASSERT_EQ(2u, blocks.size()) << r.Out;
-        if (k.SecondDb == 0.0)
-            EXPECT_EQ(SBlocks(single.Out)[0], blocks[1]);
-        else
-            EXPECT_NEAR(k.SecondDb, ReflectionDb(blocks[1]), 0.01) << blocks[1];
+        EXPECT_EQ(SBlocks(single.Out)[0], blocks[1]);
     }
 }
 
@@ -177,6 +184,79 @@ TEST(FaceStatements, WallsReadByTwoStagesBeforeTheBuild)
     ASSERT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("", r.Err);
     EXPECT_EQ(SBlocks(single.Out), SBlocks(r.Out));
+}
+
+// A wall statement read again weighs once: however often a stage reads it, and whether some walls
+// are given again for a later build, every wall face counts once in the frames of its nodes. Each
+// run gives the solution (to the last bit), the report files and the S-parameters of the same
+// builds with every wall read once, before the first build start.
+TEST(FaceStatements, WallsReadAgainWeighOnce)
+{
+    // The second build's lines, at 11 GHz.
+    const std::vector<std::string> secondBuild = {"ProblemFrequency = 69115038378.97535;", "ElementsGroup = Guide;",
+                                                  "ProblemType = Build;", "ProblemType = Project;"};
+    struct Case {
+        const char* Name;
+        bool Sweep;          // a sweep over three frequencies, else one build at 10 GHz
+        bool SecondBuild;    // a second build at 11 GHz after the first
+        bool SideWallsInVolumeScript; // the walls x = 0 and x = a at the end of the volume script
+        bool FindSing2L;     // a "FindSing2L" stage after "CreateHONodes"
+        int GivenAgain;      // walls given again for the second build: 0 none, 1 y = 0 and y = b, 2 x = 0
+    } const cases[] = {
+        {"side walls read by every sweep step, the others given again for a second build", true, true, true, false, 1},
+        {"side walls read by CreateHONodes, FindSing2L and Build", false, false, true, true, 0},
+        {"the wall x = 0 alone given again for a second build", true, true, false, false, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        tirvo_tools::WaveguideCase c = Wr90(2, 2);
+        c.L = 0.01;
+        c.sweep = k.Sweep;
+        c.fStart = 8e9;
+        c.fEnd = 12e9;
+        c.fStep = 2e9;
+        e2e::Scratch once, dir;
+        for (const e2e::Scratch* d : {&once, &dir}) {
+            tirvo_tools::WriteWaveguideCase(d->Path("guide"), c);
+            const MainScript m = SplitMain(*d, c.b);
+            std::vector<std::string> head;
+            for (const std::string& line : m.Head) {
+                head.push_back(line);
+                if (line == "ProblemType = CreateHONodes;" && k.FindSing2L)
+                    head.push_back("ProblemType = FindSing2L;");
+            }
+            // The solution of the last solve, written to the last bit.
+            std::vector<std::string> build = std::vector<std::string>{"ProblemType = FSWRIF;"} + m.Build;
+            if (k.SecondBuild)
+                build = build + secondBuild;
+            if (d == &once) {
+                d->Write("guide.dat", Join(head + m.Walls + build));
+                continue;
+            }
+            const std::vector<std::string> again =
+                k.GivenAgain == 1 ? m.YWalls : (k.GivenAgain == 2 ? m.LeftWalls : std::vector<std::string>());
+            std::vector<std::string> main = head + (k.SideWallsInVolumeScript ? m.YWalls : m.Walls) + build;
+            if (k.SecondBuild)
+                main.insert(main.end() - static_cast<std::ptrdiff_t>(secondBuild.size()), again.begin(), again.end());
+            d->Write("guide.dat", Join(main));
+            if (k.SideWallsInVolumeScript)
+                d->Write("guide-1.dat", e2e::ReadFile(d->Path("guide-1.dat")) + Join(m.XWalls));
+        }
+        const e2e::RunResult expected = e2e::RunTirvo(once, "guide");
+        ASSERT_EQ(0, expected.Status) << expected.Err;
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        EXPECT_EQ(SBlocks(expected.Out), SBlocks(r.Out));
+        EXPECT_EQ((k.Sweep ? 3u : 1u) + (k.SecondBuild ? 1u : 0u), SBlocks(r.Out).size());
+        const std::string solution = e2e::ReadFile(once.Path("vector_Xo.dat"));
+        ASSERT_FALSE(solution.empty());
+        EXPECT_TRUE(solution == e2e::ReadFile(dir.Path("vector_Xo.dat"))) << "the solutions differ";
+        if (k.Sweep) {
+            EXPECT_EQ(e2e::ReadFile(once.Path("S11.dat")), e2e::ReadFile(dir.Path("S11.dat")));
+            EXPECT_EQ(e2e::ReadFile(once.Path("S12.dat")), e2e::ReadFile(dir.Path("S12.dat")));
+        }
+    }
 }
 
 // The boundary term of an impedance face is linear in its gamma: two properties on one face give
@@ -228,37 +308,6 @@ TEST(FaceStatements, ImpedancesOfTwoPropertiesOnOneFaceAddUp)
     EXPECT_NEAR(0.1396, std::strtod(block.c_str() + block.find("dB) ") + 4, nullptr), 0.003) << block;
 }
 
-// A port's mode lives on one plane: a port face or projection face of the port's property id whose
-// corner lies off the plane of the port's first face is refused, naming both statements. Node 11
-// lies at the far end of the guide (z = L), the port of property id 2 at z = 0.
-TEST(FaceStatements, APortFaceOffThePlaneOfItsPortIsRefused)
-{
-    struct Case {
-        const char* Name;
-        const char* Script;
-        const char* Statement;
-        const char* Named;
-    } const cases[] = {
-        {"a port face", "guide-2.dat", "RWP(1, 2, 11, 2);", "RWP at "},
-        {"a projection face", "guide-5.dat", "PRWP(1, 2, 11, 2);", "PRWP at "},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.Name);
-        e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(1));
-        const std::string firstFace = Lines(e2e::ReadFile(dir.Path("guide-2.dat"))).at(1);
-        ASSERT_EQ(0u, firstFace.find("RWP(")) << firstFace;
-        const std::string corners = firstFace.substr(4, firstFace.rfind(',') - 4);
-        const int line = Append(dir, k.Script, k.Statement);
-        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
-        e2e::ExpectRefused(r, std::string(k.Named) + Place(line, k.Script) +
-                                  ": the corner 11 of the port face (1, 2, 11) with property id 2 lies 0.01 m off the "
-                                  "plane of the port's first face (" +
-                                  corners + ") given by RWP at " + Place(2, "guide-2.dat"));
-        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
-    }
-}
-
 // Adds a face statement to the case: into the main script before its build start, else at the end
 // of a companion script.
 void AddFaceStatement(const e2e::Scratch& dir, const std::string& script, const std::string& statement)
@@ -270,6 +319,279 @@ void AddFaceStatement(const e2e::Scratch& dir, const std::string& script, const 
     } else {
         Append(dir, script, statement);
     }
+}
+
+// The moduli |S| of the lines of a block (port 0 first).
+std::vector<double> Moduli(const std::string& block)
+{
+    std::vector<double> moduli;
+    for (std::size_t at = block.find("dB) "); at != std::string::npos; at = block.find("dB) ", at + 1))
+        moduli.push_back(std::strtod(block.c_str() + at + 4, nullptr));
+    return moduli;
+}
+
+struct Point {
+    double X, Y, Z;
+};
+
+// Rewrites the positions of a case that WriteWaveguideCase wrote: every node of the main script, and
+// r0, P2 and P3 of every port's data, go through `move` and are written by `write`.
+void MoveCase(const e2e::Scratch& dir, const std::function<Point(const Point&)>& move,
+              const std::function<std::string(double)>& write)
+{
+    std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path("guide.dat")));
+    struct Port {
+        int Number = 0;
+        Point R0{}, P2{}, P3{};
+        std::size_t Lines[3] = {0, 0, 0};
+    };
+    std::map<int, Port> ports;
+    auto text = [&](const Point& p) { return write(p.X) + ", " + write(p.Y) + ", " + write(p.Z); };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const char* line = lines[i].c_str();
+        int id, number;
+        Point p, q;
+        if (std::sscanf(line, "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4) {
+            lines[i] = "No[" + std::to_string(id) + "] = P(" + text(move(p)) + ");";
+        } else if (std::sscanf(line, "PROPERTIES[%d].COMPLEX_IBC = [%d, %lf];", &id, &number, &p.X) == 3) {
+            ports[id].Number = number;
+            ports[id].R0.X = p.X;
+            ports[id].Lines[0] = i;
+        } else if (std::sscanf(line, "PROPERTIES[%d].COMPLEX_IBC_2o = [%lf, %lf];", &id, &p.Y, &p.Z) == 3) {
+            ports[id].R0.Y = p.Y;
+            ports[id].R0.Z = p.Z;
+            ports[id].Lines[1] = i;
+        } else if (std::sscanf(line, "PROPERTIES[%d].COMPLEX_NEUMANN_FLOW = [%lf, %lf, %lf, %lf, %lf, %lf];", &id, &p.X,
+                               &p.Y, &p.Z, &q.X, &q.Y, &q.Z) == 7) {
+            ports[id].P2 = p;
+            ports[id].P3 = q;
+            ports[id].Lines[2] = i;
+        }
+    }
+    ASSERT_EQ(2u, ports.size());
+    for (const auto& entry : ports) {
+        const std::string name = "PROPERTIES[" + std::to_string(entry.first) + "].";
+        const Port& port = entry.second;
+        const Point r0 = move(port.R0);
+        lines[port.Lines[0]] = name + "COMPLEX_IBC = [" + std::to_string(port.Number) + ", " + write(r0.X) + "];";
+        lines[port.Lines[1]] = name + "COMPLEX_IBC_2o = [" + write(r0.Y) + ", " + write(r0.Z) + "];";
+        lines[port.Lines[2]] = name + "COMPLEX_NEUMANN_FLOW = [" + text(move(port.P2)) + ", " + text(move(port.P3)) + "];";
+    }
+    dir.Write("guide.dat", Join(lines));
+}
+
+// Turns a point by `degrees` about the axis (1, 2, 3) through the origin, then shifts it by `shift`
+// along every axis.
+Point Turned(const Point& p, double degrees, double shift)
+{
+    const double n = std::sqrt(14.0), k[3] = {1.0 / n, 2.0 / n, 3.0 / n};
+    const double angle = degrees * 3.141592653589793 / 180.0, c = std::cos(angle), s = std::sin(angle);
+    const double v[3] = {p.X, p.Y, p.Z};
+    const double along = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    const double cross[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+    double out[3];
+    for (int d = 0; d < 3; ++d)
+        out[d] = v[d] * c + cross[d] * s + k[d] * along * (1.0 - c) + shift;
+    return {out[0], out[1], out[2]};
+}
+
+std::string Decimals(double v, int count)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", count, v);
+    return text;
+}
+
+// A WR-90 guide turned 30 degrees about a skew axis, its coordinates and port data rounded as a
+// mesher or a script writes them, runs and gives the S of the guide as it was: rounding moves |S|
+// by what the moved nodes make of it (order 1, 4 x 2 x 4 cells). Neither the port faces' plane nor their port's
+// rectangle may take the rounding for a mistake. Six decimals and six significant digits 3 m away
+// move the nodes of this 5 mm mesh by up to 1e-6 and 1e-5 of their size: |S| moves by 2.5e-5 and
+// 5e-4.
+TEST(FaceStatements, PortsWithRoundedCoordinatesRun)
+{
+    tirvo_tools::WaveguideCase c;
+    c.order = 1;
+    e2e::Scratch straightDir;
+    tirvo_tools::WriteWaveguideCase(straightDir.Path("guide"), c);
+    const e2e::RunResult straight = e2e::RunTirvo(straightDir, "guide");
+    ASSERT_EQ(0, straight.Status) << straight.Err;
+    ASSERT_EQ(1u, SBlocks(straight.Out).size()) << straight.Out;
+    const std::vector<double> expected = Moduli(SBlocks(straight.Out)[0]);
+    ASSERT_EQ(2u, expected.size());
+
+    struct Case {
+        const char* Name;
+        double Shift; // m, along every axis
+        std::function<std::string(double)> Write;
+        double Moved; // what the rounding of the mesh may move |S| by, about five times what it does
+    } const cases[] = {
+        {"8 decimals", 0.0, [](double v) { return Decimals(v, 8); }, 1e-6},
+        {"7 decimals", 0.0, [](double v) { return Decimals(v, 7); }, 2e-5},
+        {"6 decimals", 0.0, [](double v) { return Decimals(v, 6); }, 1e-4},
+        {"single precision 0.5 m from the origin", 0.5,
+         [](double v) { return tirvo_tools::CaseNumber(static_cast<float>(v)); }, 5e-6},
+        {"6 significant digits 3 m from the origin", 3.0,
+         [](double v) {
+             char text[64];
+             std::snprintf(text, sizeof text, "%.6g", v);
+             return std::string(text);
+         },
+         2e-3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        MoveCase(dir, [&](const Point& p) { return Turned(p, 30.0, k.Shift); }, k.Write);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        ASSERT_EQ(1u, SBlocks(r.Out).size()) << r.Out;
+        const std::vector<double> moduli = Moduli(SBlocks(r.Out)[0]);
+        ASSERT_EQ(2u, moduli.size());
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_NEAR(expected[i], moduli[i], k.Moved) << SBlocks(r.Out)[0];
+    }
+}
+
+// A port's mode lives on one plane: the faces of a port's property id, its projection faces with
+// them, lie in one plane within what rounding of the coordinates allows, 12 times the larger of
+// 1e-4 of the port's size and 5e-6 of its largest coordinate (3.0019e-5 m for this WR-90 port of
+// 2 x 2 cells). Node 5, the middle of port 0 at z = 0, is moved across the plane by a little more
+// and a little less than that, to either side; node 14 lies at the far end of the guide (z = L), so
+// that the face (1, 2, 14) is a face of the mesh far off the port. A face off the plane is refused
+// when the port is complete, naming the two faces farthest apart across the plane.
+TEST(FaceStatements, APortFaceOffThePlaneOfItsPortIsRefused)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 2;
+    c.ny = 2;
+    c.nz = 1;
+    c.L = 0.01;
+    const double allowance = 12.0 * 1e-4 * std::sqrt(c.a * c.a + c.b * c.b);
+    struct Case {
+        const char* Name;
+        double Z;              // of node 5
+        const char* Script;    // and the statement added, if any
+        const char* Statement;
+        std::string Named;     // after the statement's place; "" when the case runs
+    } const cases[] = {
+        {"the middle node just beyond the allowance", 1.02 * allowance, nullptr, nullptr,
+         ": the corners 5 and 1 of the port face (1, 2, 5) with property id 2 lie 3.06"},
+        {"the middle node just beyond the allowance on the other side", -1.02 * allowance, nullptr, nullptr,
+         ": the corners 5 and 1 of the port face (1, 2, 5) with property id 2 lie 3.06"},
+        {"the middle node just within the allowance", 0.98 * allowance, nullptr, nullptr, ""},
+        {"the middle node just within the allowance on the other side", -0.98 * allowance, nullptr, nullptr, ""},
+        {"a port face far off", 0.0, "guide-2.dat", "RWP(1, 2, 14, 2);",
+         ": the corner 14 of the port face (1, 2, 14) with property id 2 and the corner "},
+        {"a projection face far off", 0.0, "guide-5.dat", "PRWP(1, 2, 14, 2);",
+         ": the corner 14 of the port face (1, 2, 14) with property id 2 and the corner "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        const std::string middle = "No[5] = P(" + tirvo_tools::CaseNumber(c.a / 2) + ", " +
+                                   tirvo_tools::CaseNumber(c.b / 2) + ", ";
+        const std::size_t at = main.find(middle + "0.0);");
+        ASSERT_NE(std::string::npos, at) << main;
+        dir.Write("guide.dat", main.substr(0, at) + middle + (k.Z < 0 ? "-" : "") +
+                                   tirvo_tools::CaseNumber(std::fabs(k.Z)) + main.substr(main.find(')', at)));
+        std::string statement = "RWP at " + Place(2, "guide-2.dat");
+        if (k.Statement)
+            statement = std::string(k.Statement).substr(0, std::string(k.Statement).find('(')) + " at " +
+                        Place(Append(dir, k.Script, k.Statement), k.Script);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            continue;
+        }
+        e2e::ExpectRefused(r, statement + k.Named);
+        EXPECT_NE(std::string::npos, r.Err.find(" m that rounding of the coordinates allows (12 times the larger of "
+                                                "1e-4 of the port's size, "))
+            << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find("; the faces of one port lie in one plane, so ")) << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+}
+
+// The port data give the port's cross-section, the rectangle r0, P2, P3: a corner of a port or
+// projection face outside it is refused as the face comes, naming the statement and the property.
+// Data narrower than the guide (P3 at x = 20 mm in the 22.86 mm guide) or shifted by 3 mm across it
+// run to a wrong S otherwise (|S21| 0.91 and 0.83, the energy 0.83 and 0.71, in this lossless guide).
+TEST(FaceStatements, APortFaceOutsideItsPortsRectangleIsRefused)
+{
+    struct Case {
+        const char* Name;
+        const char* Data;     // of property 2, port 0 at z = 0
+        std::string Named;
+    } const cases[] = {
+        {"narrower data", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.0, 0.02, 0.0, 0.0];",
+         "RWP at " + Place(4, "guide-2.dat") +
+             ": the corner 3 of the port face (2, 3, 6) lies outside the port's rectangle given by the data of "
+             "property id 2: 0.00286 m beyond its side through P3 (the corner lies 0.02286 m from r0 along P3 - r0, "
+             "and the width a = |P3 - r0| is 0.02 m), more than the "},
+        {"data shifted across the guide",
+         "PROPERTIES[2].COMPLEX_IBC_2o = [0.0, 0.0];\nPROPERTIES[2].COMPLEX_IBC = [0, 0.003];\n"
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.003, 0.01016, 0.0, 0.02586, 0.0, 0.0];",
+         "RWP at " + Place(2, "guide-2.dat") +
+             ": the corner 1 of the port face (1, 2, 5) lies outside the port's rectangle given by the data of "
+             "property id 2: 0.003 m beyond its side through r0 and P2"},
+        {"data shifted along the field", "PROPERTIES[2].COMPLEX_IBC_2o = [-0.003, 0.0];\n"
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.00716, 0.0, 0.02286, -0.003, 0.0];",
+         "RWP at " + Place(2, "guide-2.dat") +
+             ": the corner 5 of the port face (1, 2, 5) lies outside the port's rectangle given by the data of "
+             "property id 2: 0.003 m beyond its side through P2 (the corner lies 0.01316 m from r0 along P2 - r0, and "
+             "the height b = |P2 - r0| is 0.01016 m), more than the "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+        AddFaceStatement(dir, "guide.dat", k.Data);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, k.Named);
+        EXPECT_NE(std::string::npos, r.Err.find("the port data (r0 in COMPLEX_IBC[1] and COMPLEX_IBC_2o, P2 and P3 in "
+                                                "COMPLEX_NEUMANN_FLOW) give the guide's cross-section"))
+            << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+}
+
+// A port face inside the mesh (two tetrahedra share it) absorbs the wave where it passes: the run
+// warns once per port and run, naming the statement and the property, here over a sweep of two
+// frequencies. The faces of port 0, repeated at z = L/2 as a port 2 of property id 4.
+TEST(FaceStatements, APortFaceInsideTheMeshWarns)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1, true));
+    AddFaceStatement(dir, "guide.dat", "PROPERTIES[4].COMPLEX_IBC = [2, 0.0];\n"
+                                       "PROPERTIES[4].COMPLEX_IBC_2o = [0.0, 0.005];\n"
+                                       "PROPERTIES[4].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.005, 0.02286, 0.0, 0.005];");
+    int first = 0;
+    for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide-2.dat")))) {
+        int f[3];
+        if (line.find(", 2);") == std::string::npos ||
+            std::sscanf(line.c_str(), "RWP(%d, %d, %d,", &f[0], &f[1], &f[2]) != 3)
+            continue;
+        // The node 6 ids further on lies L/2 further along the guide.
+        const int at = Append(dir, "guide-2.dat",
+                              "RWP(" + std::to_string(f[0] + 6) + ", " + std::to_string(f[1] + 6) + ", " +
+                                  std::to_string(f[2] + 6) + ", 4);");
+        first = first ? first : at;
+    }
+    ASSERT_EQ(10, first);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    EXPECT_EQ(0, r.Status) << r.Err;
+    const std::string warning = "Warning! The port face (7, 8, 11) with property id 4 given by RWP at " +
+                                Place(first, "guide-2.dat") + " lies inside the mesh: two tetrahedra of the build "
+                                "share it (4 of the port's 4 faces do).";
+    EXPECT_NE(std::string::npos, r.Err.find(warning)) << r.Err;
+    EXPECT_EQ(r.Err.find("Warning! The port face"), r.Err.rfind("Warning! The port face")) << r.Err;
+    EXPECT_EQ(2u, e2e::ReportRows(dir.Path("S11.dat")).size());
 }
 
 // A face statement names three corners of a face of one tetrahedron. A high-order node among them,

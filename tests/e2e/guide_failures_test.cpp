@@ -105,9 +105,9 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
              std::string ports = e2e::ReadFile(d.Path("guide-5.dat"));
              ports.erase(ports.find(face), face.size()); // the face ends with its line break
              d.Write("guide-5.dat", ports);
-             InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 0;\n" + face);
+             InsertBefore(d, "guide.dat", "CalculateNodal", "ProblemFrequency = 6283185307.17959;\n" + face);
          },
-         {"PRWP: the element with corners ", " would read at 0 Hz (set by \"ProblemFrequency\" at line ",
+         {"PRWP: the element with corners ", " would read at 1e+09 Hz (set by \"ProblemFrequency\" at line ",
           " of guide.dat) the solution solved at 1e+10 Hz (set by \"ProblemFrequency\" at line ",
           " of guide.dat); keep the frequency of the solve until everything that reads its solution has run"},
          false},
@@ -128,11 +128,26 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
          {" would read at 1e+09 Hz (set by \"ProblemFrequency\" at line ",
           " of guide.dat) the solution solved at 1e+10 Hz (set by ", "); keep the frequency of the solve"},
          false},
+        // A frequency not above zero is refused where it is given, before any port reads it.
         {"zero frequency for the port faces", Guide(2, 1, 2, 1),
          [](const e2e::Scratch& d) {
              InsertBefore(d, "guide.dat", "ProblemType = Build;", "ProblemFrequency = 0;\n" + FirstPortFace(d, "RWP"));
          },
-         {"RWPortTE10_1st: the angular frequency (w) of the element's property set is zero"}, false},
+         {"\"ProblemFrequency\" at line ", " of guide.dat: the angular frequency 0 rad/s is not a finite number above zero"},
+         false},
+        {"a negative frequency", Guide(2, 1, 2, 1),
+         [](const e2e::Scratch& d) {
+             InsertBefore(d, "guide.dat", "ProblemType = Build;", "ProblemFrequency = -62831853071.7959;\n");
+         },
+         {"\"ProblemFrequency\" at line ", " of guide.dat: the angular frequency -6.28319e+10 rad/s is not a finite "
+                                            "number above zero"},
+         false},
+        {"a sweep from a negative frequency", Guide(2, 1, 2, 1),
+         [](const e2e::Scratch& d) {
+             InsertBefore(d, "guide.dat", "ProblemType = Build;",
+                          "SweepFrequency = Band(-62831853071.7959, 62831853071.7959, 62831853071.7959);\n");
+         },
+         {"frequency sweep (-6.28319e+10, 6.28319e+10, 6.28319e+10): the start must be above zero"}, false},
         {"a port whose mode vanishes on all its faces", Guide(2, 2, 2, 1),
          // Port 5 has one face, on the wall x = 0 where the TE10 mode is zero.
          [](const e2e::Scratch& d) {

@@ -221,6 +221,8 @@ TEST(MeshMistakes, ContactStatementsTieOnlyCoincidentNodes)
          "nodes"},
         {"a node of the other tetrahedron", "CE = Contact([1, 2, 3, 5, 6, 8]);\n",
          "CE at line 1 of case-3.dat: the faces 1, 2, 3 and 5, 6, 8 pair the node 3 with the node 8"},
+        {"corners of both tetrahedra", "CE = Contact([1, 2, 3, 5, 6, 7]);\nCE = Contact([1, 2, 7, 5, 6, 3]);\n",
+         "CE at line 2 of case-3.dat: the corners 1, 2, 7 are no face of a tetrahedron read so far"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -20,13 +20,14 @@ namespace
 {
 
 // Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out and tirvo.err; with
-// SIGINT ignored, as a shell starts a background job.
+// SIGINT ignored, as a shell starts a background job. The run's dispositions are set either way:
+// a test program started itself as a background job, or under nohup, passes its ignored signals on.
 pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (interruptIgnored)
-            signal(SIGINT, SIG_IGN);
+        signal(SIGINT, interruptIgnored ? SIG_IGN : SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         if (chdir(dir.Dir().c_str()) != 0)
             _exit(126);
         const int out = open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -42,3 +42,34 @@ TEST(WaveguideCaseTool, RefusesFrequenciesNotAboveZero)
     c.sweep = true;
     EXPECT_NO_THROW(tirvo_tools::WriteWaveguideCase(dir.Path("sweep"), c));
 }
+
+// On the command line, "inf" and "nan" read as numbers; no size, count or frequency can be one, and a
+// count beyond an int can't be held.
+TEST(WaveguideCaseTool, CommandLineRefusesNumbersThatCannotBeMeant)
+{
+    struct Bad {
+        const char* Args;
+        const char* Cause;
+    };
+    const Bad cases[] = {
+        {"frequency=inf", "frequency is not a finite number: inf"},
+        {"frequency=nan", "frequency is not a finite number: nan"},
+        {"sweep=8e9:inf:1e9", "sweep is not a finite number: inf"},
+        {"a=inf", "a is not a finite number: inf"},
+        {"nx=1e12", "nx is not a whole number of a sensible size: 1e12"},
+        {"order=2.5", "order is not a whole number of a sensible size: 2.5"},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.Args);
+        e2e::Scratch dir;
+        const e2e::RunResult r =
+            e2e::RunInScratch(dir, std::string("'" TIRVO_WAVEGUIDE_CASE "' guide ") + bad.Args, "out", "err");
+        EXPECT_EQ(1, r.Status);
+        EXPECT_NE(std::string::npos, r.Err.find(bad.Cause)) << r.Err;
+        EXPECT_FALSE(e2e::Exists(dir.Path("guide.dat")));
+    }
+    e2e::Scratch dir;
+    const e2e::RunResult r = e2e::RunInScratch(dir, "'" TIRVO_WAVEGUIDE_CASE "' guide nx=2 frequency=1e10", "out", "err");
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_TRUE(e2e::Exists(dir.Path("guide.dat")));
+}

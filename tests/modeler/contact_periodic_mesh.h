@@ -5,8 +5,10 @@
 //
 // Every hexahedral cell is split into six positively oriented tetrahedra around its main diagonal
 // (a conforming mesh). Optionally the cells whose index along `slabAxis` lies in [slabLo, slabHi)
-// form a second material region; with `split` set, the nodes on the two interface planes are
-// duplicated for that region, as a mesher does for a material contact interface. Boundary triangles
+// form a second region; with `split` set, the nodes on the interface planes inside the box are
+// duplicated for that region, as a mesher does for a material contact interface. The region is the
+// second material, or, with a block given, only its cells whose index along `blockAxis` lies in
+// [blockLo, blockHi) are: a dielectric block that ends part-way along the interface. Boundary triangles
 // are collected per side, oriented so that (P2 - P0) x (P1 - P0) points out of the box; interface
 // triangles are collected as pairs (outer region's nodes, slab's nodes) with corresponding corners,
 // and the slab's own faces on its interface planes apart. Variants of the split: only the interface
@@ -35,18 +37,21 @@ struct BoxTetMesh
     int slabAxis;
     int slabLo, slabHi;
     bool split;
+    int blockAxis, blockLo, blockHi;
 
     std::vector<std::array<double, 3> > points;
     std::vector<std::array<int, 4> > tetrahedra;
     std::vector<int> region; // 0 outside the slab, 1 inside
+    std::vector<int> dielectric; // 1 for the tetrahedra of the second material
     std::vector<std::array<int, 3> > faces[6];
     std::vector<std::pair<std::array<int, 3>, std::array<int, 3> > > interfaceFaces;
     std::vector<std::array<int, 3> > slabInterfaceFaces;
     std::map<int, int> duplicates; // grid node id -> slab-side node id
 
     BoxTetMesh(int nx, int ny, int nz, double lx, double ly, double lz, int axis = 2, int lo = -1, int hi = -1,
-               bool duplicate = false, int splitBelow = -1, bool mirrorSlab = false, bool reverseCopies = false)
-        : slabAxis(axis), slabLo(lo), slabHi(hi), split(duplicate)
+               bool duplicate = false, int bAxis = -1, int bLo = 0, int bHi = 0, int splitBelow = -1,
+               bool mirrorSlab = false, bool reverseCopies = false)
+        : slabAxis(axis), slabLo(lo), slabHi(hi), split(duplicate), blockAxis(bAxis), blockLo(bLo), blockHi(bHi)
     {
         n[0] = nx;
         n[1] = ny;
@@ -66,7 +71,9 @@ struct BoxTetMesh
                     for (int i = 0; i <= nx; ++i)
                     {
                         int c[3] = {i, j, k};
-                        if ((c[slabAxis] == slabLo || c[slabAxis] == slabHi) && (splitBelow < 0 || c[across] < splitBelow))
+                        if (!(c[slabAxis] == slabLo && slabLo > 0) && !(c[slabAxis] == slabHi && slabHi < n[slabAxis]))
+                            continue;
+                        if (splitBelow < 0 || c[across] < splitBelow)
                             copied.push_back(GridId(i, j, k));
                     }
         if (reverseCopies)
@@ -100,6 +107,8 @@ struct BoxTetMesh
                             std::swap(t[1], t[2]);
                         tetrahedra.push_back(t);
                         region.push_back(inSlab);
+                        dielectric.push_back(inSlab && (blockAxis < 0 || (cell[blockAxis] >= blockLo &&
+                                                                          cell[blockAxis] < blockHi)));
                         CollectFaces(t, inSlab);
                     }
                 }
@@ -215,8 +224,13 @@ struct GuideOnBox : public ModelerFixture
         field = f;
     }
 
-    // Nodes, the high-order nodes of the order, the materials of the volumes: region 0 is air
-    // (property 1), region 1 has the relative permittivity `slab` (property 4).
+    // Property id of the second material.
+    unsigned dielectricId = 4;
+
+    unsigned Material(BoxTetMesh const& mesh, std::size_t t) const { return mesh.dielectric[t] ? dielectricId : 1; }
+
+    // Nodes, the high-order nodes of the order, the materials of the volumes: air (property 1) and
+    // the second material of the relative permittivity `slab` (property dielectricId).
     void Prepare(BoxTetMesh const& mesh, char const* order, double slab = 1.0)
     {
         for (auto const& p : mesh.points)
@@ -226,12 +240,12 @@ struct GuideOnBox : public ModelerFixture
         {
             std::array<int, 4> ids = mesh.tetrahedra[t];
             modeler->CreateHONodes(ids.data());
-            modeler->ContactProperties(ids.data(), mesh.region[t] ? 4 : 1);
+            modeler->ContactProperties(ids.data(), Material(mesh, t));
         }
         modeler->SetProperties<double>(1, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 1.0);
         modeler->SetProperties<double>(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
-        modeler->SetProperties<double>(4, Oxlume::REAL_ELECTRIC_PERMITTIVITY, slab);
-        modeler->SetProperties<double>(4, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
+        modeler->SetProperties<double>(dielectricId, Oxlume::REAL_ELECTRIC_PERMITTIVITY, slab);
+        modeler->SetProperties<double>(dielectricId, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0);
         SetPort(mesh, 2, 0.0, 0.0);
         SetPort(mesh, 3, 1.0, mesh.length[propagation]);
     }
@@ -280,7 +294,7 @@ struct GuideOnBox : public ModelerFixture
         for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t)
         {
             std::array<int, 4> ids = mesh.tetrahedra[t];
-            modeler->GenerateVolumeElement(ids.data(), mesh.region[t] ? 4 : 1);
+            modeler->GenerateVolumeElement(ids.data(), Material(mesh, t));
         }
         int const ends[2] = {2 * propagation, 2 * propagation + 1};
         for (int e = 0; e < 2; ++e)

@@ -1,5 +1,5 @@
 // What one build accepts of its element statements: every element and face once over its corners,
-// and tetrahedra with four distinct corners and a volume.
+// tetrahedra with four distinct corners and a volume, and coaxial port faces within their annulus.
 
 #include "modeler_test_support.h"
 
@@ -42,8 +42,9 @@ struct BuildStatements : public ModelerFixture
         modeler->SetProperties<Vector<double> >(5, Oxlume::COMPLEX_IBC, Vector<double>({0.5, 2.0}));
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_IBC, Vector<double>({0.0, 0.003}));
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_IBC_2o, Vector<double>({0.004, 0.0}));
+        // radii about r0 = (0.003, 0.004, 0) between which the face lies
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_NEUMANN_FLOW,
-                                                Vector<double>({0.001, 0.0023, 1.0, 1.0}));
+                                                Vector<double>({0.01, 0.03, 1.0, 1.0}));
         StartBuild();
     }
 
@@ -140,6 +141,62 @@ TEST_F(BuildStatements, TheNextFrequencyIsANewBuild)
     EXPECT_NO_THROW(modeler->GenerateVolumeElement(tet, 1));
     EXPECT_NO_THROW(modeler->GenerateFarFieldElement(face));
     EXPECT_NO_THROW(modeler->GenerateProjectionCoaxPortTEM(face, 3));
+}
+
+// A coaxial port's faces cover the annulus between the radii of its data about r0: a face with a
+// corner nearer r0 than the inner radius or farther than the outer one is refused, naming it, and
+// adds nothing to the system or to the projection sums. The corners 1, 2 and 3 lie 0.0174642,
+// 0.0272947 and 0.0187883 m from r0.
+TEST_F(BuildStatements, ACoaxialFaceOutsideItsAnnulusIsRefused)
+{
+    modeler->solvedBefore = true; // projections read a solution
+    struct Case
+    {
+        char const* name;
+        double inner, outer;
+        char const* named; // after the keyword; null: the face is taken
+        char const* side;
+    } const cases[] = {
+        {"a corner inside the inner radius", 0.018, 0.03,
+         ": the corner 1 of the port face (1, 3, 2) lies 0.0174642 m from the centre r0 of the coaxial line of "
+         "property id 3, 0.00053",
+         " m inside its inner radius a = 0.018 m (COMPLEX_NEUMANN_FLOW[0]), more than the "},
+        {"a corner beyond the outer radius", 0.01, 0.027,
+         ": the corner 2 of the port face (1, 3, 2) lies 0.0272947 m from the centre r0 of the coaxial line of "
+         "property id 3, 0.00029",
+         " m beyond its outer radius b = 0.027 m (COMPLEX_NEUMANN_FLOW[1]), more than the "},
+        {"every corner between the radii", 0.0174, 0.0274, nullptr, nullptr},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_NEUMANN_FLOW,
+                                                Vector<double>({c.inner, c.outer, 1.0, 1.0}));
+        for (char const* keyword : {"COP", "PCOP"})
+        {
+            SCOPED_TRACE(keyword);
+            modeler->ForgetBuildElements();
+            auto const before = System();
+            std::map<double, cd> const sums = modeler->portNormalizations;
+            try
+            {
+                if (keyword == std::string("COP"))
+                    modeler->GenerateCoaxPortTEMElement(face, 3);
+                else
+                    modeler->GenerateProjectionCoaxPortTEM(face, 3);
+                EXPECT_FALSE(c.named) << "no error";
+            }
+            catch (std::invalid_argument const& e)
+            {
+                ASSERT_TRUE(c.named) << e.what();
+                EXPECT_EQ(0u, std::string(e.what()).find(keyword + std::string(c.named))) << e.what();
+                EXPECT_NE(std::string::npos, std::string(e.what()).find(c.side)) << e.what();
+                EXPECT_TRUE(before == System());
+                EXPECT_TRUE(sums == modeler->portNormalizations);
+            }
+        }
+        modeler->CalculateSijParameters();
+    }
 }
 
 namespace

@@ -80,8 +80,8 @@ struct ContactFixture : public ModelerFixture
             ASSERT_EQ(1u, modeler->contactPairs.count(d)) << "node " << d;
             Oxlume::Modeler::ContactPairData const& r = modeler->contactPairs[d];
             EXPECT_EQ(static_cast<unsigned>(partner.face[i]), r.partnerId);
-            EXPECT_EQ(static_cast<short>(dependent.material), r.ownPropertyId);
-            EXPECT_EQ(static_cast<short>(partner.material), r.partnerPropertyId);
+            EXPECT_EQ(dependent.material, r.ownPropertyId);
+            EXPECT_EQ(partner.material, r.partnerPropertyId);
             for (unsigned slot = 0; slot < 3; ++slot)
             {
                 EXPECT_TRUE(Fixed(dependent.face[i], slot));
@@ -458,15 +458,98 @@ TEST_F(ContactFixture, BadContactInputIsRefused)
     EXPECT_THROW(modeler->GenerateCorrectCTCNormals(shortCorrection), std::invalid_argument);
 
     // a material without a property set
-    int tet[4] = {b.face[0], b.face[1], b.face[2], b.apex};
-    modeler->ContactProperties(tet, 3);
-    EXPECT_THROW(Contact(a, b), std::invalid_argument);
+    Side noSet = AddSide(3, 2.0);
+    EXPECT_THROW(Contact(a, noSet), std::invalid_argument);
 
-    // property ids of contact materials must fit the record
-    Material(40000, 1.0);
-    modeler->ContactProperties(tet, 40000);
-    Contact(a, b);
-    EXPECT_THROW(StartBuild(), std::out_of_range);
+    // a side whose corners are no face of a tetrahedron, and a face of two tetrahedra of different
+    // materials, have no one material
+    struct Case
+    {
+        std::vector<int> ids;
+        char const* named;
+    } const cases[] = {
+        {{a.face[0], a.face[1], b.face[2], b.face[0], b.face[1], a.face[2]},
+         "CE: the corners 1, 2, 7 are no face of a tetrahedron read so far"},
+        {{a.face[0], a.face[1], a.face[2], unrecorded, b.face[1], b.face[2]},
+         "CE: the corners 9, 6, 7 are no face of a tetrahedron read so far"},
+    };
+    for (Case const& c : cases)
+    {
+        std::vector<int> ids = c.ids;
+        try
+        {
+            modeler->GenerateContactPairs(ids);
+            ADD_FAILURE() << "no error";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            EXPECT_EQ(0u, std::string(e.what()).find(c.named)) << e.what();
+        }
+    }
+    int tet[4] = {b.face[0], b.face[1], b.face[2], b.apex};
+    Material(4, 2.0);
+    modeler->ContactProperties(tet, 4);
+    try
+    {
+        Contact(a, b);
+        ADD_FAILURE() << "no error";
+    }
+    catch (std::invalid_argument const& e)
+    {
+        EXPECT_EQ(0u, std::string(e.what()).find("CE: the face 5, 6, 7 is a face of the tetrahedra 5, 6, 7, 8 "
+                                                  "(property 2) and 5, 6, 7, 8 (property 4)"))
+            << e.what();
+    }
+    EXPECT_TRUE(modeler->contactPartners.empty());
+    EXPECT_TRUE(modeler->contactFaceNormals.empty());
+}
+
+// The material of each side is the one of the tetrahedron that has the side's face, whatever the
+// materials of other tetrahedra through its corners (a block that ends at a corner of the face) and
+// whatever the order of the volume statements; property ids are kept whole.
+TEST_F(ContactFixture, EachSideTakesTheMaterialOfTheTetrahedronOfItsFace)
+{
+    for (int later = 0; later < 2; ++later)
+    {
+        SCOPED_TRACE(later ? "other tetrahedra read after" : "other tetrahedra read before");
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        modeler->SetFrequency(kOmega);
+        Material(1, 1.0);
+        Material(70001, 4.0);
+        // side B's face corners are also corners of air tetrahedra, read before or after its own
+        auto air = [&](Side const& s) {
+            for (int i = 0; i < 3; ++i)
+            {
+                int apex = AddNode(-1.0 - i, -1.0, 0.5);
+                int tet[4] = {s.face[i], s.face[(i + 1) % 3], apex, s.apex};
+                modeler->ContactProperties(tet, 1);
+            }
+        };
+        Side a = AddSide(1, -1.0);
+        int const firstB = static_cast<int>(model->GetNodesArray().size()) + 1;
+        Side b;
+        if (later)
+        {
+            b = AddSide(70001, 1.0);
+            air(b);
+        }
+        else
+        {
+            // the same nodes as AddSide makes, the air tetrahedra first
+            for (int i = 0; i < 3; ++i)
+                b.face[i] = AddNode(kCorner[i][0], kCorner[i][1], kCorner[i][2]);
+            b.apex = AddNode(0.2, 0.2, 1.0);
+            b.material = 70001;
+            air(b);
+            int tet[4] = {b.face[0], b.face[1], b.face[2], b.apex};
+            modeler->ContactProperties(tet, 70001);
+        }
+        ASSERT_EQ(firstB, b.face[0]);
+        Contact(a, b);
+        StartBuild();
+        ExpectTied(b, a);
+    }
 }
 
 // On a curved ("QE") mesh the normals are taken at each of the six nodes of a face; on a flat face
@@ -586,4 +669,85 @@ TEST_F(ContactFixture, PairsOfNodesThatDoNotCoincideAreRefused)
     std::vector<int> ids = {a.face[0], a.face[1], a.face[2], b.face[0], b.face[1], near};
     EXPECT_NO_THROW(modeler->GenerateContactPairs(ids));
     EXPECT_EQ(3u, modeler->contactPartners.size());
+}
+
+// Two contact faces that meet at an angle: the nodes of their common edge average the two normals.
+// A face read again ("CE" or "CCN" statements of a script read by two stages, or given again, with
+// the sides in either order) counts once, so the average does not tilt towards it.
+TEST_F(ContactFixture, AFaceReadAgainCountsOnceInTheAveragedNormal)
+{
+    double const corners[4][3] = {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {1.0, 1.0, 0.5}};
+    int const faces[2][3] = {{0, 1, 2}, {1, 3, 2}};
+    struct Case
+    {
+        char const* name;
+        bool correction;
+        int readings; // of the first face; the second is read once
+    } const cases[] = {{"CE once", false, 1},  {"CE three times", false, 3},
+                       {"CCN once", true, 1}, {"CCN three times", true, 3}};
+    std::vector<double> once[2];
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        modeler->SetFrequency(kOmega);
+        Material(1, 4.0);
+        Material(2, 1.0);
+        std::array<int, 4> nodes[2];
+        for (int s = 0; s < 2; ++s)
+        {
+            for (int i = 0; i < 4; ++i)
+                nodes[s][static_cast<std::size_t>(i)] = AddNode(corners[i][0], corners[i][1], corners[i][2]);
+            for (auto const& f : faces)
+            {
+                int tet[4] = {nodes[s][static_cast<std::size_t>(f[0])], nodes[s][static_cast<std::size_t>(f[1])],
+                              nodes[s][static_cast<std::size_t>(f[2])], AddNode(0.4, 0.4, s ? 2.0 : -2.0)};
+                modeler->ContactProperties(tet, s ? 2 : 1);
+            }
+        }
+        auto face = [&](int s, int f) {
+            std::vector<int> ids;
+            for (int i = 0; i < 3; ++i)
+                ids.push_back(nodes[s][static_cast<std::size_t>(faces[f][i])]);
+            return ids;
+        };
+        auto contact = [&](int f, bool swapped) {
+            std::vector<int> ids = face(swapped ? 1 : 0, f), other = face(swapped ? 0 : 1, f);
+            ids.insert(ids.end(), other.begin(), other.end());
+            modeler->GenerateContactPairs(ids);
+        };
+        for (int r = 0; r < (c.correction ? 1 : c.readings); ++r)
+            contact(0, r == 2);
+        contact(1, false);
+        if (c.correction)
+        {
+            for (int r = 0; r < c.readings; ++r)
+            {
+                std::vector<int> ids = face(0, 0);
+                modeler->GenerateCorrectCTCNormals(ids);
+            }
+            std::vector<int> ids = face(0, 1);
+            modeler->GenerateCorrectCTCNormals(ids);
+        }
+        StartBuild();
+        // node 1 of side A, on the common edge, depends on its copy on side B
+        unsigned edgeNode = static_cast<unsigned>(nodes[0][1]);
+        ASSERT_EQ(1u, modeler->contactPairs.count(edgeNode));
+        Vector<double> const& normal = modeler->contactPairs[edgeNode].normal;
+        std::vector<double> n(normal.begin(), normal.end());
+        std::vector<double>& expected = once[c.correction ? 1 : 0];
+        if (c.readings == 1)
+        {
+            expected = n;
+            // the two unit face normals (0, 0, -1) and (1, 1, -2) / sqrt(6), summed and negated
+            double s = 1.0 / std::sqrt(6.0);
+            double sum[3] = {s, s, -1.0 - 2.0 * s};
+            double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            for (int d = 0; d < 3; ++d)
+                EXPECT_NEAR(-sum[d] / length, n[static_cast<std::size_t>(d)], 1e-15);
+        }
+        else
+            EXPECT_EQ(expected, n);
+    }
 }

@@ -3,6 +3,9 @@
 #include "modeler_test_support.h"
 
 #include <cmath>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 
 using Oxlume::Matrix;
@@ -66,7 +69,7 @@ TEST_F(Frames, FlatFaceNormalsByWeighting)
     ASSERT_EQ(1u, modeler->pecFaceNormals[1].size());
     ExpectVector(modeler->pecFaceNormals[2][0], 0, 0, -1);
     ExpectVector(modeler->pmcFaceNormals[3][0], 0, 0, -1.0 / 6.0);
-    // The same face again before a build start would weigh twice: refused, the list as it was.
+    // The same face by another statement before a build start: refused, the list as it was.
     EXPECT_THROW(modeler->GeneratePECElement(face), std::invalid_argument);
     EXPECT_EQ(1u, modeler->pecFaceNormals[3].size());
 }
@@ -144,8 +147,10 @@ TEST_F(Frames, CurvedPecNormalsAreUnitUnderUnitWeighting)
     Option("AWg");
     modeler->GeneratePECElement(face);
     Oxlume::Modeler::FaceNormalMap weighted = modeler->pecFaceNormals;
+    // the face is collected afresh, as if never given
     modeler->pecFaceNormals.clear();
-    modeler->wallFaces.clear(); // the face is collected afresh
+    modeler->wallFacesAtNodes[0].clear();
+    modeler->wallFaces.clear();
     Option("GAv");
     modeler->GeneratePECElement(face);
     ASSERT_EQ(6u, modeler->pecFaceNormals.size());
@@ -205,8 +210,9 @@ TEST_F(Frames, PecFixesTangentialPmcFixesNormalAndTheyCombine)
     EXPECT_TRUE(Fixed(5, 0));
     EXPECT_FALSE(Fixed(5, 1));
     EXPECT_FALSE(Fixed(5, 2));
-    EXPECT_TRUE(modeler->pecFaceNormals.empty());
-    EXPECT_TRUE(modeler->pmcFaceNormals.empty());
+    // the lists keep one normal per face in force
+    EXPECT_EQ(1u, modeler->pecFaceNormals[1].size());
+    EXPECT_EQ(2u, modeler->pmcFaceNormals[3].size());
 }
 
 TEST_F(Frames, RepeatedFaceStatementsKeepFramesFinite)
@@ -486,8 +492,8 @@ TEST_F(Frames, ReducedComponentModes)
     EXPECT_EQ(1, modeler->freeEquationCount);
 }
 
-// A wall face given twice before a build start would weigh twice in the normals of its nodes: the
-// second statement is refused, whatever rotation of the corners it lists, and nothing of it is
+// A wall face given by two statements before a build start is most likely a slip: the second
+// statement is refused, whatever rotation of the corners it lists, and nothing of it is
 // collected. The same triangle as a face of another kind is another face.
 TEST_F(WallOrientation, AFaceGivenTwiceBeforeABuildStartIsRefused)
 {
@@ -541,19 +547,18 @@ TEST_F(WallOrientation, AFaceGivenTwiceBeforeABuildStartIsRefused)
 }
 
 // A build start applies the faces collected before it. The same face given after it is in force
-// already and is collected again for the next build start; a new face after it waits for the next
+// already and adds nothing; a new face after it waits for the next
 // build start, with one warning on standard error, and a solve while it waits is refused, naming it.
 TEST_F(WallOrientation, FacesAfterTheBuildStartWaitForTheNext)
 {
     Nodes();
     Give({"PEC", {{1, 2, 3}}});
     StartBuild();
-    ASSERT_TRUE(modeler->pecFaceNormals.empty());
     std::vector<double> const normal = modeler->nodalNormals[1];
 
     std::ostringstream warnings;
     std::streambuf* old = std::cerr.rdbuf(warnings.rdbuf());
-    Give({"PEC", {{2, 3, 1}}}); // in force already: collected, no warning
+    Give({"PEC", {{2, 3, 1}}}); // in force already: collected, no warning, no second normal
     std::string const quiet = warnings.str();
     Give({"PMC", {{2, 5, 3}}});
     Give({"PMC", {{1, 6, 2}}}); // waits as well, without a second warning
@@ -586,4 +591,216 @@ TEST_F(WallOrientation, FacesAfterTheBuildStartWaitForTheNext)
     EXPECT_EQ(normal, modeler->nodalNormals[1]);
     EXPECT_TRUE(Fixed(5, 0));
     EXPECT_NO_THROW(modeler->CheckNoWallFacesWaiting());
+}
+
+namespace
+{
+
+// A wall statement: its kind, its corners and the line it is written at (the same line read again is
+// the same statement read by another stage).
+struct WallStatement
+{
+    char const* kind;
+    std::vector<int> corners;
+    int line;
+};
+
+std::vector<WallStatement> operator+(std::vector<WallStatement> a, std::vector<WallStatement> const& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What a build start leaves: every frame, the fixed slots of every node and the contact normals.
+struct FrameState
+{
+    std::map<unsigned, std::vector<double> > normals;
+    std::vector<bool> fixed;
+    std::map<unsigned, std::vector<double> > contactNormals;
+
+    bool operator==(FrameState const& o) const
+    {
+        return normals == o.normals && fixed == o.fixed && contactNormals == o.contactNormals;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, FrameState const& s)
+{
+    out.precision(17);
+    for (auto const& e : s.normals)
+        out << "node " << e.first << " (" << e.second[0] << ", " << e.second[1] << ", " << e.second[2] << ") ";
+    return out;
+}
+
+// Walls around node 1 whose faces lean every way, so that a frame depends on the weight and the
+// order of each face; nodes 7 and 8 lie on nodes 1 and 2, and node 7 may depend on node 1 through a
+// contact record, as the material contact ties the two sides of an interface; node 9 is off them.
+struct WallsGivenAgain : public WallOrientation
+{
+    void Nodes()
+    {
+        AddNode(0, 0, 0);
+        AddNode(1, 0, 0.2);
+        AddNode(0.1, 1, 0);
+        AddNode(-1, 0.3, 0.1);
+        AddNode(0.2, -1, 0.4);
+        AddNode(0.6, 0.5, 0.7);
+        AddNode(0, 0, 0);
+        AddNode(1, 0, 0.2);
+        AddNode(0.9, 0.8, -0.5);
+    }
+
+    // A fresh model; with `contact`, node 7 depends on node 1.
+    void Fresh(bool contact)
+    {
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Nodes();
+        if (!contact)
+            return;
+        Oxlume::Modeler::ContactPairData record;
+        record.partnerId = 1;
+        record.normal.assign(3, 0.0);
+        record.normal[1] = 1.0;
+        modeler->contactPairs[7] = record;
+    }
+
+    // Runs each group of statements followed by a build start; the state after the last one.
+    FrameState Run(std::vector<std::vector<WallStatement> > const& groups, bool contact)
+    {
+        Fresh(contact);
+        int const script = modeler->ScriptIndex("walls.dat");
+        for (auto const& group : groups)
+        {
+            for (WallStatement const& s : group)
+            {
+                modeler->currentStatement.script = script;
+                modeler->currentStatement.line = s.line;
+                Give({s.kind, {s.corners}});
+            }
+            std::ostringstream warnings;
+            std::streambuf* old = std::cerr.rdbuf(warnings.rdbuf());
+            StartBuild();
+            std::cerr.rdbuf(old);
+        }
+        FrameState state;
+        state.normals = modeler->nodalNormals;
+        for (int id = 1; id <= static_cast<int>(model->GetNodesArray().size()); ++id)
+            for (unsigned slot = 0; slot < 3; ++slot)
+                state.fixed.push_back(Fixed(id, slot));
+        for (auto const& e : modeler->contactPairs)
+            state.contactNormals[e.first].assign(e.second.normal.begin(), e.second.normal.end());
+        // one normal per face at every node, however often the faces were read
+        std::size_t listed = 0;
+        for (auto* list : {&modeler->pecFaceNormals, &modeler->specFaceNormals, &modeler->pmcFaceNormals,
+                           &modeler->tepmcFaceNormals})
+            for (auto const& e : *list)
+                listed += e.second.size();
+        EXPECT_EQ(faceNodes, listed);
+        return state;
+    }
+
+    std::size_t faceNodes = 0;
+};
+
+} // namespace
+
+// However often a wall statement is read (a script read by several stages, a sweep reading the
+// volume script at every step), whichever walls are given again for a later build, and whichever
+// walls come only at a later build, the frames and the fixed slots are those of every wall face read
+// once before the first build start.
+TEST_F(WallsGivenAgain, FramesAreThoseOfEveryFaceReadOnce)
+{
+    WallStatement const pec1 = {"PEC", {1, 2, 3}, 1}, pec2 = {"PEC", {1, 3, 4}, 2}, pmc = {"PMC", {1, 4, 5}, 3},
+                        tepmc = {"TEPMC", {1, 5, 2}, 4}, spec = {"SPEC", {2, 6, 3}, 5}, pmc2 = {"PMC", {6, 9, 3}, 6},
+                        tepmc2 = {"TEPMC", {6, 2, 9}, 7};
+    std::vector<WallStatement> const all = {pec1, pec2, pmc, tepmc, spec, pmc2, tepmc2};
+    faceNodes = 21;
+    FrameState const once = Run({all}, false);
+    ASSERT_EQ(7u, once.normals.size());
+
+    auto again = [](WallStatement s, int line) {
+        s.line = line;
+        return s;
+    };
+    struct Case
+    {
+        char const* name;
+        std::vector<std::vector<WallStatement> > groups;
+    } const cases[] = {
+        {"read by three stages before the build start", {all + all + all}},
+        {"read again after every build start", {all, all, all}},
+        {"some read more often than others", {all + std::vector<WallStatement>{pec1, pmc}, {pec1, pmc, pmc}}},
+        {"some given again for a second build", {all, {again(pec1, 10), again(tepmc, 11)}}},
+        {"every wall given again for a second build", {all, {again(pec1, 10), again(pec2, 11), again(pmc, 12),
+                                                             again(tepmc, 13), again(spec, 14)}}},
+        {"new walls at nodes with frames", {{pec1, pec2}, {pmc, tepmc, spec, pmc2, tepmc2}}},
+        {"a new wall at a node whose frame has two kinds", {{pec1, pec2, pmc, tepmc, spec, pmc2}, {tepmc2}}},
+        {"new walls and walls again", {{pec1, spec}, {pec1, again(spec, 10), pec2, pmc}, {tepmc, pmc, pmc2, tepmc2}}},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(once, Run(c.groups, false));
+    }
+}
+
+// A contact record's two nodes go together: the partner takes the dependent node's conductor
+// normals and the dependent node the partner's frame, so a new wall at either rebuilds both.
+TEST_F(WallsGivenAgain, ANewWallRebuildsBothNodesOfAContactRecord)
+{
+    WallStatement const partner = {"PEC", {1, 2, 3}, 1}, dependent = {"PEC", {7, 4, 8}, 2};
+    faceNodes = 6;
+    FrameState const once = Run({{partner, dependent}}, true);
+    ASSERT_EQ(1u, once.normals.count(7));
+    EXPECT_EQ(once.normals.at(1), once.normals.at(7));
+    EXPECT_EQ(once, Run({{partner}, {dependent}}, true)) << "the dependent node's wall later";
+    EXPECT_EQ(once, Run({{dependent}, {partner}}, true)) << "the partner's wall later";
+}
+
+// A wall in force given again after the element order changed reaches the high-order nodes of the
+// new order, which the frames of its first reading do not hold, and its corners keep one normal.
+TEST_F(Frames, AWallGivenAgainAtAnotherOrderReachesTheNewHighOrderNodes)
+{
+    Triangle();
+    std::vector<int> face = Ids(1, 2, 3);
+    modeler->GeneratePMCElement(face);
+    StartBuild();
+    Option("2nd");
+    Create(1, 2, 3, 4);
+    modeler->GeneratePMCElement(face);
+    StartBuild();
+    std::vector<int> const nodes = Surface(1, 2, 3);
+    ASSERT_EQ(6u, nodes.size());
+    for (int id : nodes)
+    {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(1u, modeler->pmcFaceNormals[static_cast<unsigned>(id)].size());
+        ExpectVector(modeler->nodalNormals[static_cast<unsigned>(id)], 0, 0, -1);
+        EXPECT_TRUE(Fixed(id, 0));
+    }
+}
+
+// A face new at a later build start is checked against the faces in force.
+TEST_F(WallOrientation, ANewFaceThatDisagreesWithAWallInForceIsRefused)
+{
+    Nodes();
+    Give({"PEC", {{1, 2, 3}}});
+    StartBuild();
+    std::vector<double> const frame = modeler->nodalNormals[2];
+    std::ostringstream warning;
+    std::streambuf* old = std::cerr.rdbuf(warning.rdbuf());
+    Give({"PEC", {{2, 3, 5}}});
+    std::cerr.rdbuf(old);
+    try
+    {
+        StartBuild();
+        ADD_FAILURE() << "no error";
+    }
+    catch (std::invalid_argument const& e)
+    {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("PEC faces (1, 2, 3) and (2, 3, 5) share the edge 2-3"))
+            << e.what();
+    }
+    EXPECT_EQ(frame, modeler->nodalNormals[2]);
 }

@@ -50,8 +50,9 @@ struct Generators : public ModelerFixture
         Vector<double> port(2, 0.0), port2(2, 0.0), coax(4);
         port[1] = 0.003;
         port2[0] = 0.004;
-        coax[0] = 0.001;
-        coax[1] = 0.0023;
+        // radii about r0 = (0.003, 0.004, 0) between which the face lies
+        coax[0] = 0.01;
+        coax[1] = 0.03;
         coax[2] = 1.0;
         coax[3] = 1.0;
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_IBC, port);

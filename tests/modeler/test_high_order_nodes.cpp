@@ -149,10 +149,15 @@ TEST_F(HighOrderNodes, QuadraticTetrahedronFromTheMesherKeepsItsOrder)
     std::vector<int> veq = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 7};
     modeler->GenerateVEQElement(veq);
     EXPECT_EQ(std::vector<int>({1, 2, 3, 4, 11, 12, 13, 14, 15, 16}), Volume(1, 2, 3, 4));
-    EXPECT_EQ(7, modeler->nodePropertyIds[3]);
+    // the tetrahedron and its material, for the material of contact faces
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 4}), modeler->contactTetrahedra);
+    EXPECT_EQ(std::vector<unsigned>({7}), modeler->contactTetrahedronProperties);
     EXPECT_EQ(16u, model->GetNodesArray().size());
     std::vector<int> shortList = {1, 2, 3};
     EXPECT_THROW(modeler->GenerateVEQElement(shortList), std::invalid_argument);
+    std::vector<int> negative = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, -7};
+    EXPECT_THROW(modeler->GenerateVEQElement(negative), std::invalid_argument);
+    EXPECT_EQ(1u, modeler->contactTetrahedronProperties.size());
 }
 
 TEST_F(HighOrderNodes, MissingHighOrderNodesAndUnknownIdsAreRefused)

@@ -86,13 +86,14 @@ TEST_F(SplitInterface, UntiedCoincidentNodesAreNamedOnceAtTheBuildStart)
         {"split, both interfaces tied", true, 2, false, "2nd", NoWalls, -1, false, false, false, false, ""},
         {"split, tied, high-order nodes at the same positions", true, 2, false, "3rd", NoWalls, -1, false, false, false,
          false, ""},
-        {"split, tied, copies numbered the other way round", true, 2, false, "4th", NoWalls, -1, false, true, false, false,
-         ""},
+        {"split, tied, copies numbered the other way round", true, 2, false, "4th", NoWalls, -1, false, true, false,
+         false, ""},
         {"conducting sheet of no thickness", true, 0, false, "2nd", BothSides, -1, false, false, false, false, ""},
         {"sheet walled on one side only", true, 0, false, "1st", OneSide, -1, false, false, false, false,
          "12 pairs of nodes share a position and no contact pair ties them, the first the nodes 7 and 31"},
         {"sheet, crossing diagonals, first order", true, 0, false, "1st", BothSides, -1, true, false, false, false, ""},
-        {"sheet, crossing diagonals, second order", true, 0, false, "2nd", BothSides, -1, true, false, false, false, ""},
+        {"sheet, crossing diagonals, second order", true, 0, false, "2nd", BothSides, -1, true, false, false, false,
+         ""},
         {"sheet, crossing diagonals, turned and rounded", true, 0, false, "2nd", BothSides, -1, true, false, true,
          false, ""},
         // per plane two corners, the edge between them and the three edges to the free edge
@@ -109,7 +110,7 @@ TEST_F(SplitInterface, UntiedCoincidentNodesAreNamedOnceAtTheBuildStart)
         SCOPED_TRACE(c.name);
         model.reset(new Oxlume::Model());
         modeler.reset(new Oxlume::Modeler(model));
-        BoxTetMesh mesh(2, 1, 4, 0.02, 0.01, 0.04, 2, 1, 3, c.split, c.splitBelow, c.crossing, c.reversed);
+        BoxTetMesh mesh(2, 1, 4, 0.02, 0.01, 0.04, 2, 1, 3, c.split, -1, 0, 0, c.splitBelow, c.crossing, c.reversed);
         for (auto const& p : mesh.points)
         {
             std::array<double, 3> q = p;
