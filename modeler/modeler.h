@@ -531,9 +531,11 @@ public:
     // ------------------------------------------------ split interfaces (modeler_split_nodes.cpp)
     // Records the four corners of a tetrahedron read by any stage.
     void RecordTetrahedronCorners(int const* ids);
-    // Warns, once per run, when corners of tetrahedra share a position and neither a contact pair nor
-    // a periodic pairing ties them (a split interface whose contact statements are missing). Looks
-    // again only when tetrahedra were added since the last look.
+    // Warns, once per run, when nodes of tetrahedra (corners, and the high-order nodes of the current
+    // order on edges and faces at a split) share a position and neither a contact pair nor a periodic
+    // pairing ties them (a split interface whose contact statements are missing); the two sides of a
+    // walled sheet are not counted. Looks again only when tetrahedra or nodes were added since the
+    // last look.
     void WarnUntiedCoincidentCorners();
 
     // ------------------------------------------------ helpers shared by the files
@@ -734,10 +736,12 @@ public:
     ElementKey waitingWallFace;
     StatementPlace waitingWallPlace;
     // Flags by node index: a corner of a tetrahedron read so far; the number of flags raised, that
-    // number at the last look for untied coincident corners, and whether the warning was given.
+    // number and the node count at the last look for untied coincident nodes, and whether the
+    // warning was given.
     std::vector<unsigned char> tetrahedronCorners;
     std::size_t tetrahedronCornerCount = 0;
     std::size_t checkedCornerCount = 0;
+    std::size_t checkedNodeCount = 0;
     bool untiedCornersWarned = false;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
     std::vector<int> columnSlots;

@@ -75,16 +75,23 @@ void WriteSplitGuide(const e2e::Scratch& dir, const char* order, bool createNode
 
 TEST(SplitInterface, AnUntiedSplitIsNamedOnceAndATiedOneNot)
 {
+    // The slab's faces lie on the guide's walls all round: the walls of the two sides meet along the
+    // rim of each interface, side by side, which makes no walled sheet.
     struct Case {
         const char* Name;
         const char* Order;
         bool CreateNodes, MakeContact;
-        bool Warned;
+        const char* Warning; // empty: none
     } const cases[] = {
-        {"the \"MakeContact\" stage left out", "2nd", true, false, true},
+        // six corners and nine mid-edge nodes on each of the two interfaces
+        {"the \"MakeContact\" stage left out", "2nd", true, false,
+         "Warning! 30 pairs of nodes share a position and no contact pair ties them, the first the nodes 7 and 31 "
+         "at (0, 0, 0.005)"},
         // the tetrahedra are known only once the build has read them
-        {"first order, neither stage", "1st", false, false, true},
-        {"tied as the recipe says", "2nd", true, true, false},
+        {"first order, neither stage", "1st", false, false,
+         "Warning! 12 pairs of nodes share a position and no contact pair ties them, the first the nodes 7 and 31 "
+         "at (0, 0, 0.005)"},
+        {"tied as the recipe says", "2nd", true, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -93,14 +100,11 @@ TEST(SplitInterface, AnUntiedSplitIsNamedOnceAndATiedOneNot)
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         EXPECT_EQ(0, r.Status) << r.Err;
         EXPECT_NE(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
-        if (!c.Warned) {
+        if (!*c.Warning) {
             EXPECT_EQ("", r.Err);
             continue;
         }
-        const std::string warning =
-            "Warning! 12 pairs of tetrahedron corners share a position and no contact pair ties them, the first "
-            "the nodes 7 and 31 at (0, 0, 0.005)";
-        EXPECT_EQ(0u, r.Err.find(warning)) << r.Err;
+        EXPECT_EQ(0u, r.Err.find(c.Warning)) << r.Err;
         EXPECT_EQ(std::string::npos, r.Err.find("Warning!", 1)) << "warned more than once: " << r.Err;
         EXPECT_NE(std::string::npos, r.Err.find("\"CE\" statements (one per interface triangle, in guide-3.dat), "
                                                 "which the \"MakeContact\" stage reads"))

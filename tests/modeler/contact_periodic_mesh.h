@@ -10,9 +10,15 @@
 // second material, or, with a block given, only its cells whose index along `blockAxis` lies in
 // [blockLo, blockHi) are: a dielectric block that ends part-way along the interface. Boundary triangles
 // are collected per side, oriented so that (P2 - P0) x (P1 - P0) points out of the box; interface
-// triangles are collected as pairs (outer region's nodes, slab's nodes) with corresponding corners.
-// Node ids are 1-based.
+// triangles are collected as pairs (outer region's nodes, slab's nodes) with corresponding corners,
+// and the slab's own faces on its interface planes apart. Variants of the split: only the interface
+// nodes whose index along the next axis after `slabAxis` lies below `splitBelow` are duplicated (the
+// others are shared: a crack ending inside the box), the slab's cells are divided as the mirror
+// image along that axis (the two sides of an interface meet with crossing face diagonals, and
+// `interfaceFaces` then pairs positions, not faces of the slab), the copies are numbered in the
+// reverse order of their originals. Node ids are 1-based.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -39,10 +45,12 @@ struct BoxTetMesh
     std::vector<int> dielectric; // 1 for the tetrahedra of the second material
     std::vector<std::array<int, 3> > faces[6];
     std::vector<std::pair<std::array<int, 3>, std::array<int, 3> > > interfaceFaces;
+    std::vector<std::array<int, 3> > slabInterfaceFaces;
     std::map<int, int> duplicates; // grid node id -> slab-side node id
 
     BoxTetMesh(int nx, int ny, int nz, double lx, double ly, double lz, int axis = 2, int lo = -1, int hi = -1,
-               bool duplicate = false, int bAxis = -1, int bLo = 0, int bHi = 0)
+               bool duplicate = false, int bAxis = -1, int bLo = 0, int bHi = 0, int splitBelow = -1,
+               bool mirrorSlab = false, bool reverseCopies = false)
         : slabAxis(axis), slabLo(lo), slabHi(hi), split(duplicate), blockAxis(bAxis), blockLo(bLo), blockHi(bHi)
     {
         n[0] = nx;
@@ -55,6 +63,8 @@ struct BoxTetMesh
             for (int j = 0; j <= ny; ++j)
                 for (int i = 0; i <= nx; ++i)
                     points.push_back({{lx * i / nx, ly * j / ny, lz * k / nz}});
+        int const across = (slabAxis + 1) % 3;
+        std::vector<int> copied;
         if (split && slabLo >= 0)
             for (int k = 0; k <= nz; ++k)
                 for (int j = 0; j <= ny; ++j)
@@ -63,10 +73,16 @@ struct BoxTetMesh
                         int c[3] = {i, j, k};
                         if (!(c[slabAxis] == slabLo && slabLo > 0) && !(c[slabAxis] == slabHi && slabHi < n[slabAxis]))
                             continue;
-                        int id = GridId(i, j, k);
-                        points.push_back(points[static_cast<std::size_t>(id - 1)]);
-                        duplicates[id] = static_cast<int>(points.size());
+                        if (splitBelow < 0 || c[across] < splitBelow)
+                            copied.push_back(GridId(i, j, k));
                     }
+        if (reverseCopies)
+            std::reverse(copied.begin(), copied.end());
+        for (int id : copied)
+        {
+            points.push_back(points[static_cast<std::size_t>(id - 1)]);
+            duplicates[id] = static_cast<int>(points.size());
+        }
         static int const perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
         for (int k = 0; k < nz; ++k)
             for (int j = 0; j < ny; ++j)
@@ -74,14 +90,17 @@ struct BoxTetMesh
                 {
                     int cell[3] = {i, j, k};
                     int inSlab = slabLo >= 0 && cell[slabAxis] >= slabLo && cell[slabAxis] < slabHi ? 1 : 0;
+                    bool const mirrored = inSlab && mirrorSlab;
                     for (auto const& p : perms)
                     {
                         int c[3] = {i, j, k};
+                        if (mirrored)
+                            ++c[across];
                         std::array<int, 4> t;
                         t[0] = NodeOf(c, inSlab);
                         for (int s = 0; s < 3; ++s)
                         {
-                            ++c[p[s]];
+                            c[p[s]] += mirrored && p[s] == across ? -1 : 1;
                             t[s + 1] = NodeOf(c, inSlab);
                         }
                         if (Volume6(t) < 0)
@@ -135,7 +154,7 @@ struct BoxTetMesh
                 for (int end = 0; end < 2; ++end)
                     if (OnPlane(face, axis, end ? length[axis] : 0.0))
                         faces[2 * axis + end].push_back(Oriented(face, axis, end == 1));
-                if (axis != slabAxis || slabLo < 0 || inSlab)
+                if (axis != slabAxis || slabLo < 0)
                     continue;
                 int const layers[2] = {slabLo, slabHi};
                 for (int l = 0; l < 2; ++l)
@@ -143,10 +162,18 @@ struct BoxTetMesh
                     double plane = length[axis] * layers[l] / n[axis];
                     if (layers[l] <= 0 || layers[l] >= n[axis] || !OnPlane(face, axis, plane))
                         continue;
+                    if (inSlab)
+                    {
+                        slabInterfaceFaces.push_back(face);
+                        continue;
+                    }
                     std::array<int, 3> other = face;
                     for (int v = 0; v < 3; ++v)
-                        if (split)
-                            other[v] = duplicates.at(face[v]);
+                    {
+                        std::map<int, int>::const_iterator d = duplicates.find(face[v]);
+                        if (d != duplicates.end())
+                            other[v] = d->second;
+                    }
                     interfaceFaces.push_back(std::make_pair(face, other));
                 }
             }
