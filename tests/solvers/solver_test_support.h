@@ -112,10 +112,10 @@ inline boost::shared_ptr<Oxlume::ComplexSolver> MakeSolver(Kind kind, unsigned i
     }
 }
 
-// A lossy complex symmetric Helmholtz-like system: scale * S^(1/2) T S^(1/2), T = tridiag(-1,
-// 2 - 0.3 + 0.05i, -1) (indefinite, so that the solvers need many iterations), S varying from
-// 1 to 10 along the diagonal.
-inline Matrix Helmholtz(unsigned int n, double scale)
+// scale * S^(1/2) T S^(1/2), T = tridiag(-1, diagonal, -1), S varying from 1 to 10 along the
+// diagonal (badly row-scaled), stored as the upper triangle; each row's diagonal entry comes before
+// or after its coupling.
+inline Matrix ScaledTridiagonal(unsigned int n, double scale, cd diagonal, bool diagonalFirst)
 {
     std::vector<double> s(n);
     for (unsigned int i = 0; i < n; ++i)
@@ -123,11 +123,21 @@ inline Matrix Helmholtz(unsigned int n, double scale)
     Matrix A;
     A.Rows().resize(n);
     for (unsigned int i = 0; i < n; ++i) {
-        A.Rows()[i].push_back(std::make_pair(i, scale * s[i] * cd(1.7, 0.05)));
+        if (diagonalFirst)
+            A.Rows()[i].push_back(std::make_pair(i, scale * s[i] * diagonal));
         if (i + 1 < n)
             A.Rows()[i].push_back(std::make_pair(i + 1, cd(-scale * std::sqrt(s[i] * s[i + 1]), 0.0)));
+        if (!diagonalFirst)
+            A.Rows()[i].push_back(std::make_pair(i, scale * s[i] * diagonal));
     }
     return A;
+}
+
+// A lossy complex symmetric Helmholtz-like system: T's diagonal 2 - 0.3 + 0.05i makes it
+// indefinite, so that the solvers need many iterations.
+inline Matrix Helmholtz(unsigned int n, double scale)
+{
+    return ScaledTridiagonal(n, scale, cd(1.7, 0.05), true);
 }
 
 inline Oxlume::Vector<cd> Exact(unsigned int n)

@@ -49,17 +49,7 @@ double TrueResidual(Matrix const& A, CVector const& b, CVector const& x)
 // 2.2 + 0.2i, -1), stored upper triangle with the diagonal entry after the coupling.
 Matrix ScaledLaplacian(unsigned int n)
 {
-    std::vector<double> s(n);
-    for (unsigned int i = 0; i < n; ++i)
-        s[i] = 1.0 + 9.0 * ((i * 7) % n) / n;
-    Matrix A;
-    A.Rows().resize(n);
-    for (unsigned int i = 0; i < n; ++i) {
-        if (i + 1 < n)
-            A.Rows()[i].push_back(std::make_pair(i + 1, cd(-std::sqrt(s[i] * s[i + 1]), 0.0)));
-        A.Rows()[i].push_back(std::make_pair(i, s[i] * cd(2.2, 0.2)));
-    }
-    return A;
+    return solvers_test::ScaledTridiagonal(n, 1.0, cd(2.2, 0.2), false);
 }
 
 int CountOccurrences(std::string const& text, std::string const& part)
