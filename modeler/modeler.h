@@ -669,7 +669,8 @@ public:
     // node's list of each kind holds, in the same order: a face read again adds nothing at a node it
     // has reached already.
     std::map<unsigned, std::vector<std::array<int, 3> > > wallFacesAtNodes[4];
-    // Nodes whose wall face lists got a face since the last build start.
+    // Nodes whose wall frames the next build start sets again: those whose wall face lists got a
+    // face since the last build start, and both nodes of every contact record written at it.
     std::set<unsigned> wallNodesChanged;
     // True after "LinearSolver" chose a route; a solve before that is refused.
     bool solverSelected;

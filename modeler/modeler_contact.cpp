@@ -577,6 +577,10 @@ void Modeler::SetContactDiscontinuity()
         for (unsigned slot = 0; slot < 3; ++slot)
             partner->GetDof(slot)->FreeDof();
         contactPairs[it->first] = it->second;
+        // Freeing the partner undoes what the walls at it hold (a record written again for a later
+        // build, with the walls already in force): the wall frames of both nodes are set again.
+        wallNodesChanged.insert(it->first);
+        wallNodesChanged.insert(it->second.partnerId);
     }
     DelTempContactVectors();
 }

@@ -287,6 +287,25 @@ TEST_F(BlockGuide, RimOfABlockGivesOneAnswerWhateverTheOrderOfTheContactLines)
     EXPECT_GT(std::abs(first.second - shared.second), 0.2) << first.second << " against shared nodes " << shared.second;
 }
 
+// A second build that reads the volumes and the contact statements again (the stages "CreateHONodes"
+// and "MakeContact" run again), with every wall in force, is the first build: writing a contact
+// record again frees its partner's components, which the walls at the partner fix again.
+TEST_F(BlockGuide, ContactReadAgainForASecondBuildKeepsTheWallsAtItsNodes)
+{
+    BoxTetMesh const mesh = BlockMesh(4, 0.02, 1, 3, true);
+    std::pair<cd, cd> const first = SolveBlock(mesh, "2nd", kTwelveGHz, [&] { TieInterfaces(mesh); });
+    for (std::size_t t = 0; t < mesh.tetrahedra.size(); ++t)
+    {
+        std::array<int, 4> ids = mesh.tetrahedra[t];
+        modeler->CreateHONodes(ids.data());
+        modeler->ContactProperties(ids.data(), Material(mesh, t));
+    }
+    TieInterfaces(mesh, 1);
+    std::pair<cd, cd> const second = Solve(mesh);
+    EXPECT_LT(std::abs(second.first - first.first), 1e-8) << second.first << " against " << first.first;
+    EXPECT_LT(std::abs(second.second - first.second), 1e-8) << second.second << " against " << first.second;
+}
+
 // The dielectric numbered 65537 is the dielectric numbered 4: property ids are kept whole.
 TEST_F(BlockGuide, PropertyIdsAbove65535AreKeptWhole)
 {
