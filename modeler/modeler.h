@@ -665,7 +665,7 @@ public:
     // first wallFacesChecked of each kind were checked by a build start.
     std::vector<std::array<int, 3> > wallFaceCorners[4];
     std::size_t wallFacesChecked[4] = {0, 0, 0, 0};
-    // Node id -> the faces (corners turned so that the smallest id comes first) whose normals the
+    // Node id -> the faces (corners in ascending order, either turning sense) whose normals the
     // node's list of each kind holds, in the same order: a face read again adds nothing at a node it
     // has reached already.
     std::map<unsigned, std::vector<std::array<int, 3> > > wallFacesAtNodes[4];

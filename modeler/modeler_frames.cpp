@@ -257,10 +257,19 @@ static Corners Turned(Corners const& c)
     return t;
 }
 
-// Appends the face's normal at a node, unless the face has reached the node already: a face read
-// again (a script read by several stages, a wall given again for a later build) weighs once in the
-// frame of each of its nodes. A face read again at another element order reaches the high-order
-// nodes of that order.
+// A triangle by its corners in ascending order: the same face in either turning sense.
+static Corners Sorted(std::vector<int> const& ids)
+{
+    Corners c = {{ids[0], ids[1], ids[2]}};
+    std::sort(c.begin(), c.end());
+    return c;
+}
+
+// Appends the face's normal at a node, unless the face has reached the node already, in either
+// sense: a face read again (a script read by several stages, a wall given again for a later build,
+// also with its corners the other way round) weighs once in the frame of each of its nodes. A face
+// given in both senses before one build start is refused by the orientation check. A face read
+// again at another element order reaches the high-order nodes of that order.
 static void AddNormalAtNode(Modeler& modeler, WallKind kind, Corners const& face, unsigned node,
                             std::vector<double> const& normal)
 {
@@ -281,7 +290,7 @@ static void AddFlatFaceNormal(Modeler& modeler, WallKind kind, std::vector<int>&
     std::vector<boost::shared_ptr<Node> > nodes;
     modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
     std::vector<double> v = FlatFaceNormal(modeler.areaWeightedNormals, nodes, operation);
-    Corners const face = Turned(Corners{{ids[0], ids[1], ids[2]}});
+    Corners const face = Sorted(ids);
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
         AddNormalAtNode(modeler, kind, face, static_cast<unsigned>(nodeIds[i]), v);
 }
@@ -382,7 +391,7 @@ void Modeler::GenerateQPECElement(std::vector<int>& ids)
     FetchNodes(nodeIds, 6, "PEC", nodes);
     Matrix<double> dxi, deta;
     SurfDerivativesInNodes_2ndQ(dxi, deta);
-    Corners const face = Turned(Corners{{ids[0], ids[1], ids[2]}});
+    Corners const face = Sorted(ids);
     for (unsigned j = 0; j < 6; ++j)
     {
         std::vector<double> r = CurvedFaceNormalAt(dxi, deta, nodes, j);

@@ -243,9 +243,11 @@ bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* k
     wallFaces.emplace(key, currentStatement);
 
     // A face that a build start applied (read again after it by the build reading the script of the
-    // volume elements, or given again for a later build) is part of the frames in force; any other
-    // face waits for the next build start.
-    bool const inForce = appliedWallFaces.count(key) > 0;
+    // volume elements, or given again for a later build, in either turning sense) is part of the
+    // frames in force; any other face waits for the next build start.
+    ElementKey reversed = key;
+    std::swap(reversed.corners[1], reversed.corners[2]);
+    bool const inForce = appliedWallFaces.count(key) > 0 || appliedWallFaces.count(reversed) > 0;
     if (buildStarted && !inForce && !wallFaceWaiting)
     {
         wallFaceWaiting = true;

@@ -723,6 +723,12 @@ TEST_F(WallsGivenAgain, FramesAreThoseOfEveryFaceReadOnce)
         s.line = line;
         return s;
     };
+    // The same face with its corners the other way round.
+    auto reversed = [](WallStatement s, int line) {
+        std::swap(s.corners[1], s.corners[2]);
+        s.line = line;
+        return s;
+    };
     struct Case
     {
         char const* name;
@@ -734,6 +740,8 @@ TEST_F(WallsGivenAgain, FramesAreThoseOfEveryFaceReadOnce)
         {"some given again for a second build", {all, {again(pec1, 10), again(tepmc, 11)}}},
         {"every wall given again for a second build", {all, {again(pec1, 10), again(pec2, 11), again(pmc, 12),
                                                              again(tepmc, 13), again(spec, 14)}}},
+        {"some given again the other way round for a second build",
+         {all, {reversed(pec1, 10), reversed(pmc, 11), again(tepmc, 12)}}},
         {"new walls at nodes with frames", {{pec1, pec2}, {pmc, tepmc, spec, pmc2, tepmc2}}},
         {"a new wall at a node whose frame has two kinds", {{pec1, pec2, pmc, tepmc, spec, pmc2}, {tepmc2}}},
         {"new walls and walls again", {{pec1, spec}, {pec1, again(spec, 10), pec2, pmc}, {tepmc, pmc, pmc2, tepmc2}}},
