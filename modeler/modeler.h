@@ -672,6 +672,10 @@ public:
     // Nodes whose wall frames the next build start sets again: those whose wall face lists got a
     // face since the last build start, and both nodes of every contact record written at it.
     std::set<unsigned> wallNodesChanged;
+    // Element order and curved option at the last build start: after a change the walls in force
+    // reach the high-order nodes of the new order.
+    unsigned int wallFramesOrder = 0;
+    bool wallFramesCurved = false;
     // True after "LinearSolver" chose a route; a solve before that is refused.
     bool solverSelected;
     // True while the solve has released the matrix rows and the right-hand side and no build start

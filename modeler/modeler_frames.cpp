@@ -575,9 +575,51 @@ std::set<unsigned> NodesToRebuild(Modeler const& modeler)
 
 } // namespace
 
+namespace
+{
+
+// After a change of element order (or of the curved option) the walls in force reach the nodes
+// of the new order: a wall holds the field on every node of its faces, also on the high-order
+// nodes made after the wall was given. The faces are taken in the order they were first given, as
+// giving them all again would; a face reaches only the nodes it has not reached yet. A face whose
+// high-order nodes this order has not made (no "CreateHONodes" for it) is left as it is: no
+// element of this order can use its nodes.
+void ReachNodesOfTheOrder(Modeler& modeler)
+{
+    if (modeler.elementOrder == modeler.wallFramesOrder && modeler.curvedElements == modeler.wallFramesCurved)
+        return;
+    modeler.wallFramesOrder = modeler.elementOrder;
+    modeler.wallFramesCurved = modeler.curvedElements;
+    for (int kind = 0; kind < 4; ++kind)
+        for (std::array<int, 3> const& corners : modeler.wallFaceCorners[kind])
+        {
+            std::vector<int> ids(corners.begin(), corners.end());
+            std::vector<int> nodeIds;
+            modeler.PushHONodesOnSurface(ids, nodeIds);
+            if (nodeIds.size() != modeler.SurfaceNodeCount())
+                continue;
+            Corners const face = Sorted(ids);
+            bool reached = true;
+            for (std::size_t i = 0; i < nodeIds.size() && reached; ++i)
+            {
+                std::vector<Corners> const& faces = modeler.wallFacesAtNodes[kind][static_cast<unsigned>(nodeIds[i])];
+                reached = std::find(faces.begin(), faces.end(), face) != faces.end();
+            }
+            if (reached)
+                continue;
+            if (kind == PECWall && modeler.curvedElements)
+                modeler.GenerateQPECElement(ids);
+            else
+                AddFlatFaceNormal(modeler, static_cast<WallKind>(kind), ids);
+        }
+}
+
+} // namespace
+
 void Modeler::SetNormals()
 {
     CheckWallOrientation();
+    ReachNodesOfTheOrder(*this);
 
     // The frames are set from lists that hold only the nodes to rebuild, each with the normals of all
     // its faces in force; the kept lists are put back afterwards. A frame is a function of all the

@@ -766,26 +766,33 @@ TEST_F(WallsGivenAgain, ANewWallRebuildsBothNodesOfAContactRecord)
     EXPECT_EQ(once, Run({{dependent}, {partner}}, true)) << "the partner's wall later";
 }
 
-// A wall in force given again after the element order changed reaches the high-order nodes of the
-// new order, which the frames of its first reading do not hold, and its corners keep one normal.
-TEST_F(Frames, AWallGivenAgainAtAnotherOrderReachesTheNewHighOrderNodes)
+// After the element order changed, a wall in force reaches the high-order nodes of the new order at
+// the next build start, given again or not, and its corners keep one normal.
+TEST_F(Frames, AWallInForceReachesTheHighOrderNodesOfANewOrder)
 {
-    Triangle();
-    std::vector<int> face = Ids(1, 2, 3);
-    modeler->GeneratePMCElement(face);
-    StartBuild();
-    Option("2nd");
-    Create(1, 2, 3, 4);
-    modeler->GeneratePMCElement(face);
-    StartBuild();
-    std::vector<int> const nodes = Surface(1, 2, 3);
-    ASSERT_EQ(6u, nodes.size());
-    for (int id : nodes)
+    for (bool givenAgain : {true, false})
     {
-        SCOPED_TRACE(id);
-        EXPECT_EQ(1u, modeler->pmcFaceNormals[static_cast<unsigned>(id)].size());
-        ExpectVector(modeler->nodalNormals[static_cast<unsigned>(id)], 0, 0, -1);
-        EXPECT_TRUE(Fixed(id, 0));
+        SCOPED_TRACE(givenAgain ? "given again" : "not given again");
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Triangle();
+        std::vector<int> face = Ids(1, 2, 3);
+        modeler->GeneratePMCElement(face);
+        StartBuild();
+        Option("2nd");
+        Create(1, 2, 3, 4);
+        if (givenAgain)
+            modeler->GeneratePMCElement(face);
+        StartBuild();
+        std::vector<int> const nodes = Surface(1, 2, 3);
+        ASSERT_EQ(6u, nodes.size());
+        for (int id : nodes)
+        {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(1u, modeler->pmcFaceNormals[static_cast<unsigned>(id)].size());
+            ExpectVector(modeler->nodalNormals[static_cast<unsigned>(id)], 0, 0, -1);
+            EXPECT_TRUE(Fixed(id, 0));
+        }
     }
 }
 
