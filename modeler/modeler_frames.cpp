@@ -573,11 +573,6 @@ std::set<unsigned> NodesToRebuild(Modeler const& modeler)
     return nodes;
 }
 
-} // namespace
-
-namespace
-{
-
 // After a change of element order (or of the curved option) the walls in force reach the nodes
 // of the new order: a wall holds the field on every node of its faces, also on the high-order
 // nodes made after the wall was given. The faces are taken in the order they were first given, as
