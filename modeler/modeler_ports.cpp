@@ -2,7 +2,9 @@
 //
 // After a solve every port face adds its mode projection and normalisation to sums kept per port
 // number; S = projection sum / normalisation sum, with 1 subtracted from the real part at the
-// excited port 0, which makes its parameter a reflection coefficient.
+// excited port 0, which makes its parameter a reflection coefficient. The sums belong to the solve
+// they measured: sums that no scattering parameters used are dropped, with a warning, at the next
+// build start or solve.
 //
 // A port's mode is defined on the port's cross-section, which its data describe: the rectangle r0,
 // P2, P3 of a rectangular port, the annulus between the two radii about r0 of a coaxial one. A face
