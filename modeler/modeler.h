@@ -483,6 +483,9 @@ public:
     void ForgetBuildElements();
     // The projection sums were used up: the port faces may be projected again.
     void ForgetProjections();
+    // Drops the projection sums that no scattering parameters used, with a warning naming their
+    // first statement and `where` they are dropped: at a build start, and at a solve.
+    void DropUnusedProjections(std::string const& where);
     // Build start: the collected wall faces are applied and stay in force for the rest of the run.
     void MarkWallFacesApplied();
     // Refuses a solve while wall faces given after the last build start wait for the next one;
@@ -589,6 +592,11 @@ public:
     Vector<int> nodalElementCount;
     int freeEquationCount;
     std::map<double, std::complex<double> > portProjections;
+    // The projection statements summed in portProjections: the first, their number, its frequency.
+    StatementPlace projectionsPlace;
+    char const* projectionsKeyword = "";
+    std::size_t projectionStatements = 0;
+    double projectionsFrequency = 0.0;
     std::map<double, std::complex<double> > scatteringParameters;
     std::map<double, std::complex<double> > portNormalizations;
     IntegralMap volumeIntegralsE;

@@ -195,6 +195,8 @@ void Modeler::FixDof(unsigned nodeId, Variable<double> const& variable, double c
 
 void Modeler::IniBuilding()
 {
+    // A new build: projections of an earlier solve that nothing used must not reach its S.
+    DropUnusedProjections("the build start (" + StatementName("ElementsGroup") + ")");
     std::cout << "Nodes read." << std::endl << std::endl;
     std::cout << "Setting normals and DOFs..." << std::endl;
     SetContactDiscontinuity();

@@ -2,7 +2,9 @@
 //
 // After a solve every port face adds its mode projection and normalisation to sums kept per port
 // number; S = projection sum / normalisation sum, with 1 subtracted from the real part at the
-// excited port 0, which makes its parameter a reflection coefficient.
+// excited port 0, which makes its parameter a reflection coefficient. The sums belong to the solve
+// they measured: sums that no scattering parameters used are dropped, with a warning, at the next
+// build start or solve.
 //
 // A port's mode is defined on the port's cross-section, which its data describe: the rectangle r0,
 // P2, P3 of a rectangular port, the annulus between the two radii about r0 of a coaxial one. A face
@@ -142,6 +144,12 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     modeler.RecordPortFace(propertyId, *properties, ids, nodes, coaxial, true, operation);
     modeler.portProjections[port] += projection;
     modeler.portNormalizations[port] += normalization;
+    if (modeler.projectionStatements++ == 0)
+    {
+        modeler.projectionsPlace = modeler.currentStatement;
+        modeler.projectionsKeyword = operation;
+        modeler.projectionsFrequency = modeler.solutionFrequency;
+    }
 }
 
 } // namespace
@@ -464,6 +472,27 @@ void Modeler::CalculateSijParameters()
                   << " Hz is above 1 without impressed currents: the scattering parameters are not physical (a port "
                      "at or near its cut-off frequency, or a mesh too coarse for the frequency)."
                   << std::endl;
+}
+
+void Modeler::DropUnusedProjections(std::string const& where)
+{
+    if (portProjections.empty())
+        return;
+    // Summed with the next build's projections, they would give S of neither build.
+    std::cerr << "Warning! The port projection sums of ";
+    if (projectionStatements == 1)
+        std::cerr << "the projection statement " << StatementText(projectionsKeyword, projectionsPlace);
+    else
+        std::cerr << "the " << projectionStatements << " projection statements from "
+                  << StatementText(projectionsKeyword, projectionsPlace) << " on";
+    std::cerr << ", measured on the solution at " << projectionsFrequency / (2.0 * 3.141592653589793)
+              << " Hz, were never turned into S-parameters and are dropped at " << where
+              << ": the S-parameters of a build come from the projections of its own solution only. To print "
+                 "them, give \"ProblemType = Project;\" after the projections of their build."
+              << std::endl;
+    portProjections.clear();
+    portNormalizations.clear();
+    ForgetProjections();
 }
 
 void Modeler::PrintProjection()

@@ -342,6 +342,8 @@ void Modeler::SolveProblem()
     WarnUntiedCoincidentCorners();
     CheckFacesOfMesh();
     CheckPortFaces();
+    // Projections given since the build start measured an earlier solve.
+    DropUnusedProjections("the solve (" + StatementName("Solve") + ")");
     SolveLinearSystem();
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;

@@ -282,6 +282,7 @@ void Modeler::ForgetProjections()
 {
     buildProjections.Clear();
     projectionFaces.clear();
+    projectionStatements = 0;
 }
 
 void Modeler::MarkWallFacesApplied()

@@ -163,13 +163,22 @@ std::string QuotedWord(std::string const& word)
     return "\"" + (word.size() > 40 ? word.substr(0, 40) + "..." : word) + "\"";
 }
 
+// The initial-guess and restart file.
+char const* const RestartFileName = "vector_Xo.dat";
+
+// A directory in the place of the file `name` is an error naming it: `action` is "read" or "written".
+void RefuseDirectory(char const* name, char const* action)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored))
+        throw std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be " + action);
+}
+
 // The content of a text file; false when it cannot be opened (a missing file). A directory of that
 // name, or a file that opens but cannot be read, is an error naming it.
 bool ReadWholeFile(char const* name, std::string& text)
 {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(name, ignored))
-        throw std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be read");
+    RefuseDirectory(name, "read");
     std::ifstream file(name, std::ios::binary);
     if (!file)
         return false;
@@ -194,13 +203,14 @@ void WriteComplexVector(BinaryWriter& file, std::vector<ComplexType> const& valu
     }
 }
 
-// Writes "vector_Xo.dat"; false when the file cannot be created.
-bool WriteRestartFile(std::vector<ComplexType> const& x, bool report)
+// Writes "vector_Xo.dat"; a file that cannot be created or written is an error naming it.
+void WriteRestartFile(std::vector<ComplexType> const& x, bool report)
 {
-    char const* const name = "vector_Xo.dat";
+    char const* const name = RestartFileName;
+    RefuseDirectory(name, "written");
     std::ofstream file(name, std::ios::binary | std::ios::trunc);
     if (!file)
-        return false;
+        ThrowFileError("cannot open for writing", name);
     if (report)
         std::cout << "Writing results vector in file..." << std::endl;
     std::string buffer;
@@ -211,9 +221,10 @@ bool WriteRestartFile(std::vector<ComplexType> const& x, bool report)
     }
     file.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     file.close();
+    if (!file)
+        ThrowFileError("cannot write", name);
     if (report)
         std::cout << "Done." << std::endl << std::endl;
-    return true;
 }
 
 double Frequency(double w)
@@ -544,9 +555,16 @@ void ReadVectorFromFile(std::vector<std::complex<double> >& x)
 
 void ReadInitialGuess(std::vector<std::complex<double> >& x)
 {
-    std::ifstream file("vector_Xo.dat", std::ios::binary);
-    if (!file)
+    char const* const name = RestartFileName;
+    RefuseDirectory(name, "read");
+    std::ifstream file(name, std::ios::binary);
+    if (!file) {
+        // No file, no initial guess; a file that is there but cannot be opened is no missing one.
+        std::error_code ignored;
+        if (std::filesystem::exists(name, ignored))
+            ThrowFileError("cannot open", name);
         return;
+    }
     std::cout << "Reading initial guess from file..." << std::endl;
     unsigned char record[16];
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -555,6 +573,8 @@ void ReadInitialGuess(std::vector<std::complex<double> >& x)
             break;
         x[i] = ComplexType(GetDouble(record), GetDouble(record + 8));
     }
+    if (file.bad())
+        ThrowFileError("cannot read", name);
     std::cout << "Done." << std::endl << std::endl;
 }
 

@@ -16,8 +16,9 @@
 // a complex value is its real part followed by its imaginary part.
 //
 // A file that a solution or a report depends on is never silently lost: failing to write an
-// exchange file, "IsSolved.dat" or a report file, or reading from "Vector_x.dat" anything but
-// exactly the values needed, raises std::runtime_error naming the file.
+// exchange file, "IsSolved.dat", "vector_Xo.dat" or a report file, failing to read an existing
+// "vector_Xo.dat", or reading from "Vector_x.dat" anything but exactly the values needed, raises
+// std::runtime_error naming the file.
 
 #include <complex>
 #include <cstdint>
@@ -73,9 +74,11 @@ void ReadInfoSolverFromFile();
 void ReadExternalPathFromFile(String caseName, String& command);
 
 // Initial guess and restart file "vector_Xo.dat".
-// Reads up to x.size() values when the file exists (entries past a shorter file keep theirs).
+// Reads up to x.size() values when the file exists (entries past a shorter file keep theirs); a
+// directory of that name, or a file that is there but cannot be opened or read, is an error naming it.
 void ReadInitialGuess(std::vector<std::complex<double> >& x);
-// Write x; a file that cannot be created is skipped without a message.
+// Write x; a directory of that name, or a file that cannot be created or written, is an error
+// naming it.
 void WriteResultsInFile(std::vector<std::complex<double> > const& x);
 void WriteStepResultsInFile(std::vector<std::complex<double> > const& x);
 
