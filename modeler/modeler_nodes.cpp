@@ -100,6 +100,9 @@ static void AddHighOrderNode(Modeler& modeler, double x, double y, double z)
     boost::shared_ptr<Node> node(new Node(id, x, y, z));
     modeler.model->AddNode(node);
     node->AddDofs(modeler.dofSet);
+    if (modeler.madeNodeCount == 0)
+        modeler.firstMadeNode = static_cast<std::size_t>(id);
+    ++modeler.madeNodeCount;
 }
 
 // Creates the nodes of an entry whose corner ids are its first `corners` values; each node is the
