@@ -266,4 +266,24 @@ TEST(OrderChange, ABuildAfterAChangeOfOrderIsTheBuildOfARunAtTheNewOrder)
     }
 }
 
+// A node given after the high-order nodes would keep its id while theirs change: the stage is
+// refused, naming itself and what works, before any node is released.
+TEST(OrderChange, AChangeWhoseNodesCannotBeReplacedIsRefusedAtTheStage)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(2));
+    // 45 corners and mid-edge nodes; the next node is 46.
+    InsertBefore(dir, "guide.dat", "ElementsGroup = Guide;", "No[46] = P(0.0, 0.0, 0.0);\n");
+    dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
+                               "ProblemType = 3rd;\nProblemType = CreateHONodes;\nElementsGroup = Guide;\n"
+                               "ProblemType = Build;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    e2e::ExpectRefused(r, "\"ProblemType = CreateHONodes\" at line ");
+    EXPECT_NE(std::string::npos, r.Err.find(" of guide.dat: the high-order nodes of order 2 exist, and order 3 needs "
+                                            "its own in their place, but the node 46 was given after them"))
+        << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find("run this case at order 3 in a run of its own")) << r.Err;
+    EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
+}
+
 } // namespace
