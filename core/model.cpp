@@ -23,6 +23,32 @@ Model::NodesArrayType& Model::GetNodesArray()
     return GetCurrentGeometry().GetNodes().GetNodesArray();
 }
 
+namespace {
+
+void DropValuesFrom(SolutionStepData& step, ModelGeometryContainer const* geometry, std::size_t first)
+{
+    if (step.GetGeometry().get() == geometry && step.GetNodalValues().size() > first)
+        step.GetNodalValues().resize(first);
+}
+
+} // namespace
+
+void Model::RemoveNodesFrom(std::size_t first)
+{
+    ModelGeometryContainer& geometry = GetCurrentGeometry();
+    if (geometry.GetNodes().GetNodesArray().size() <= first)
+        return;
+    geometry.GetNodes().GetNodesArray().resize(first);
+    geometry.GetPoints().GetPointDataArray().resize(first);
+    geometry.GetPoints().GetPointsArray().resize(first);
+    DropValuesFrom(*mSolutionSteps->GetCurrentStep(), &geometry, first);
+    for (std::size_t i = 0; i < mSolutionSteps->GetHistory().size(); ++i)
+        DropValuesFrom(*mSolutionSteps->GetHistory()[i], &geometry, first);
+    DropValuesFrom(*mTimeSteps->GetCurrentStep(), &geometry, first);
+    for (std::size_t i = 0; i < mTimeSteps->GetHistory().size(); ++i)
+        DropValuesFrom(*mTimeSteps->GetHistory()[i].second, &geometry, first);
+}
+
 boost::shared_ptr<Node> Model::GetNode(int position)
 {
     NodesArrayType& nodes = GetNodesArray();

@@ -47,6 +47,10 @@ public:
 
     NodesArrayType& GetNodesArray();
 
+    // Removes the nodes from the 0-based position `first` on, with their values in every solution
+    // and time step of the current geometry; the next node added takes position `first`.
+    void RemoveNodesFrom(std::size_t first);
+
     // The node at a 0-based position (node id - 1). Raises std::out_of_range naming the id when
     // no node is there.
     boost::shared_ptr<Node> GetNode(int position);

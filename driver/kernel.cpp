@@ -378,6 +378,8 @@ void Kernel::SetProblemType(const String& word)
             ModelerPtr->FinishStep();
         }
     } else if (word == "CreateHONodes") {
+        // The high-order nodes of another order make way for those of this one.
+        ModelerPtr->ReplaceHighOrderNodesOfAnotherOrder();
         StageScope stage(*this, "CreateHONodes");
         CreateHONodesStage = true;
         ReadCompanionScript("-1.dat", "CreateHONodes");

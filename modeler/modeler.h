@@ -25,8 +25,9 @@
 // modeler_singularity.cpp (singularity layers, unused-node removal), modeler_geometry.cpp
 // (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
 // (volume and surface field integrals), modeler_ho_mesh.cpp (result-mesh cutting) and
-// modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes) and
-// modeler_split_nodes.cpp (coincident corners that nothing ties).
+// modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes),
+// modeler_split_nodes.cpp (coincident corners that nothing ties) and modeler_order_change.cpp (the
+// high-order nodes of another order replaced).
 
 #include <array>
 #include <complex>
@@ -213,6 +214,11 @@ public:
     void HONodesOnFace(int a, int b, int c, std::vector<int>& list);
     void HONodesOnVolum(int* ids, std::vector<int>& list);
     void ReorderHONodesOnFace_4th(int code, std::vector<unsigned> const& entry, std::vector<int>& list);
+    // At the start of "CreateHONodes": high-order nodes made for another order than the current one
+    // (2 to 4) are released with everything kept of them, so that the stage makes those of this
+    // order with the ids a run at this order gives them; refused, naming the statement, where that
+    // can't be done soundly (modeler_order_change.cpp).
+    void ReplaceHighOrderNodesOfAnotherOrder();
 
     // ------------------------------------------------ element generation (modeler_generation.cpp)
     void GenerateVolumeElement(int* ids, unsigned propertyId);
@@ -684,6 +690,10 @@ public:
     // reach the high-order nodes of the new order.
     unsigned int wallFramesOrder = 0;
     bool wallFramesCurved = false;
+    // Id of the first node made by "CreateHONodes" and the number made since (0 when none): the made
+    // nodes are released together when the order changes.
+    std::size_t firstMadeNode = 0;
+    std::size_t madeNodeCount = 0;
     // True after "LinearSolver" chose a route; a solve before that is refused.
     bool solverSelected;
     // True while the solve has released the matrix rows and the right-hand side and no build start

@@ -100,6 +100,9 @@ static void AddHighOrderNode(Modeler& modeler, double x, double y, double z)
     boost::shared_ptr<Node> node(new Node(id, x, y, z));
     modeler.model->AddNode(node);
     node->AddDofs(modeler.dofSet);
+    if (modeler.madeNodeCount == 0)
+        modeler.firstMadeNode = static_cast<std::size_t>(id);
+    ++modeler.madeNodeCount;
 }
 
 // Creates the nodes of an entry whose corner ids are its first `corners` values; each node is the
@@ -538,7 +541,8 @@ void Modeler::FetchNodes(std::vector<int> const& ids, std::size_t needed, char c
             message << " has the high-order nodes of order " << madeFor << " ("
                     << (volume ? TetrahedronNodeCount(madeFor) : TriangleNodeCount(madeFor))
                     << " nodes), but order " << elementOrder << " takes exactly " << needed
-                    << "; keep the order the high-order nodes were made for";
+                    << "; keep the order the high-order nodes were made for, or, for a new build at order "
+                    << elementOrder << ", run \"CreateHONodes\" after the order option";
         else
         {
             std::string const misfit = volume || ids.size() < 3 ? std::string() : FaceMisfit(ids[0], ids[1], ids[2]);

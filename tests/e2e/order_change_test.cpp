@@ -1,7 +1,9 @@
 // An element order given after the high-order nodes of another order exist: every element that
 // would read a node list of the wrong length is refused, naming the element, the orders and the
-// node count, before its list is read; the results file stays a valid, closed file.
+// node count, before its list is read; the results file stays a valid, closed file. A change of
+// order with "CreateHONodes" at the new order gives the build of a run at that order.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,105 @@ TEST(OrderChange, WhatReadsTheSolutionRefusesAnotherOrderThanTheSolves)
         }
         EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Writes the small guide of `order`, swept over two frequencies, that writes its final solution
+// ("FSWRIF") as well as its report files.
+void WriteSweptGuide(const e2e::Scratch& dir, int order)
+{
+    tirvo_tools::WaveguideCase c = SmallGuide(order);
+    c.sweep = true;
+    c.fStart = 8e9;
+    c.fEnd = 10e9;
+    c.fStep = 2e9;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+    InsertBefore(dir, "guide.dat", "ElementsGroup = Guide;", "ProblemType = FSWRIF;\n");
+}
+
+// The result blocks of a results file: what follows its header.
+std::string ResultBlocks(const std::string& path)
+{
+    const std::string text = vyx_reader::ReadGzFile(path);
+    const std::string header = "VyxPostEx1.1";
+    const std::size_t at = text.find(header);
+    return at == std::string::npos ? std::string() : text.substr(at + header.size() + 1);
+}
+
+// A change of order between 2, 3 and 4 releases the high-order nodes of the old order at
+// "CreateHONodes": the next build is the build of a run at the new order, to the last bit of its
+// solution, its report files and the results it writes.
+TEST(OrderChange, ABuildAfterAChangeOfOrderIsTheBuildOfARunAtTheNewOrder)
+{
+    const char* const words[] = {"", "1st", "2nd", "3rd", "4th"};
+    struct Case {
+        int From;
+        std::vector<int> Then; // the orders of the builds after the first, each after "CreateHONodes"
+    };
+    const Case cases[] = {
+        {2, {3}}, {2, {4}}, {3, {4}}, {3, {2}}, {4, {2}}, {4, {3}},
+        {2, {1, 3}}, // through the first order, which keeps the nodes of order 2 for a return
+        {3, {2, 4}},  // two changes in a row
+    };
+    for (const Case& c : cases) {
+        const int to = c.Then.back();
+        std::string name = std::to_string(c.From);
+        for (int order : c.Then)
+            name += " to " + std::to_string(order);
+        SCOPED_TRACE(name);
+        e2e::Scratch direct;
+        WriteSweptGuide(direct, to);
+        const e2e::RunResult expected = e2e::RunTirvo(direct, "guide");
+        ASSERT_EQ(0, expected.Status) << expected.Err;
+
+        e2e::Scratch changed;
+        WriteSweptGuide(changed, c.From);
+        std::string more;
+        for (int order : c.Then)
+            more += std::string("ProblemType = ") + words[order] +
+                    ";\nProblemType = CreateHONodes;\nElementsGroup = Guide;\nProblemType = Build;\n";
+        more += "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nCalculateNodal(MOD_E);\n"
+                "Print(REAL_E);\nPrint(IMAG_E);\nPrint(MOD_E);\n";
+        changed.Write("guide.dat", e2e::ReadFile(changed.Path("guide.dat")) + more);
+        const e2e::RunResult r = e2e::RunTirvo(changed, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        for (const char* file : {"S11.dat", "S12.dat", "vector_Xo.dat"}) {
+            const std::string want = e2e::ReadFile(direct.Path(file));
+            ASSERT_FALSE(want.empty()) << file;
+            EXPECT_TRUE(want == e2e::ReadFile(changed.Path(file))) << file << " differs";
+        }
+        // The direct run's results are the last ones of the changed run, node for node.
+        const std::string want = ResultBlocks(direct.Path("guide.kempet.res"));
+        const std::string got = ResultBlocks(changed.Path("guide.kempet.res"));
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(got.size() > want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0)
+            << "the results of the last build differ from those of a run at order " << to;
+    }
+}
+
+// A node given after the high-order nodes would keep its id while theirs change: the stage is
+// refused, naming itself and what works, before any node is released.
+TEST(OrderChange, AChangeWhoseNodesCannotBeReplacedIsRefusedAtTheStage)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(2));
+    // 45 corners and mid-edge nodes; the next node is 46.
+    InsertBefore(dir, "guide.dat", "ElementsGroup = Guide;", "No[46] = P(0.0, 0.0, 0.0);\n");
+    dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
+                               "ProblemType = 3rd;\nProblemType = CreateHONodes;\nElementsGroup = Guide;\n"
+                               "ProblemType = Build;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    e2e::ExpectRefused(r, "\"ProblemType = CreateHONodes\" at line ");
+    EXPECT_NE(std::string::npos, r.Err.find(" of guide.dat: the high-order nodes of order 2 exist, and order 3 needs "
+                                            "its own in their place, but the node 46 was given after them"))
+        << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find("run this case at order 3 in a run of its own")) << r.Err;
+    EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
 }
 
 } // namespace

@@ -276,3 +276,145 @@ TEST_F(OrderChange, SolutionIsReadOnlyAtTheOrderAndCurvedOptionOfItsSolve)
         EXPECT_NE(std::string::npos, refusal.find(c.refusal)) << refusal;
     }
 }
+
+namespace
+{
+
+// What "CreateHONodes" finds at its start after a change of order between 2, 3 and 4.
+struct ReplaceNodes : public OrderChange
+{
+    // The tetrahedron 1-2-3-4 with its nodes made at order `from`, then the order `to` given.
+    void MadeAt(char const* from, char const* to)
+    {
+        AddNodes(4);
+        Option(from);
+        Create(1, 2, 3, 4);
+        Option(to);
+    }
+
+    // The refusal of the stage start, or "" when it went on.
+    std::string Replace()
+    {
+        try
+        {
+            modeler->ReplaceHighOrderNodesOfAnotherOrder();
+        }
+        catch (std::invalid_argument const& e)
+        {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+} // namespace
+
+// The nodes of the old order go with everything kept by their ids, and the new ones take their
+// ids: the same nodes, at the same places, as a model whose first high-order nodes are of order 3.
+TEST_F(ReplaceNodes, TheNodesOfTheOldOrderMakeWayForThoseOfTheNew)
+{
+    MadeAt("2nd", "3rd");
+    ASSERT_EQ(10u, model->GetNodesArray().size());
+    modeler->pecFaceNormals[5].push_back({0, 0, 1});
+    modeler->wallFacesAtNodes[0][5].push_back({{1, 2, 3}});
+    modeler->pecFaceNormals[2].push_back({0, 0, 1});
+    modeler->wallFramesOrder = 2;
+    modeler->solution.assign(6, cd(1, 1));
+    EXPECT_EQ("", Replace());
+    EXPECT_EQ(4u, model->GetNodesArray().size());
+    EXPECT_EQ(12u, modeler->dofSet.size());
+    EXPECT_TRUE(modeler->hoEdgeNodes.empty());
+    EXPECT_EQ(0u, modeler->pecFaceNormals.count(5));
+    EXPECT_EQ(0u, modeler->wallFacesAtNodes[0].count(5));
+    EXPECT_EQ(1u, modeler->pecFaceNormals.count(2)) << "a corner keeps its walls";
+    EXPECT_EQ(0u, modeler->wallFramesOrder) << "the walls in force reach the new nodes";
+    for (std::size_t i = 0; i < modeler->solution.size(); ++i)
+        EXPECT_EQ(cd(0, 0), modeler->solution[i]);
+    Create(1, 2, 3, 4);
+
+    int corners[4] = {1, 2, 3, 4};
+    std::vector<int> changedList;
+    modeler->PushHONodesOnVolume(corners, changedList);
+    boost::shared_ptr<Oxlume::Model> const changedModel = model;
+    boost::shared_ptr<Oxlume::Modeler> const changed = modeler;
+
+    model.reset(new Oxlume::Model());
+    modeler.reset(new Oxlume::Modeler(model));
+    AddNodes(4);
+    Option("3rd");
+    Create(1, 2, 3, 4);
+    EXPECT_EQ(Volume(1, 2, 3, 4), changedList);
+    ASSERT_EQ(model->GetNodesArray().size(), changedModel->GetNodesArray().size());
+    for (std::size_t i = 0; i < model->GetNodesArray().size(); ++i)
+    {
+        EXPECT_EQ(model->GetNodesArray()[i]->Id, changedModel->GetNodesArray()[i]->Id);
+        EXPECT_EQ(model->GetNodesArray()[i]->Index(), changedModel->GetNodesArray()[i]->Index());
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ((*model->GetNodesArray()[i])[d], (*changedModel->GetNodesArray()[i])[d]) << i;
+    }
+    EXPECT_EQ(modeler->dofSet.size(), changed->dofSet.size());
+}
+
+// The first order reads the corners only and keeps the nodes of another order; so does a stage at
+// the order the nodes were made for.
+TEST_F(ReplaceNodes, NothingIsReleasedAtTheFirstOrderOrAtTheOrderOfTheNodes)
+{
+    for (char const* to : {"1st", "2nd"})
+    {
+        SCOPED_TRACE(to);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        MadeAt("2nd", to);
+        EXPECT_EQ("", Replace());
+        EXPECT_EQ(10u, model->GetNodesArray().size());
+        EXPECT_EQ(6u, modeler->hoEdgeNodes.size());
+    }
+}
+
+// Where the nodes of the old order can't go without changing what else refers to them, the stage
+// is refused before anything is released, naming what works.
+TEST_F(ReplaceNodes, ACaseWhoseNodesCannotBeReplacedIsRefusedAtTheStage)
+{
+    struct Case
+    {
+        char const* name;
+        std::function<void(ReplaceNodes&)> setUp; // after the nodes of order 2 exist
+        char const* reason;
+    } const cases[] = {
+        {"a node given after them", [](ReplaceNodes& f) { f.AddNode(1, 2, 3); },
+         "the node 11 was given after them"},
+        {"material contact", [](ReplaceNodes& f) { f.modeler->contactPairs[5].partnerId = 11; },
+         "material contact (\"CE\", \"MakeContact\") pairs them"},
+        {"periodic pairs", [](ReplaceNodes& f) { f.modeler->fbNodeToNode[5] = 7; },
+         "periodic faces (\"PBC\", \"ImposePBC\") pair them"},
+        {"periodic faces waiting", [](ReplaceNodes& f) { f.modeler->periodicFaces11[1].push_back({1, 2, 3}); },
+         "periodic faces"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        MadeAt("2nd", "4th");
+        c.setUp(*this);
+        std::size_t const nodes = model->GetNodesArray().size();
+        std::string const refusal = Replace();
+        EXPECT_EQ(0u, refusal.find("\"ProblemType = CreateHONodes\": the high-order nodes of order 2 exist, and order 4 "
+                                   "needs its own in their place, but "))
+            << refusal;
+        EXPECT_NE(std::string::npos, refusal.find(c.reason)) << refusal;
+        EXPECT_NE(std::string::npos, refusal.find("run this case at order 4 in a run of its own")) << refusal;
+        EXPECT_EQ(nodes, model->GetNodesArray().size());
+        EXPECT_EQ(6u, modeler->hoEdgeNodes.size());
+    }
+    // The mesher's nodes of a curved mesh are the script's own.
+    model.reset(new Oxlume::Model());
+    modeler.reset(new Oxlume::Modeler(model));
+    AddNodes(10);
+    std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+    modeler->GenerateVEQElement(veq);
+    Option("3rd");
+    std::string const refusal = Replace();
+    EXPECT_NE(std::string::npos, refusal.find("they are the mesher's nodes given by VEQ statements")) << refusal;
+    EXPECT_EQ(10u, model->GetNodesArray().size());
+}
