@@ -1,7 +1,9 @@
 #ifndef TIRVO_DRIVER_KERNEL_H
 #define TIRVO_DRIVER_KERNEL_H
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -61,6 +63,8 @@ public:
     String StatementPlace() const;
     // StatementPlace() of the first statement that failed (empty while none has).
     String FailedStatementPlace;
+    // Places (script index, line) of the statements whose dropped ids were warned of in this run.
+    std::set<std::pair<int, int> > DroppedIdsWarned;
 
     boost::shared_ptr<Model> ModelPtr;
     boost::shared_ptr<Modeler> ModelerPtr;

@@ -1,6 +1,8 @@
 #include "driver/statements.h"
 
+#include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "core/oxlume.h"
 #include "core/stop_request.h"
@@ -267,14 +269,44 @@ void GenerateProjectionLineElementStatement::Execute(Kernel*) {}
 
 void ListElementStatement::CheckNodes(Kernel* kernel) const
 {
-    if (static_cast<int>(mNodes.size()) < mMinCount) {
+    if (static_cast<int>(mNodes.size()) < mCount) {
         String message;
-        message << mKeyword << " statement: " << mNodes.size() << " node ids given, at least " << mMinCount
-                << " needed";
+        message << mKeyword << " statement: " << mNodes.size() << " node ids given, " << mCount << " needed";
         throw std::invalid_argument(message);
     }
     for (std::size_t i = 0; i < mNodes.size(); ++i)
         CheckNodeId(kernel, mNodes[i], mKeyword);
+}
+
+std::string ListElementStatement::ExtraIds() const
+{
+    String ids;
+    for (std::size_t i = static_cast<std::size_t>(mCount); i < mNodes.size(); ++i)
+        ids << (i > static_cast<std::size_t>(mCount) ? ", " : "") << mNodes[i];
+    return ids;
+}
+
+void ListElementStatement::RefuseExtraIds(Kernel* kernel, const char* takes, const char* remedy) const
+{
+    if (static_cast<int>(mNodes.size()) <= mCount)
+        return;
+    String message;
+    message << kernel->ModelerPtr->StatementName(mKeyword) << ": " << mNodes.size() << " node ids given, but "
+            << takes << "; the ids after the first " << mCount << " (" << ExtraIds() << ") would be dropped, "
+            << remedy;
+    throw std::invalid_argument(message);
+}
+
+void ListElementStatement::WarnOfExtraIds(Kernel* kernel, const char* takes) const
+{
+    if (static_cast<int>(mNodes.size()) <= mCount)
+        return;
+    const Oxlume::Modeler::StatementPlace& place = kernel->ModelerPtr->currentStatement;
+    if (place.line > 0 && !kernel->DroppedIdsWarned.insert(std::make_pair(place.script, place.line)).second)
+        return;
+    std::cerr << "Warning! " << kernel->ModelerPtr->StatementName(mKeyword) << " gives " << mNodes.size()
+              << " node ids, but " << takes << ": the ids after the first " << mCount << " (" << ExtraIds()
+              << ") are dropped." << std::endl;
 }
 
 std::vector<int> ListElementStatement::NodeList() const
@@ -282,9 +314,21 @@ std::vector<int> ListElementStatement::NodeList() const
     return std::vector<int>(mNodes.begin(), mNodes.end());
 }
 
+namespace
+{
+
+// A face statement names one triangle. With a fourth corner it names a polygon, and only its first
+// triangle would be taken: the rest of the face would be left out with no word.
+const char* const kFaceTakes = "a face statement takes the three corners of one triangle";
+const char* const kFaceRemedy = "leaving the rest of the face out: give a quadrilateral or a polygon as triangles, "
+                                "one statement each";
+
+} // namespace
+
 void GeneratePECElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    RefuseExtraIds(kernel, kFaceTakes, kFaceRemedy);
     std::vector<int> ids = NodeList();
     kernel->ModelerPtr->GeneratePECElement(ids);
 }
@@ -292,6 +336,7 @@ void GeneratePECElementStatement::Execute(Kernel* kernel)
 void GeneratePMCElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    RefuseExtraIds(kernel, kFaceTakes, kFaceRemedy);
     std::vector<int> ids = NodeList();
     kernel->ModelerPtr->GeneratePMCElement(ids);
 }
@@ -299,6 +344,7 @@ void GeneratePMCElementStatement::Execute(Kernel* kernel)
 void GenerateSPECElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    RefuseExtraIds(kernel, kFaceTakes, kFaceRemedy);
     std::vector<int> ids = NodeList();
     kernel->ModelerPtr->GenerateSPECElement(ids);
 }
@@ -306,17 +352,28 @@ void GenerateSPECElementStatement::Execute(Kernel* kernel)
 void GenerateTEPMCElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    RefuseExtraIds(kernel, kFaceTakes, kFaceRemedy);
     std::vector<int> ids = NodeList();
     kernel->ModelerPtr->GenerateTEPMCElement(ids);
 }
 
 void GenerateVEQElementStatement::Execute(Kernel* kernel)
 {
-    // Ten node ids and, last, the property id.
-    if (static_cast<int>(mNodes.size()) < mMinCount) {
+    // Ten node ids and, last, the property id. With more entries the last one is not the property id
+    // the statement reads, so no reading of them is sure.
+    if (static_cast<int>(mNodes.size()) < mCount) {
         String message;
-        message << mKeyword << " statement: " << mNodes.size() << " entries given, " << mMinCount
+        message << mKeyword << " statement: " << mNodes.size() << " entries given, " << mCount
                 << " needed (ten nodes and the property id)";
+        throw std::invalid_argument(message);
+    }
+    if (static_cast<int>(mNodes.size()) > mCount) {
+        String message;
+        message << kernel->ModelerPtr->StatementName(mKeyword) << ": " << mNodes.size()
+                << " entries given, but a quadratic tetrahedron takes " << mCount
+                << ", its ten nodes and, last, its property id; the entries after the first " << mCount << " ("
+                << ExtraIds() << ") would be dropped and the entry " << mNodes[mCount - 1]
+                << " read as the property id";
         throw std::invalid_argument(message);
     }
     for (int i = 0; i < 10; ++i)
@@ -328,14 +385,21 @@ void GenerateVEQElementStatement::Execute(Kernel* kernel)
 void GenerateCorrectCtCNormalStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    RefuseExtraIds(kernel, kFaceTakes, kFaceRemedy);
     std::vector<int> ids = NodeList();
     kernel->ModelerPtr->GenerateCorrectCTCNormals(ids);
 }
 
+// The six corners make a whole contact pair, checked as any other; ids after them could only add
+// what another statement gives (another pair, or the high-order nodes that the pair ties by
+// itself), and a pair left out is found by the build start, which warns of nodes that share a
+// position untied. So the dropped ids are warned of, not refused.
 void GenerateContactStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    WarnOfExtraIds(kernel, "a contact statement takes six, the three corners of each of its two faces");
     std::vector<int> ids = NodeList();
+    ids.resize(static_cast<std::size_t>(mCount));
     kernel->ModelerPtr->GenerateContactPairs(ids);
 }
 

@@ -165,29 +165,39 @@ TIRVO_FIXED_ELEMENT_STATEMENT(GenerateFarFieldElementStatement)
 
 // ---- element statements with a node list -------------------------------------------------------
 
+// The node ids of a list statement. Each statement takes a fixed number of ids: a face statement
+// the three corners of one triangle, "CE" the three corners of each of its two faces, "VEQ" ten
+// nodes and its property id. Ids beyond that number are never read.
 class ListElementStatement : public Statement
 {
 public:
-    ListElementStatement(const char* keyword, const Oxlume::Vector<int>& nodes, int min_count)
-        : mKeyword(keyword), mNodes(nodes), mMinCount(min_count) {}
+    ListElementStatement(const char* keyword, const Oxlume::Vector<int>& nodes, int count)
+        : mKeyword(keyword), mNodes(nodes), mCount(count) {}
 
 protected:
     // Refuses a list that is too short for the statement or names ids outside the model.
     void CheckNodes(Oxlume::Kernel* kernel) const;
+    // Refuses ids beyond the count, which the statement would drop: a face statement given four or
+    // more corners names a polygon, of which only the first triangle would be taken.
+    void RefuseExtraIds(Oxlume::Kernel* kernel, const char* takes, const char* remedy) const;
+    // Warns, once per statement, of ids beyond the count, which are dropped.
+    void WarnOfExtraIds(Oxlume::Kernel* kernel, const char* takes) const;
+    // The ids beyond the count, as "8, 9".
+    std::string ExtraIds() const;
     // The list as the modeler's face and contact operations take it.
     std::vector<int> NodeList() const;
 
     const char* mKeyword;
     Oxlume::Vector<int> mNodes;
-    int mMinCount;
+    int mCount;
 };
 
 #define TIRVO_LIST_ELEMENT_STATEMENT(Class)                                                    \
     class Class : public ListElementStatement                                                  \
     {                                                                                          \
     public:                                                                                    \
-        Class(const char* keyword, const Oxlume::Vector<int>& nodes, int min_count)            \
-            : ListElementStatement(keyword, nodes, min_count) {}                               \
+        Class(const char* keyword, const Oxlume::Vector<int>& nodes, int count)                \
+            : ListElementStatement(keyword, nodes, count) {}                                   \
         void Execute(Oxlume::Kernel* kernel) override;                                         \
     };
 

@@ -206,6 +206,8 @@ public:
     // Both record the tetrahedron with its property id for the material contact (contactTetrahedra).
     void GenerateVEQElement(std::vector<int>& ids);
     void ContactProperties(int* ids, unsigned propertyId);
+    // Refuses a middle node of the edge a-b away from the one it has (warns once of one at its place).
+    void CheckCurvedEdgeNode(int a, int b, int middle);
 
     void PushHONodesOnVolume(int* ids, std::vector<int>& list);
     void PushHONodesOnSurface(int* ids, std::vector<int>& list);
@@ -559,6 +561,8 @@ public:
                     std::vector<boost::shared_ptr<Node> >& nodes);
     // Property set of an id; refuses an id without one.
     boost::shared_ptr<Properties> PropertiesOfId(unsigned propertyId, char const* operation);
+    // Refuses a material of zero magnetic permeability, naming the statement and the property id.
+    void CheckPermeability(Properties const& properties, unsigned propertyId, char const* operation) const;
     // Refuses element generation while the solve has released the system.
     void CheckSystemOpen(char const* operation);
     // Refuses reading the solution (derived fields, projections, integrals) with elements of
@@ -616,12 +620,19 @@ public:
     unsigned int elementOrder;
     std::map<unsigned, double> singularityLayers[6];
     EntryMap hoEdgeNodes;
+    // The place of the "VEQ" statement that gave an edge (by its sorted corners) its middle node, and
+    // whether a middle node given again at the place of the first was warned of in this run.
+    std::map<std::pair<unsigned, unsigned>, StatementPlace> curvedEdgePlaces;
+    bool curvedEdgeNodeWarned = false;
     EntryMap hoFaceNodes;
     EntryMap hoVolumeNodes;
     // Material (property id) of each paired contact node: the material of its side's faces.
     std::map<unsigned, unsigned> nodePropertyIds;
     FaceNormalMap contactFaceNormals;
     FaceNormalMap correctedContactFaceNormals;
+    // The place of the statement of each of those normals, in the same order.
+    std::map<unsigned, std::vector<StatementPlace> > contactFaceNormalPlaces;
+    std::map<unsigned, std::vector<StatementPlace> > correctedContactFaceNormalPlaces;
     std::map<unsigned, std::vector<double> > contactNormals;
     std::map<unsigned, unsigned> contactPartners;
     std::map<unsigned, ContactPairData> contactPairs;
@@ -637,6 +648,8 @@ public:
     std::vector<unsigned> contactTetrahedronProperties;
     std::vector<std::size_t> contactNodeStart;
     std::vector<unsigned> contactTetrahedraOfNode;
+    // Whether a build start released the tetrahedra read before it, and none were read since.
+    bool contactTetrahedraReleased = false;
     // The faces (sorted corners) whose contact normals ("CE", each side) and corrected normals
     // ("CCN") were collected since the last build start: a face given again adds nothing.
     std::set<std::array<int, 3> > contactNormalFaces;

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <sstream>
+#include <string>
 
 namespace Oxlume
 {
@@ -161,8 +162,12 @@ std::vector<double> const* ContactNormalOf(Modeler const& modeler, unsigned node
     return found == modeler.contactNormals.end() ? 0 : &found->second;
 }
 
-// Unit sum of a node's face normals; normals that cancel out are refused.
-std::vector<double> AveragedContactNormal(unsigned nodeId, std::vector<std::vector<double> > const& normals)
+// Unit sum of a node's face normals; normals that cancel out are refused. The faces of the contact
+// statements around a node turn one way: those facing away from the first face are named, with the
+// statements (`places`, one per normal) that gave them.
+std::vector<double> AveragedContactNormal(Modeler const& modeler, unsigned nodeId,
+                                          std::vector<std::vector<double> > const& normals,
+                                          std::vector<Modeler::StatementPlace> const& places, char const* keyword)
 {
     std::vector<double> s(3, 0.0);
     double magnitudes = 0.0;
@@ -178,6 +183,30 @@ std::vector<double> AveragedContactNormal(unsigned nodeId, std::vector<std::vect
         std::ostringstream message;
         message << "material contact: the contact face normals at node " << nodeId
                 << " cancel out, so the node has no contact normal";
+        std::vector<std::string> same, other;
+        for (std::size_t i = 0; i < normals.size() && i < places.size(); ++i)
+        {
+            if (places[i].line <= 0)
+                continue;
+            double const along = normals[i][0] * normals[0][0] + normals[i][1] * normals[0][1] +
+                                 normals[i][2] * normals[0][2];
+            std::vector<std::string>& side = along < 0.0 ? other : same;
+            std::string const text = modeler.StatementText(keyword, places[i]);
+            if (std::find(side.begin(), side.end(), text) == side.end())
+                side.push_back(text);
+        }
+        if (!other.empty() && !same.empty())
+        {
+            message << ": the faces of ";
+            for (std::size_t i = 0; i < other.size(); ++i)
+                message << (i == 0 ? "" : i + 1 == other.size() ? " and " : ", ") << other[i];
+            message << " face the other way from those of ";
+            for (std::size_t i = 0; i < same.size(); ++i)
+                message << (i == 0 ? "" : i + 1 == same.size() ? " and " : ", ") << same[i];
+            message << "; the faces of the " << keyword
+                    << " statements must all turn the same way, their corners listed in one turning sense seen "
+                       "from one side of the interface";
+        }
         throw std::invalid_argument(message.str());
     }
     double scale = 1.0 / length;
@@ -245,6 +274,16 @@ unsigned FaceMaterial(Modeler& modeler, std::vector<int> const& ids, std::size_t
                 << " (property " << b
                 << "), so its side has no one material; each side of a contact statement names a face of the "
                    "tetrahedra of its own material, which hold their own copies of the interface nodes";
+        throw std::invalid_argument(message.str());
+    }
+    if (found == none && corners.empty() && modeler.contactTetrahedraReleased)
+    {
+        std::string const start = modeler.PlaceText(modeler.buildStartPlace);
+        std::ostringstream message;
+        message << modeler.StatementName(operation) << ": the corners " << face[0] << ", " << face[1] << ", "
+                << face[2] << " are no face of a tetrahedron read so far: the build start"
+                << (start.empty() ? "" : " at ") << start << " set the contact pairs and released the tetrahedra that \"CreateHONodes\" read for them; "
+                   "\"MakeContact\" must come before the build start (\"ElementsGroup\"), after \"CreateHONodes\"";
         throw std::invalid_argument(message.str());
     }
     if (found == none)
@@ -334,7 +373,10 @@ void Modeler::GenerateCorrectCTCNormals(std::vector<int>& ids)
         return;
     std::vector<double> n = FlatFaceNormal(areaWeightedNormals, nodes, operation);
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
+    {
         correctedContactFaceNormals[static_cast<unsigned>(nodeIds[i])].push_back(n);
+        correctedContactFaceNormalPlaces[static_cast<unsigned>(nodeIds[i])].push_back(currentStatement);
+    }
     correctedNormalFaces.insert(key);
 }
 
@@ -350,7 +392,10 @@ void Modeler::GenerateCorrectCTCQNormals(std::vector<int>& ids)
     std::vector<std::vector<double> > normals;
     CurvedFaceNormals(*this, nodes, operation, normals);
     for (std::size_t j = 0; j < 6; ++j)
+    {
         correctedContactFaceNormals[static_cast<unsigned>(nodeIds[j])].push_back(normals[j]);
+        correctedContactFaceNormalPlaces[static_cast<unsigned>(nodeIds[j])].push_back(currentStatement);
+    }
     correctedNormalFaces.insert(key);
 }
 
@@ -372,7 +417,10 @@ void Modeler::CalculateContactNormals(std::vector<int>& faceNodes)
     {
         unsigned id = static_cast<unsigned>(faceNodes[i]);
         if (!correctedContactFaceNormals.count(id))
+        {
             contactFaceNormals[id].push_back(n);
+            contactFaceNormalPlaces[id].push_back(currentStatement);
+        }
     }
     contactNormalFaces.insert(key);
 }
@@ -392,7 +440,10 @@ void Modeler::CalculateContactQNormals(std::vector<int>& faceNodes)
     {
         unsigned id = static_cast<unsigned>(nodeIds[j]);
         if (!correctedContactFaceNormals.count(id))
+        {
             contactFaceNormals[id].push_back(normals[j]);
+            contactFaceNormalPlaces[id].push_back(currentStatement);
+        }
     }
     contactNormalFaces.insert(key);
 }
@@ -522,12 +573,16 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
 void Modeler::SetAvgNormalsInContact()
 {
     for (FaceNormalMap::iterator it = contactFaceNormals.begin(); it != contactFaceNormals.end(); ++it)
-        contactNormals[it->first] = AveragedContactNormal(it->first, it->second);
+        contactNormals[it->first] =
+            AveragedContactNormal(*this, it->first, it->second, contactFaceNormalPlaces[it->first], "CE");
     contactFaceNormals.clear();
+    contactFaceNormalPlaces.clear();
     for (FaceNormalMap::iterator it = correctedContactFaceNormals.begin(); it != correctedContactFaceNormals.end();
          ++it)
-        contactNormals[it->first] = AveragedContactNormal(it->first, it->second);
+        contactNormals[it->first] = AveragedContactNormal(*this, it->first, it->second,
+                                                          correctedContactFaceNormalPlaces[it->first], "CCN");
     correctedContactFaceNormals.clear();
+    correctedContactFaceNormalPlaces.clear();
     contactNormalFaces.clear();
     correctedNormalFaces.clear();
 }
@@ -587,6 +642,7 @@ void Modeler::SetContactDiscontinuity()
 
 void Modeler::DelTempContactVectors()
 {
+    contactTetrahedraReleased = contactTetrahedraReleased || !contactTetrahedra.empty();
     std::map<unsigned, unsigned>().swap(nodePropertyIds);
     std::vector<int>().swap(contactTetrahedra);
     std::vector<unsigned>().swap(contactTetrahedronProperties);
@@ -649,151 +705,6 @@ void Modeler::OrtogonalizeContactNormals()
         Vector<double> c;
         Ortogonalization(a, b, c);
         it->second.normal = c;
-    }
-}
-
-// ---------------------------------------------------------------------------- transforms
-
-std::complex<double> Modeler::ContactPermittivity(unsigned propertyId, char const* operation)
-{
-    boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
-    double sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
-    double real = (*properties)(REAL_ELECTRIC_PERMITTIVITY);
-    double imag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);
-    double conduction = 0.0;
-    if (sigma != 0.0)
-    {
-        if (frequency == 0.0)
-        {
-            std::ostringstream message;
-            message << operation << ": material " << propertyId
-                    << " is conductive, and its complex permittivity needs a non-zero frequency; give the "
-                       "frequency before the elements are built";
-            throw std::invalid_argument(message.str());
-        }
-        conduction = sigma / frequency;
-    }
-    return std::complex<double>(vacuumPermittivity * real, conduction + vacuumPermittivity * imag);
-}
-
-void Modeler::ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3])
-{
-    static char const* const operation = "material contact";
-    std::complex<double> own = ContactPermittivity(record.ownPropertyId, operation);
-    std::complex<double> partner = ContactPermittivity(record.partnerPropertyId, operation);
-    if (own == complexZero)
-    {
-        std::ostringstream message;
-        message << operation << ": material " << record.ownPropertyId
-                << " has a zero complex permittivity, so the contact ratio is undefined";
-        throw std::invalid_argument(message.str());
-    }
-    std::complex<double> kappa = partner / own;
-    std::complex<double> factor = kappa - 1.0;
-    Vector<double> const& n = record.normal;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            t[r][c] = (r == c ? 1.0 : 0.0) + factor * n[r] * n[c];
-}
-
-namespace
-{
-
-void CheckElementSizes(std::vector<int> const& nodeIds, Vector<int> const& equationIds, char const* operation)
-{
-    if (equationIds.size() != 3 * nodeIds.size())
-    {
-        std::ostringstream message;
-        message << operation << ": an element with " << nodeIds.size() << " nodes has " << equationIds.size()
-                << " equation ids";
-        throw std::logic_error(message.str());
-    }
-}
-
-typedef std::complex<double> ContactMatrix[3][3];
-
-// Gives every dependent node of the element its partner's node id and equation ids and calls
-// `transform(i, m, t)` with its place i among the m nodes and its contact transform t.
-template <class TTransform>
-void TransformContactNodes(Modeler& modeler, std::vector<int>& nodeIds, Vector<int>& equationIds,
-                           TTransform transform)
-{
-    if (modeler.contactPairs.empty())
-        return;
-    CheckElementSizes(nodeIds, equationIds, "contact transform");
-    std::size_t m = nodeIds.size();
-    ContactMatrix t;
-    for (std::size_t i = 0; i < m; ++i)
-    {
-        std::map<unsigned, Modeler::ContactPairData>::const_iterator found =
-            modeler.contactPairs.find(static_cast<unsigned>(nodeIds[i]));
-        if (found == modeler.contactPairs.end())
-            continue;
-        boost::shared_ptr<Node> partner =
-            modeler.NodeOfId(static_cast<int>(found->second.partnerId), "contact transform");
-        nodeIds[i] = partner->Id;
-        for (unsigned c = 0; c < 3; ++c)
-            equationIds[i + c * m] = static_cast<int>(partner->GetDof(c)->EquationId());
-        modeler.ContactTransform(found->second, t);
-        transform(i, m, t);
-    }
-}
-
-} // namespace
-
-void Modeler::ContactHO_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f)
-{
-    TransformContactNodes(*this, nodeIds, equationIds, [&](std::size_t i, std::size_t m, ContactMatrix& t) {
-        std::complex<double> old[3] = {f[i], f[i + m], f[i + 2 * m]};
-        for (int r = 0; r < 3; ++r)
-            f[i + r * m] = t[r][0] * old[0] + t[r][1] * old[1] + t[r][2] * old[2];
-    });
-}
-
-void Modeler::ContactHO_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k)
-{
-    TransformContactNodes(*this, nodeIds, equationIds, [&](std::size_t i, std::size_t m, ContactMatrix& t) {
-        std::size_t size = 3 * m;
-        // Columns of the node: each row triple times T.
-        for (std::size_t r = 0; r < size; ++r)
-        {
-            Vector<std::complex<double> >& row = k[static_cast<unsigned>(r)];
-            std::complex<double> g[3] = {row[i], row[i + m], row[i + 2 * m]};
-            for (int c = 0; c < 3; ++c)
-                row[i + c * m] = g[0] * t[0][c] + g[1] * t[1][c] + g[2] * t[2][c];
-        }
-        // Rows of the node: T times each column triple.
-        Vector<std::complex<double> >* rows[3] = {&k[static_cast<unsigned>(i)], &k[static_cast<unsigned>(i + m)],
-                                                  &k[static_cast<unsigned>(i + 2 * m)]};
-        for (std::size_t c = 0; c < size; ++c)
-        {
-            std::complex<double> h[3] = {(*rows[0])[c], (*rows[1])[c], (*rows[2])[c]};
-            for (int r = 0; r < 3; ++r)
-                (*rows[r])[c] = t[r][0] * h[0] + t[r][1] * h[1] + t[r][2] * h[2];
-        }
-    });
-}
-
-// ---------------------------------------------------------------------------- after the solve
-
-void Modeler::UpdateContactCoord()
-{
-    if (contactPairs.empty())
-        return;
-    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
-    std::complex<double> t[3][3];
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-    {
-        Node& node = *nodes[i];
-        std::map<unsigned, ContactPairData>::const_iterator found = contactPairs.find(static_cast<unsigned>(node.Id));
-        if (found == contactPairs.end())
-            continue;
-        boost::shared_ptr<Node> partner = NodeOfId(static_cast<int>(found->second.partnerId), "contact back-transform");
-        std::complex<double> e[3] = {(*model)(cEx, *partner), (*model)(cEy, *partner), (*model)(cEz, *partner)};
-        ContactTransform(found->second, t);
-        (*model)(cEx, node) = t[0][0] * e[0] + t[0][1] * e[1] + t[0][2] * e[2];
-        (*model)(cEy, node) = t[1][0] * e[0] + t[1][1] * e[1] + t[1][2] * e[2];
-        (*model)(cEz, node) = t[2][0] * e[0] + t[2][1] * e[1] + t[2][2] * e[2];
     }
 }
 

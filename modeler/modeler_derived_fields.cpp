@@ -103,6 +103,7 @@ void Modeler::CalculateHElement(int* ids, unsigned propertyId)
         }
     }
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    CheckPermeability(*properties, propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     // Always the straight class of the order: the nodal field of the curved class is not used.

@@ -250,6 +250,17 @@ void TransformAndAssemblePort(Modeler& modeler, std::vector<int>& nodeIds, Vecto
 
 } // namespace
 
+// The element divides by the permeability; a material whose permeability was never set has none.
+void Modeler::CheckPermeability(Properties const& properties, unsigned propertyId, char const* operation) const
+{
+    if (properties(REAL_MAGNETIC_PERMEABILITY) != 0.0 || properties(IMAG_MAGNETIC_PERMEABILITY) != 0.0)
+        return;
+    std::ostringstream message;
+    message << StatementName(operation) << ": the magnetic permeability (mu_real, mu_imag) of property id "
+            << propertyId << " is zero; set its REAL_MAGNETIC_PERMEABILITY (1.0 for a material that is not magnetic)";
+    throw std::invalid_argument(message.str());
+}
+
 void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
 {
     static char const* const operation = "VE";
@@ -258,6 +269,7 @@ void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
     CollectElementNodes(*this, ids, true, operation, nodeIds, nodes);
     CheckTetrahedronShape(ids, nodes, operation);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    CheckPermeability(*properties, propertyId, operation);
     RecordBuildElement(VolumeKind, ids, 4, 0.0, operation);
     RecordTetrahedronCorners(ids);
     SetProperties<double>(propertyId, FREQUENCY, frequency);

@@ -6,7 +6,10 @@
 #include "modeler/modeler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <sstream>
+#include <string>
 
 namespace Oxlume
 {
@@ -273,8 +276,10 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
         message << StatementName("VEQ") << ": the property id " << v[10] << " is negative";
         throw std::invalid_argument(message.str());
     }
-    ContactProperties(v.data(), static_cast<unsigned>(v[10]));
     static int const pairs[6][3] = {{0, 1, 4}, {0, 2, 6}, {0, 3, 7}, {1, 2, 5}, {1, 3, 8}, {2, 3, 9}};
+    for (int e = 0; e < 6; ++e)
+        CheckCurvedEdgeNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]]);
+    ContactProperties(v.data(), static_cast<unsigned>(v[10]));
     for (int e = 0; e < 6; ++e)
     {
         int a = v[pairs[e][0]];
@@ -284,7 +289,52 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
         if (FindEntry(hoEdgeNodes, key, corners, 2))
             continue;
         hoEdgeNodes[key].push_back({corners[0], corners[1], static_cast<unsigned>(v[pairs[e][2]])});
+        curvedEdgePlaces[std::make_pair(corners[0], corners[1])] = currentStatement;
     }
+}
+
+// An edge has one middle node, the one given first: the tetrahedra around it all take that node.
+// Another node away from it would bend the edge one way for one tetrahedron and another way for the
+// next, and the mesh would not be one; another node at its place (a mesher that writes the middle
+// nodes of each tetrahedron apart) is left in no element, which is warned of once.
+void Modeler::CheckCurvedEdgeNode(int a, int b, int middle)
+{
+    unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
+    std::vector<unsigned> const* entry = FindEntry(hoEdgeNodes, KeyOf(corners[0], corners[1]), corners, 2);
+    if (!entry || entry->size() != 3 || (*entry)[2] == static_cast<unsigned>(middle))
+        return;
+    int const kept = static_cast<int>((*entry)[2]);
+    std::map<std::pair<unsigned, unsigned>, StatementPlace>::const_iterator given =
+        curvedEdgePlaces.find(std::make_pair(corners[0], corners[1]));
+    std::string const first = given != curvedEdgePlaces.end() ? StatementText("VEQ", given->second)
+                                                              : std::string("the \"CreateHONodes\" stage");
+    Node const& p = *NodeOfId(kept, "VEQ");
+    Node const& q = *NodeOfId(middle, "VEQ");
+    Node const& u = *NodeOfId(a, "VEQ");
+    Node const& w = *NodeOfId(b, "VEQ");
+    double apart = 0.0, length = 0.0;
+    for (int d = 0; d < 3; ++d)
+    {
+        apart += (q[d] - p[d]) * (q[d] - p[d]);
+        length += (w[d] - u[d]) * (w[d] - u[d]);
+    }
+    apart = std::sqrt(apart);
+    length = std::sqrt(length);
+    std::ostringstream text;
+    text << StatementName("VEQ") << " gives the edge " << corners[0] << "-" << corners[1] << " the middle node "
+         << middle << ", and " << first << " gave it the node " << kept;
+    if (!(apart <= 1e-6 * length))
+    {
+        text << ", which lies " << apart << " m away; the tetrahedra that share an edge share its middle node, "
+             << "and two of them would bend the edge two ways";
+        throw std::invalid_argument(text.str());
+    }
+    if (curvedEdgeNodeWarned)
+        return;
+    curvedEdgeNodeWarned = true;
+    std::cerr << "Warning! " << text.str() << " at the same place: the tetrahedra of the edge all take the node "
+              << kept << ", and the node " << middle << " is in no element (only the first such node is named)."
+              << std::endl;
 }
 
 void Modeler::ContactProperties(int* ids, unsigned propertyId)
@@ -292,6 +342,7 @@ void Modeler::ContactProperties(int* ids, unsigned propertyId)
     for (int i = 0; i < 4; ++i)
         NodeOfId(ids[i], "VE");
     contactTetrahedra.insert(contactTetrahedra.end(), ids, ids + 4);
+    contactTetrahedraReleased = false;
     contactTetrahedronProperties.push_back(propertyId);
     RecordTetrahedronCorners(ids);
 }

@@ -187,24 +187,34 @@ void Modeler::GeneratePBCElement(int* ids, unsigned propertyId)
                 << "; the periodic tolerance must be a positive number";
         throw std::invalid_argument(message.str());
     }
+    // The code says which side of which pair the face is; a face of another code would be paired with
+    // nothing, and its tolerance would still be taken for the faces of the run.
+    // The code is read by its whole part.
+    double const code = data[0];
+    EntryMap* faces = 0;
+    switch (std::fabs(code) < 1e9 ? static_cast<int>(code) : 0)
+    {
+    case 11: faces = &periodicFaces11; break;
+    case 12: faces = &periodicFaces12; break;
+    case 21: faces = &periodicFaces21; break;
+    case 22: faces = &periodicFaces22; break;
+    default: break;
+    }
+    if (!faces)
+    {
+        std::ostringstream message;
+        message << StatementName(operation) << ": property " << propertyId << " gives the face code " << code
+                << " in \"cIBC\", which is none of 11 (front, dependent) and 12 (back), for faces z = constant, "
+                   "21 (right, dependent) and 22 (left), for faces x = constant or turned about the z axis; a "
+                   "face of another code would be paired with no face";
+        throw std::invalid_argument(message.str());
+    }
     std::vector<int> list;
     PushHONodesOnSurface(ids, list);
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(list, SurfaceNodeCount(), operation, nodes);
 
     periodicTolerance = data[1];
-    double code = data[0];
-    if (!(std::fabs(code) < 1e9))
-        return;
-    EntryMap* faces = 0;
-    switch (static_cast<int>(code))
-    {
-    case 11: faces = &periodicFaces11; break;
-    case 12: faces = &periodicFaces12; break;
-    case 21: faces = &periodicFaces21; break;
-    case 22: faces = &periodicFaces22; break;
-    default: return;
-    }
     (*faces)[static_cast<unsigned>(ids[3])].push_back(std::vector<unsigned>(list.begin(), list.end()));
 }
 

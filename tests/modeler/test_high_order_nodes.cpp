@@ -183,3 +183,43 @@ TEST_F(HighOrderNodes, FourthOrderTetrahedronCreatedTwiceKeepsOneInteriorNode)
     EXPECT_EQ(after, model->GetNodesArray().size());
     EXPECT_EQ(35u, Volume(1, 2, 3, 4).size());
 }
+
+// An edge has one middle node. Another VEQ line giving it a node elsewhere is refused, with nothing
+// recorded of that line; a node at the place of the first is left out with a warning, once.
+TEST_F(HighOrderNodes, AnEdgeGivenAnotherMiddleNodeByAVEQLine)
+{
+    AddNodes(16);
+    Option("QE");
+    std::vector<int> first = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 7};
+    modeler->GenerateVEQElement(first);
+    Oxlume::Node const& m = NodeAt(11);
+    int const away = AddNode(m[0] + 1e-3, m[1], m[2]);
+    int const same = AddNode(m[0], m[1], m[2]);
+    int const others[5] = {AddNode(1, 0, 0), AddNode(2, 0, 0), AddNode(3, 0, 0), AddNode(4, 0, 0), AddNode(5, 0, 0)};
+    std::vector<int> second = {1, 2, 5, 6, away, others[0], others[1], others[2], others[3], others[4], 7};
+    try
+    {
+        modeler->GenerateVEQElement(second);
+        ADD_FAILURE() << "a middle node away from the edge's was taken";
+    }
+    catch (std::invalid_argument const& e)
+    {
+        EXPECT_EQ("VEQ gives the edge 1-2 the middle node " + std::to_string(away) +
+                      ", and VEQ gave it the node 11, which lies 0.001 m away; the tetrahedra that share an edge "
+                      "share its middle node, and two of them would bend the edge two ways",
+                  std::string(e.what()));
+    }
+    EXPECT_EQ(1u, modeler->contactTetrahedronProperties.size());
+    second[4] = same;
+    testing::internal::CaptureStderr();
+    modeler->GenerateVEQElement(second);
+    std::vector<int> third = {2, 1, 9, 10, same, AddNode(6, 0, 0), AddNode(7, 0, 0), AddNode(8, 0, 0),
+                              AddNode(9, 0, 0), AddNode(10, 0, 0), 7};
+    modeler->GenerateVEQElement(third);
+    std::string const warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("Warning! VEQ gives the edge 1-2 the middle node " + std::to_string(same) +
+                  ", and VEQ gave it the node 11 at the same place: the tetrahedra of the edge all take the node 11, "
+                  "and the node " + std::to_string(same) + " is in no element (only the first such node is named).\n",
+              warned);
+    EXPECT_EQ(11, Volume(1, 2, 5, 6)[4]);
+}

@@ -89,8 +89,12 @@ TEST_F(PeriodicFixture, FaceStatementsAreFiledByTheirCode)
         tolerance *= 2.0;
         Tolerance(7, c.code, tolerance);
         int statement[4] = {corners[0], corners[1], corners[2], 5};
-        modeler->GeneratePBCElement(statement, 7);
-        EXPECT_EQ(tolerance, modeler->periodicTolerance); // every statement sets it
+        double const before = modeler->periodicTolerance;
+        if (c.faces)
+            modeler->GeneratePBCElement(statement, 7);
+        else // a face of no code would be paired with nothing: refused, the tolerance kept
+            EXPECT_THROW(modeler->GeneratePBCElement(statement, 7), std::invalid_argument);
+        EXPECT_EQ(c.faces ? tolerance : before, modeler->periodicTolerance); // every face stored sets it
         std::size_t stored = modeler->periodicFaces11.size() + modeler->periodicFaces12.size() +
                              modeler->periodicFaces21.size() + modeler->periodicFaces22.size();
         EXPECT_EQ(c.faces ? 1u : 0u, stored);
