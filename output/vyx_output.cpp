@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "output/external_libraries/vyxpost/source/vyxpost.h"
 #include "output/external_libraries/vyxpost/source/vyxpostInt.h"
@@ -21,11 +22,11 @@ const char* const kAnalysisName = "TIRVO";
 // The results file stores every value as a 32-bit float: a value that is not a finite number, or
 // one beyond the largest float, would be stored as infinite. `node_values(node, values, names)`
 // gives the values one node writes (a vector's modulus included, which the file stores too) and
-// their names, and returns their count.
+// their names, and returns their count; `what` names the record in the message ("Print(rE)").
 // A logarithm of a modulus may be minus infinity: the logarithm of a field that is exactly zero at
 // a node, which the file stores as such.
 template <class TNodeValues>
-void RequireStorableValues(Model& model, String const& name, TNodeValues node_values, bool logarithm = false)
+void RequireStorableValues(Model& model, std::string const& what, TNodeValues node_values, bool logarithm = false)
 {
     Model::NodesArrayType& nodes = model.GetNodesArray();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -39,7 +40,7 @@ void RequireStorableValues(Model& model, String const& name, TNodeValues node_va
             if (logarithm && values[k] == -std::numeric_limits<double>::infinity())
                 continue;
             std::ostringstream message;
-            message << "Print(" << name << "): at node " << nodes[i]->Id << " the " << names[k] << " is "
+            message << what << ": at node " << nodes[i]->Id << " the " << names[k] << " is "
                     << values[k];
             if (finite)
                 message << ", which does not fit the results file's 32-bit floats (largest "
@@ -49,6 +50,11 @@ void RequireStorableValues(Model& model, String const& name, TNodeValues node_va
             throw std::runtime_error(message.str());
         }
     }
+}
+
+std::string PrintWhat(String const& name)
+{
+    return "Print(" + std::string(name) + ")";
 }
 
 } // namespace
@@ -203,7 +209,7 @@ void VyxOutput::Print(const Variable<double>& rVariable)
     Model& model = *mpModel;
     bool const logarithm = rVariable.Key() == LOG_MOD_E.Key() || rVariable.Key() == LOG_MOD_H.Key();
     RequireStorableValues(
-        model, rVariable.Name(),
+        model, PrintWhat(rVariable.Name()),
         [&](Node& node, double* values, const char** names) {
             values[0] = model(rVariable, node);
             names[0] = "value";
@@ -218,7 +224,7 @@ void VyxOutput::Print(const Variable<double>& rVariable)
 void VyxOutput::Print(const Variable<Vector<double> >& rVariable)
 {
     Model& model = *mpModel;
-    RequireStorableValues(model, rVariable.Name(), [&](Node& node, double* values, const char** names) {
+    RequireStorableValues(model, PrintWhat(rVariable.Name()), [&](Node& node, double* values, const char** names) {
         const Vector<double>& value = model(rVariable, node);
         static const char* const components[4] = {"x component", "y component", "z component",
                                                         "modulus"};
@@ -242,7 +248,7 @@ void VyxOutput::Print(const Variable<Vector<double> >& rVariable)
 void VyxOutput::Print(const Variable<Matrix<double> >& rVariable)
 {
     Model& model = *mpModel;
-    RequireStorableValues(model, rVariable.Name(), [&](Node& node, double* values, const char** names) {
+    RequireStorableValues(model, PrintWhat(rVariable.Name()), [&](Node& node, double* values, const char** names) {
         const Matrix<double>& m = model(rVariable, node);
         if (m.Rows().empty() || m.RowCount() == 0)
             return 0;
@@ -283,6 +289,16 @@ void VyxOutput::Print(const Variable<Matrix<double> >& rVariable)
 void VyxOutput::PrintMeshNodes(int order)
 {
     RequireNoMesh("a second result mesh");
+    // The coordinates are 32-bit floats in the file too; the mesh is refused before any of it is
+    // written.
+    RequireStorableValues(*mpModel, "PrintHOMesh", [](Node& node, double* values, const char** names) {
+        static const char* const coordinates[3] = {"x coordinate", "y coordinate", "z coordinate"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            values[k] = node[k];
+            names[k] = coordinates[k];
+        }
+        return 3;
+    });
     std::cout << "Printing result mesh..." << std::endl;
     RequireOpen();
     int failed = Vyx_BeginMesh("HOMesh", Vyx_3D, Vyx_Tetrahedra, order == 2 ? 10 : 4);

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
                      "                      [frequency=HZ | sweep=START:END:STEP] [tolerance=T]\n"
                      "writes PREFIX.dat, PREFIX-1.dat, PREFIX-2.dat and PREFIX-5.dat: an empty rectangular "
                      "waveguide with PEC walls\nand a TE10 port at each end. Lengths in metres, frequencies "
-                     "in Hz (above zero). Defaults:\n"
+                     "in Hz (above zero), the solver's tolerance at least 0 and below 1.\nDefaults:\n"
                   << "  a=" << d.a << " b=" << d.b << " L=" << d.L << " nx=" << d.nx << " ny=" << d.ny
                   << " nz=" << d.nz << " order=" << d.order << " frequency=" << d.frequency
                   << " tolerance=" << d.tolerance << "\n";

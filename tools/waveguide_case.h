@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -102,6 +103,14 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
     if (c.sweep && !(c.fStart > 0 && c.fStep > 0 && c.fEnd >= c.fStart && std::isfinite(c.fEnd)))
         throw std::invalid_argument("waveguide case: a sweep needs START above zero, END not below START and STEP "
                                     "above zero");
+    // The program refuses an iterative solver's tolerance outside [0, 1) (at 1 or more the zero start
+    // vector passes, a negative one is never met); checked as written, where rounding to the
+    // script's digits may reach 1.
+    const std::string tolerance = CaseNumber(c.tolerance);
+    const double written = std::strtod(tolerance.c_str(), nullptr);
+    if (!(written >= 0.0 && written < 1.0))
+        throw std::invalid_argument("waveguide case: the tolerance " + tolerance + " must be at least 0 and below 1: "
+                                    "it is the relative residual ||Ax-b||/||b|| at which the iteration stops");
     const double twoPi = 2.0 * 3.141592653589793;
 
     auto id = [&](int i, int j, int k) { return 1 + i + (c.nx + 1) * (j + (c.ny + 1) * k); };
@@ -230,7 +239,7 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
     std::ofstream sol = detail::OpenFile(prefix + "-5.dat");
     sol << "// Solver, solution and port projections\n"
         << "LinearSolver Diagonal = " << c.solver << "(" << c.maxIterations << ", " << c.reportInterval << ", "
-        << CaseNumber(c.tolerance) << ");\n"
+        << tolerance << ");\n"
         << "Guide.Solve(Direct);\n"
         << projections.str();
     if (!vol || !bnd || !sol)

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,27 @@ inline bool Exists(const std::string& path)
     return std::ifstream(path.c_str()).good();
 }
 
+// In a process that a test program starts, between its fork and its exec: the process gets `signal`
+// when the test program ends before it (killed at a time-out, or by a fail-fast run), or at once
+// when the test program `testProgram` has ended by now. The signal comes when the thread that forked
+// the process ends: start runs from the thread that waits for them.
+inline void DieWithTestProgram(pid_t testProgram, int signal = SIGKILL)
+{
+    if (prctl(PR_SET_PDEATHSIG, signal) != 0 || getppid() != testProgram)
+        raise(signal);
+}
+
+namespace detail
+{
+
+// The guard of a run ends its whole process group, itself included.
+inline void KillOwnGroup(int)
+{
+    kill(0, SIGKILL);
+}
+
+} // namespace detail
+
 struct RunResult {
     int Status = -1;
     std::string Out;
@@ -80,28 +102,51 @@ const std::chrono::seconds kRunLimit(300);
 
 // Runs the shell command `command` in the scratch directory, standard input empty and standard output
 // and error going to the files `out` and `err` there. A run that has not ended within `limit` is
-// killed, with every process it started, and fails the test.
+// killed, with every process it started, and fails the test; so is a run whose test program ends
+// before it.
 inline RunResult RunInScratch(const Scratch& dir, const std::string& command, const std::string& out,
                               const std::string& err, std::chrono::seconds limit = kRunLimit)
 {
     RunResult r;
+    const pid_t testProgram = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "cannot start: " << command;
         return r;
     }
     if (pid == 0) {
-        // Its own process group: a stop reaches the shell and whatever the command started.
+        // The run's guard: the leader of its own process group, so that a stop reaches the shell
+        // and whatever the command started. When the test program ends first, the guard ends the
+        // whole group; otherwise it ends as the shell did.
         setpgid(0, 0);
-        const int in = open("/dev/null", O_RDONLY);
-        if (chdir(dir.Dir().c_str()) != 0 || in < 0 || dup2(in, 0) < 0)
+        struct sigaction end = {};
+        end.sa_handler = detail::KillOwnGroup;
+        if (sigaction(SIGTERM, &end, nullptr) != 0)
             _exit(126);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+        DieWithTestProgram(testProgram, SIGTERM);
+        const pid_t shell = fork();
+        if (shell < 0)
             _exit(126);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        if (shell == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            if (chdir(dir.Dir().c_str()) != 0 || in < 0 || dup2(in, 0) < 0)
+                _exit(126);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+                _exit(126);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int raw = 0;
+        while (waitpid(shell, &raw, 0) != shell)
+            if (errno != EINTR)
+                _exit(126);
+        if (WIFEXITED(raw))
+            _exit(WEXITSTATUS(raw));
+        signal(WTERMSIG(raw), SIG_DFL);
+        raise(WTERMSIG(raw));
+        _exit(128 + WTERMSIG(raw));
     }
     setpgid(pid, pid); // also here, so that the group exists whichever of the two runs first
 

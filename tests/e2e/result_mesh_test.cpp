@@ -69,4 +69,47 @@ TEST(ResultMesh, MisuseIsRefusedAndTheFileStaysReadable)
     }
 }
 
+// The mesh stores its coordinates as 32-bit floats. A guide scaled by 1e41 (its frequency by 1e-41)
+// is refused at its linearised second-order mesh, naming the first node beyond the largest float,
+// and nothing of the mesh is written; scaled by 1e30 it fits, and gives the S-parameters of the
+// guide at its own size.
+TEST(ResultMesh, CoordinatesBeyondTheFilesFloatsAreRefused)
+{
+    auto run = [](const e2e::Scratch& dir, double scale) {
+        tirvo_tools::WaveguideCase c = e2e::SmallGuide(2);
+        c.a *= scale;
+        c.b *= scale;
+        c.L *= scale;
+        c.frequency /= scale;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        const std::string build = "ProblemType = Build;\n";
+        main.replace(main.find(build), build.size(), build + "ProblemType = PrintHOMesh;\n");
+        dir.Write("guide.dat", main);
+        return e2e::RunTirvo(dir, "guide");
+    };
+    auto reflection = [](const std::string& out) {
+        const std::size_t at = out.find("Reflection");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    e2e::Scratch own;
+    const e2e::RunResult sized = run(own, 1.0);
+    ASSERT_EQ(0, sized.Status) << sized.Err;
+
+    e2e::Scratch huge;
+    const e2e::RunResult refused = run(huge, 1e41);
+    e2e::ExpectRefused(refused, "PrintHOMesh: at node 2 the x coordinate is 1.143e+39, which does not fit the "
+                                "results file's 32-bit floats (largest 3.40282e+38)");
+    EXPECT_EQ(0u, Count(refused.Out, "Printing result mesh...")) << refused.Out;
+    EXPECT_TRUE(vyx_reader::ReadResultsFile(huge.Path("guide.kempet.res")).meshes.empty());
+
+    e2e::Scratch large;
+    const e2e::RunResult fits = run(large, 1e30);
+    ASSERT_EQ(0, fits.Status) << fits.Err;
+    EXPECT_EQ(reflection(sized.Out), reflection(fits.Out));
+    const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(large.Path("guide.kempet.res"));
+    ASSERT_EQ(1u, file.meshes.size());
+    EXPECT_EQ(static_cast<float>(0.01143e30), file.meshes[0].coordinates.at(2)[0]);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/killed_test_program.h"
 #include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
 
@@ -24,8 +25,10 @@ namespace
 // a test program started itself as a background job, or under nohup, passes its ignored signals on.
 pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false)
 {
+    const pid_t testProgram = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        e2e::DieWithTestProgram(testProgram);
         signal(SIGINT, interruptIgnored ? SIG_IGN : SIG_DFL);
         signal(SIGTERM, SIG_DFL);
         if (chdir(dir.Dir().c_str()) != 0)
@@ -167,6 +170,19 @@ TEST(StopSignal, TerminateDuringTheSolveStopsAtTheNextIteration)
     EXPECT_EQ(std::string::npos, out.find("Solver finished.")) << out;
     EXPECT_EQ(std::string::npos, out.find("Check materials")) << out;
     ExpectCompleteResultsFile(dir);
+}
+
+// A run started here ends with its test program, killed in the middle of the run.
+TEST(StopSignal, ARunEndsWithItsKilledTestProgram)
+{
+    e2e::Scratch dir;
+    dir.Write("endless.dat", "for (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n");
+    e2e::ExpectNothingOutlivesKilledTestProgram(
+        [&dir] {
+            Start(dir, "endless");
+            pause();
+        },
+        1);
 }
 
 } // namespace

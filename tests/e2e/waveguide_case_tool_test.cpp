@@ -73,3 +73,37 @@ TEST(WaveguideCaseTool, CommandLineRefusesNumbersThatCannotBeMeant)
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_TRUE(e2e::Exists(dir.Path("guide.dat")));
 }
+
+// The program refuses an iterative solver's tolerance below 0 or at 1 and above; the case writer
+// refuses it too, as it would write it (16 nines round to 1 in the script's digits), and writes
+// the tolerances the program takes.
+TEST(WaveguideCaseTool, RefusesTolerancesTheProgramRefuses)
+{
+    struct Tolerance {
+        const char* Value;
+        const char* Cause; // empty: written
+    };
+    const Tolerance cases[] = {
+        {"-1", "waveguide case: the tolerance -1.0 must be at least 0 and below 1: it is the relative residual "
+               "||Ax-b||/||b|| at which the iteration stops"},
+        {"-1e-20", "the tolerance -0.00000000000000000001 must"},
+        {"1", "the tolerance 1.0 must be at least 0 and below 1"},
+        {"0.9999999999999999", "the tolerance 1.0 must be at least 0 and below 1"},
+        {"0", ""},
+        {"0.999999999999999", ""},
+    };
+    for (const Tolerance& t : cases) {
+        SCOPED_TRACE(t.Value);
+        e2e::Scratch dir;
+        const e2e::RunResult r = e2e::RunInScratch(
+            dir, std::string("'" TIRVO_WAVEGUIDE_CASE "' guide nx=2 ny=1 nz=2 tolerance=") + t.Value, "out", "err");
+        if (*t.Cause) {
+            EXPECT_EQ(1, r.Status);
+            EXPECT_NE(std::string::npos, r.Err.find(t.Cause)) << r.Err;
+            EXPECT_FALSE(e2e::Exists(dir.Path("guide.dat")));
+        } else {
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_NE(std::string::npos, e2e::ReadFile(dir.Path("guide-5.dat")).find(", 1000, 0.")) << r.Err;
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -115,6 +116,67 @@ TEST(StorableValues, ValuesBeyondTheFilesFloatsAreRefusedBeforeTheResultIsWritte
         EXPECT_EQ(2.0f, file.results[0].At(1).at(0));
         if (std::string(c.name) == "largest float") {
             EXPECT_EQ(static_cast<float>(-largest), file.results[1].At(2).at(0));
+        }
+    }
+}
+
+// The result mesh stores the node coordinates as 32-bit floats too: a mesh with a coordinate that
+// is not a finite number, or beyond the largest float, is refused naming the node before any of it
+// is written, and the results printed before it stay in the file.
+TEST(StorableValues, CoordinatesBeyondTheFilesFloatsAreRefusedBeforeTheMeshIsWritten)
+{
+    const double largest = FLT_MAX;
+    const double beyond = std::nextafter(largest, kInf);
+    struct CoordinateCase {
+        const char* name;
+        double x, y, z; // node 2
+        std::string cause;
+    };
+    const CoordinateCase cases[] = {
+        {"largest float", largest, -largest, 0.0, ""},
+        {"beyond the largest float", 0.0, -beyond, 0.0,
+         "PrintHOMesh: at node 2 the y coordinate is -3.40282e+38, which does not fit the results file's 32-bit "
+         "floats (largest 3.40282e+38)"},
+        {"huge", 1e41, 0.0, 0.0, "PrintHOMesh: at node 2 the x coordinate is 1e+41, which does not fit"},
+        {"not a number", 0.0, 0.0, kNaN, "PrintHOMesh: at node 2 the z coordinate is nan, not a finite number"},
+    };
+    for (const CoordinateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        boost::shared_ptr<Model> model(new Model);
+        model->AddNode(boost::shared_ptr<Node>(new Node(1, 0.0, 0.0, 0.0)));
+        model->AddNode(boost::shared_ptr<Node>(new Node(2, c.x, c.y, c.z)));
+        model->AddNode(boost::shared_ptr<Node>(new Node(3, 0.0, 1.0, 0.0)));
+        model->AddNode(boost::shared_ptr<Node>(new Node(4, 0.0, 0.0, 1.0)));
+        (*model)(MOD_E, *model->GetNode(0)) = 2.0;
+        testing::internal::CaptureStdout();
+        {
+            VyxOutput output(model, dir.File("case"));
+            output.Print(MOD_E);
+            if (c.cause.empty()) {
+                output.PrintMeshNodes(1);
+                int element[5] = {1, 2, 3, 4, 1};
+                output.PrintHOElement(1, element);
+                output.CloseHOMeshFile();
+            } else {
+                try {
+                    output.PrintMeshNodes(1);
+                    ADD_FAILURE() << "the mesh was written";
+                } catch (std::runtime_error const& e) {
+                    EXPECT_EQ(0u, std::string(e.what()).find(c.cause)) << e.what();
+                }
+                EXPECT_FALSE(output.ResultMeshOpen());
+            }
+        }
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.cause.empty(), console.find("Printing result mesh...") != std::string::npos) << console;
+        const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(dir.File("case.kempet.res"));
+        ASSERT_EQ(1u, file.results.size());
+        ASSERT_EQ(c.cause.empty() ? 1u : 0u, file.meshes.size());
+        if (c.cause.empty()) {
+            const std::array<float, 3> stored = file.meshes[0].coordinates.at(2);
+            EXPECT_EQ(static_cast<float>(largest), stored[0]);
+            EXPECT_EQ(static_cast<float>(-largest), stored[1]);
         }
     }
 }
