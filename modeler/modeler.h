@@ -139,13 +139,21 @@ public:
         unsigned generation = 1;
     };
 
-    // A port or projection face as given: its corners' ids and positions, and its statement.
+    // A port or projection face as given: its corners' ids and positions, its statement, and the
+    // port data it was given with (r0; P2 and P3 of a rectangular port, the radii a and b of a
+    // coaxial one); `excites` when its share of the right-hand side holds a value other than zero.
     struct PortFaceRecord
     {
         double position[3][3];
         int corners[3];
         StatementPlace place;
         char const* keyword;
+        unsigned propertyId;
+        double portNumber;
+        bool coaxial;
+        bool excites;
+        double r0[3];
+        double line[6];
     };
 
     typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
@@ -499,21 +507,33 @@ public:
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
-    // Refuses a port face ("RWP", "COP" and their projections) with a corner outside its port's
-    // rectangle (r0, P2, P3) or annulus (the radii about r0) of the property's data, beyond what
-    // rounding of the coordinates allows; otherwise keeps the face for the check of its port's plane.
-    // `nodes` holds at least its corners; `properties` are the port data, already read by the face's
-    // element. (modeler_ports.cpp)
+    // Refuses a port face ("RWP", "COP" and their projections) whose property's data are no
+    // rectangle (sides r0-P2 and r0-P3 not perpendicular), or with a corner outside its port's
+    // rectangle (r0, P2, P3), or whose corners span a larger ratio of distances from r0 than the
+    // radii b/a of a coaxial port, beyond what rounding of the coordinates allows; otherwise keeps
+    // the face for the checks of its port when the port is complete. `nodes` holds at least its
+    // corners; `properties` are the port data, already read by the face's element; `excitation` its
+    // share of the right-hand side, if it has one. (modeler_ports.cpp)
     void RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
                         std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
-                        char const* keyword);
-    // At the solve: refuses a port whose faces do not lie in one plane (CheckPortPlane), and warns
-    // once per property id and run of a port face that two tetrahedra of the build share.
+                        char const* keyword, Vector<std::complex<double> > const* excitation = nullptr);
+    // At the solve: checks every port of the build (CheckPortPlane), and warns once per property id
+    // and run of a port face that two tetrahedra of the build share.
     void CheckPortFaces();
-    // Refuses the faces of the property id `propertyId` (the port's faces of the build and its
-    // projection faces since the last scattering parameters when `withProjections`) when they do not
-    // lie in one plane within rounding, naming the two faces farthest apart across it.
-    void CheckPortPlane(unsigned propertyId, bool withProjections) const;
+    // Checks every port, by its number, once it is complete (CheckPortPlane): the ports of the build
+    // at the solve; when `withProjections`, as the scattering parameters are formed, each port that
+    // projection faces use, with its projection faces.
+    void CheckCompletePorts(bool withProjections) const;
+    // Refuses the faces `faces` of the port numbered `portNumber`, whatever their property ids, when
+    // the faces of one property id, or of the whole port, do not lie in one plane within rounding,
+    // naming the two faces farthest apart across it; when the sides of a rectangular port's data
+    // leave that plane; and when the distances of a coaxial port's corners from r0 do not run from
+    // the inner radius to the outer one at one scale of the radii.
+    void CheckPortPlane(double portNumber, std::vector<PortFaceRecord const*> const& faces,
+                        bool withProjections) const;
+    // What the port numbered 0 of the build is, when the right-hand side is zero: the first of its
+    // faces and why it excites nothing; empty when the build has no port numbered 0.
+    std::string ExcitedPortWithoutExcitation() const;
     // The port faces of the build, and with them the projection faces, are forgotten.
     void ForgetPortFaces();
     // At the solve: refuses a face statement of the build (walls in force, "FF", "GRC", "RWP", "COP",

@@ -352,7 +352,7 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
     Vector<std::complex<double> >& f = ElementVector(*this, *element);
     // The element has read and checked the port data; the face is checked against them.
-    RecordPortFace(propertyId, *properties, ids, nodes, false, false, operation);
+    RecordPortFace(propertyId, *properties, ids, nodes, false, false, operation, &f);
     TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 
@@ -371,7 +371,7 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     Matrix<std::complex<double> >& k = ElementMatrix(*this, *element);
     Vector<std::complex<double> >& f = ElementVector(*this, *element);
     // The element has read and checked the port data; the face is checked against them.
-    RecordPortFace(propertyId, *properties, ids, nodes, true, false, operation);
+    RecordPortFace(propertyId, *properties, ids, nodes, true, false, operation, &f);
     TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 

@@ -188,13 +188,17 @@ void CheckTrueResidual(ComplexSolver const& solver, double frequencyHz, std::str
     std::cerr << "." << std::endl;
 }
 
-// A right-hand side of zeros has the zero solution: no port is excited (no port numbered 0) and
-// no current source drives the system, and every result would be zero or "-inf dB".
-void RefuseZeroRightHandSide(Vector<std::complex<double> > const& b)
+// A right-hand side of zeros has the zero solution: no port is excited and no current source
+// drives the system, and every result would be zero or "-inf dB". When the build has a port
+// numbered 0, the message tells why it excites nothing.
+void RefuseZeroRightHandSide(Vector<std::complex<double> > const& b, Modeler const& modeler)
 {
     for (std::size_t i = 0; i < b.size(); ++i)
         if (b[i] != 0.0)
             return;
+    std::string const excitedPort = modeler.ExcitedPortWithoutExcitation();
+    if (!excitedPort.empty())
+        throw std::runtime_error("Solve: the right-hand side is zero: " + excitedPort);
     throw std::runtime_error("Solve: the right-hand side is zero: nothing excites the system (no port numbered 0, "
                              "no current source)");
 }
@@ -266,7 +270,7 @@ void Modeler::SolveLinearSystem()
                                  "between two solves");
     CheckNoWallFacesWaiting();
 
-    RefuseZeroRightHandSide(rightHandSide);
+    RefuseZeroRightHandSide(rightHandSide, *this);
     solvedWithCurrentSource = currentSourceAssembled;
     currentSourceAssembled = false;
     if (useExternalSolver)

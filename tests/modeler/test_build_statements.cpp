@@ -1,5 +1,6 @@
 // What one build accepts of its element statements: every element and face once over its corners,
-// tetrahedra with four distinct corners and a volume, and coaxial port faces within their annulus.
+// tetrahedra with four distinct corners and a volume, and coaxial port faces within their annulus at
+// one scale of the radii.
 
 #include "modeler_test_support.h"
 
@@ -42,9 +43,9 @@ struct BuildStatements : public ModelerFixture
         modeler->SetProperties<Vector<double> >(5, Oxlume::COMPLEX_IBC, Vector<double>({0.5, 2.0}));
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_IBC, Vector<double>({0.0, 0.003}));
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_IBC_2o, Vector<double>({0.004, 0.0}));
-        // radii about r0 = (0.003, 0.004, 0) between which the face lies
+        // the radii about r0 = (0.003, 0.004, 0) of the face's nearest and farthest corners
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_NEUMANN_FLOW,
-                                                Vector<double>({0.01, 0.03, 1.0, 1.0}));
+                                                Vector<double>({std::sqrt(0.000305), std::sqrt(0.000745), 1.0, 1.0}));
         StartBuild();
     }
 
@@ -143,39 +144,48 @@ TEST_F(BuildStatements, TheNextFrequencyIsANewBuild)
     EXPECT_NO_THROW(modeler->GenerateProjectionCoaxPortTEM(face, 3));
 }
 
-// A coaxial port's faces cover the annulus between the radii of its data about r0: a face with a
-// corner nearer r0 than the inner radius or farther than the outer one is refused, naming it, and
-// adds nothing to the system or to the projection sums. The corners 1, 2 and 3 lie 0.0174642,
-// 0.0272947 and 0.0187883 m from r0.
+// A coaxial port's faces cover the annulus between the radii of its data about r0, in any one unit
+// of the radii: the corners lie between s a and s b from r0 for one scale s. One face shows it when
+// its corners span a larger ratio of distances from r0 than b/a: it is refused, naming it, and adds
+// nothing to the system or to the projection sums. Radii whose ratio the face does not reach pass as
+// the face comes, and are refused when the port is complete (here when the scattering parameters
+// are formed), as no corner lies on the inner radius. The corners 1, 2 and 3 lie 0.0174642,
+// 0.0272947 and 0.0187883 m from r0, a ratio of 1.56289.
 TEST_F(BuildStatements, ACoaxialFaceOutsideItsAnnulusIsRefused)
 {
     modeler->solvedBefore = true; // projections read a solution
+    double const inner = std::sqrt(0.000305), outer = std::sqrt(0.000745);
     struct Case
     {
         char const* name;
         double inner, outer;
-        char const* named; // after the keyword; null: the face is taken
-        char const* side;
+        char const* named;    // after the keyword, as the face comes; null: the face is taken
+        char const* complete; // the start of the refusal when S is formed; null: S is formed
     } const cases[] = {
-        {"a corner inside the inner radius", 0.018, 0.03,
+        {"corners spanning more than b/a", 0.018, 0.027,
          ": the corner 1 of the port face (1, 3, 2) lies 0.0174642 m from the centre r0 of the coaxial line of "
-         "property id 3, 0.00053",
-         " m inside its inner radius a = 0.018 m (COMPLEX_NEUMANN_FLOW[0]), more than the "},
-        {"a corner beyond the outer radius", 0.01, 0.027,
-         ": the corner 2 of the port face (1, 3, 2) lies 0.0272947 m from the centre r0 of the coaxial line of "
-         "property id 3, 0.00029",
-         " m beyond its outer radius b = 0.027 m (COMPLEX_NEUMANN_FLOW[1]), more than the "},
-        {"every corner between the radii", 0.0174, 0.0274, nullptr, nullptr},
+         "property id 3, 0.00073221 m inside its inner radius at the scale of the face's corners, more than the "
+         "4.06154e-05 m that rounding of the coordinates allows here (7.44017 times the larger of 1e-4 of the port's "
+         "size, 0.0545894 m, and 5e-6 of the largest coordinate, 0.03 m): its corner 2 lies 0.0272947 m from r0, "
+         "which puts the outer radius b = 0.027 (COMPLEX_NEUMANN_FLOW[1]) there, 1.01091 m per unit of the radii, and "
+         "the inner radius a = 0.018 (COMPLEX_NEUMANN_FLOW[0]) at 0.0181965 m; the port data ",
+         nullptr},
+        {"the corners' radii in millimetres", 1000.0 * inner, 1000.0 * outer, nullptr, nullptr},
+        {"the corners' radii, rounded", 0.0174642, 0.0272947, nullptr, nullptr},
+        {"radii whose ratio the face does not reach", 0.01, 0.03, nullptr,
+         "COP: no corner of the 2 faces of port 0 lies on the inner radius of the coaxial line of property id 3 at "
+         "the scale of the port's corners: the nearest to it, the corner 1 of the port face (1, 3, 2), lies 0.0174642 "
+         "m from r0, 0.00836602 m beyond it, "},
     };
     for (Case const& c : cases)
     {
         SCOPED_TRACE(c.name);
         modeler->SetProperties<Vector<double> >(3, Oxlume::COMPLEX_NEUMANN_FLOW,
                                                 Vector<double>({c.inner, c.outer, 1.0, 1.0}));
+        modeler->ForgetBuildElements();
         for (char const* keyword : {"COP", "PCOP"})
         {
             SCOPED_TRACE(keyword);
-            modeler->ForgetBuildElements();
             auto const before = System();
             std::map<double, cd> const sums = modeler->portNormalizations;
             try
@@ -190,12 +200,22 @@ TEST_F(BuildStatements, ACoaxialFaceOutsideItsAnnulusIsRefused)
             {
                 ASSERT_TRUE(c.named) << e.what();
                 EXPECT_EQ(0u, std::string(e.what()).find(keyword + std::string(c.named))) << e.what();
-                EXPECT_NE(std::string::npos, std::string(e.what()).find(c.side)) << e.what();
                 EXPECT_TRUE(before == System());
                 EXPECT_TRUE(sums == modeler->portNormalizations);
             }
         }
-        modeler->CalculateSijParameters();
+        try
+        {
+            modeler->CalculateSijParameters();
+            EXPECT_FALSE(c.complete) << "no error";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            ASSERT_TRUE(c.complete) << e.what();
+            EXPECT_EQ(0u, std::string(e.what()).find(c.complete)) << e.what();
+            modeler->portProjections.clear();
+            modeler->portNormalizations.clear();
+        }
     }
 }
 

@@ -1,0 +1,676 @@
+// Port faces checked against their port's data, their port's plane and the mesh's boundary.
+//
+// A port's mode is defined on the port's cross-section, which its data describe: the rectangle r0,
+// P2, P3 of a rectangular port, the annulus between the two radii about r0 of a coaxial one. Data
+// that describe no such cross-section, or a face with a corner outside it, would give a mode the
+// guide does not carry, and a wrong S without a sign. What one face shows is refused as the face
+// comes: sides r0-P2 and r0-P3 that are not perpendicular, a corner outside the rectangle, corners
+// that span a larger ratio of distances from r0 than the radii of a coaxial port. The rest needs the
+// whole port, all faces of one port number whatever their property ids, and is checked when the
+// port is complete (at the solve for the port faces, when the scattering parameters are formed for
+// the projection faces), so that the answer depends neither on the order of the faces nor on the
+// size of the first one: the faces lie in one plane, a rectangle's sides lie in it, and a coaxial
+// port's corners run from the inner radius to the outer one at one scale of the radii (which may be
+// given in any unit, as only b/a enters the mode). All checks allow what rounding of the
+// coordinates leaves (RoundingOfCoordinates).
+
+#include "modeler/modeler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "elements/port_modes.h"
+
+namespace Oxlume
+{
+
+namespace
+{
+
+double const kSqrt3 = 1.7320508075688772;
+
+// How far rounding may move one coordinate of a point of a port: 1e-4 of the port's size, or 5e-6
+// of the largest coordinate (in magnitude) of the points compared, whichever is larger. Six
+// significant digits leave at most 5e-6 of a coordinate's magnitude, and single precision 6e-8 of
+// it, anywhere in space; six decimals (in metres, as C's "%f" and many mesh writers give them)
+// leave 5e-7 m, at most 1e-4 of a port 5 mm across or larger. Near the origin the allowance across
+// a port's plane, 12 times this, is 1.2e-3 of the port's size: a face a quarter of an element off
+// the plane is refused on ports of up to 200 elements across.
+double RoundingOfCoordinates(double portSize, double largestCoordinate)
+{
+    return std::max(1e-4 * portSize, 5e-6 * largestCoordinate);
+}
+
+double LargestCoordinate(double const* p, double largest)
+{
+    for (int d = 0; d < 3; ++d)
+        largest = std::max(largest, std::fabs(p[d]));
+    return largest;
+}
+
+double Distance(double const* p, double const* q)
+{
+    double const dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The unit eigenvector of the smallest eigenvalue of the symmetric 3 x 3 matrix a, by cyclic
+// Jacobi rotations: the normal of the plane fitted to points whose scatter matrix a is.
+void SmallestEigenvector(double a[3][3], double* normal)
+{
+    double v[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    for (int sweep = 0; sweep < 50; ++sweep)
+    {
+        double const off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+        double const diagonal = a[0][0] * a[0][0] + a[1][1] * a[1][1] + a[2][2] * a[2][2];
+        if (!(off > 1e-36 * diagonal))
+            break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q)
+            {
+                if (a[p][q] == 0.0)
+                    continue;
+                // The rotation in the plane (p, q) that clears a[p][q].
+                double const theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+                double const t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                double const c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+                for (int k = 0; k < 3; ++k)
+                {
+                    double const kp = a[k][p], kq = a[k][q];
+                    a[k][p] = c * kp - s * kq;
+                    a[k][q] = s * kp + c * kq;
+                }
+                for (int k = 0; k < 3; ++k)
+                {
+                    double const pk = a[p][k], qk = a[q][k];
+                    a[p][k] = c * pk - s * qk;
+                    a[q][k] = s * pk + c * qk;
+                }
+                for (int k = 0; k < 3; ++k)
+                {
+                    double const kp = v[k][p], kq = v[k][q];
+                    v[k][p] = c * kp - s * kq;
+                    v[k][q] = s * kp + c * kq;
+                }
+            }
+    }
+    int smallest = 0;
+    for (int k = 1; k < 3; ++k)
+        if (a[k][k] < a[smallest][smallest])
+            smallest = k;
+    for (int d = 0; d < 3; ++d)
+        normal[d] = v[d][smallest];
+}
+
+typedef Modeler::PortFaceRecord Face;
+
+// "the corner 5 of the port face (1, 2, 5)"
+std::string CornerText(Face const& face, int corner)
+{
+    std::ostringstream text;
+    text << "the corner " << face.corners[corner] << " of the port face (";
+    Modeler::WriteCorners(text, face.corners, 3);
+    text << ")";
+    return text.str();
+}
+
+// "RWP at line 3 of guide-2.dat"
+std::string FaceStatement(Modeler const& modeler, Face const& face)
+{
+    return modeler.StatementText(face.keyword, face.place);
+}
+
+std::string FoundWhen(bool complete, bool withProjections)
+{
+    if (!complete)
+        return "";
+    return withProjections ? " (found when the scattering parameters are formed, when the port is complete)"
+                           : " (found at the solve, when the port is complete)";
+}
+
+char const* const kAnnulusData =
+    "the port data (r0 in COMPLEX_IBC[1] and COMPLEX_IBC_2o, the radii in COMPLEX_NEUMANN_FLOW, in any one unit) "
+    "give the annulus between the conductors, which the port's faces cover from the inner radius to the outer one: "
+    "r0 on the line's axis in the port's plane, and the radii in the ratio of the conductors'; the port's mode holds "
+    "only there";
+
+char const* const kRectangleData = "the port data (r0 in COMPLEX_IBC[1] and COMPLEX_IBC_2o, P2 and P3 in "
+                                   "COMPLEX_NEUMANN_FLOW) give the guide's cross-section";
+
+// The radii of a coaxial port enter its mode only through b/a, so they may be given in any unit:
+// the corners of the port's faces must lie between s a and s b from r0 for one scale s (metres per
+// unit of the radii), with corners at both ends. The corner farthest from r0, relative to the outer
+// radius b of its data, sets s; a corner nearer r0 than s a is refused, and, when the port is
+// `complete`, so is a port none of whose corners reaches s a. That refuses an r0 off the line's axis
+// (its corners come nearer than s a on one side), an r0 far from the port's plane and radii whose
+// ratio the corners do not span (no corner on the inner radius). One face alone shows only corners
+// nearer than s a at the scale of its own farthest corner: its corners spanning a larger ratio than
+// b/a. The distance of a corner moves by the rounding of both points along it, s a by that of the
+// farthest corner's distance times a/b and by the rounding of the radii: (2 sqrt(3) + 1) (1 + a/b)
+// times the rounding of one coordinate. The port's size is that of its corners, when it is complete,
+// and twice the farthest corner's distance from r0 for one face.
+void CheckCoaxialScale(Modeler const& modeler, std::vector<Face const*> const& faces, bool complete,
+                       bool withProjections)
+{
+    Face const* outerFace = nullptr;
+    int outerCorner = 0;
+    double scale = 0.0, farthest = 0.0, largest = 0.0, centre[3] = {0.0, 0.0, 0.0};
+    std::size_t count = 0;
+    for (Face const* face : faces)
+    {
+        if (!face->coaxial)
+            continue;
+        ++count;
+        if (!complete)
+            largest = LargestCoordinate(face->r0, largest);
+        for (int c = 0; c < 3; ++c)
+        {
+            double const r = Distance(face->position[c], face->r0);
+            largest = LargestCoordinate(face->position[c], largest);
+            farthest = std::max(farthest, r);
+            for (int d = 0; d < 3; ++d)
+                centre[d] += face->position[c][d];
+            if (r / face->line[1] > scale)
+            {
+                scale = r / face->line[1];
+                outerFace = face;
+                outerCorner = c;
+            }
+        }
+    }
+    if (!outerFace)
+        return;
+    double size = 2.0 * farthest;
+    if (complete)
+    {
+        double radius = 0.0;
+        for (int d = 0; d < 3; ++d)
+            centre[d] /= 3.0 * static_cast<double>(count);
+        for (Face const* face : faces)
+            if (face->coaxial)
+                for (int c = 0; c < 3; ++c)
+                    radius = std::max(radius, Distance(face->position[c], centre));
+        size = 2.0 * radius;
+    }
+    double const rounding = RoundingOfCoordinates(size, largest);
+
+    // The corner farthest inside the inner radius at the scale s, measured in its allowance.
+    Face const* innerFace = nullptr;
+    int innerCorner = 0;
+    double lowest = 0.0;
+    for (Face const* face : faces)
+        if (face->coaxial)
+            for (int c = 0; c < 3; ++c)
+            {
+                double const factor = (2.0 * kSqrt3 + 1.0) * (1.0 + face->line[0] / face->line[1]);
+                double const measure =
+                    (Distance(face->position[c], face->r0) - scale * face->line[0]) / (factor * rounding);
+                if (!innerFace || measure < lowest)
+                {
+                    lowest = measure;
+                    innerFace = face;
+                    innerCorner = c;
+                }
+            }
+    bool const inside = lowest < -1.0;
+    if (!inside && !(complete && lowest > 1.0))
+        return;
+
+    Face const& inner = *innerFace;
+    double const a = inner.line[0], b = outerFace->line[1];
+    double const r = Distance(inner.position[innerCorner], inner.r0);
+    double const factor = (2.0 * kSqrt3 + 1.0) * (1.0 + a / inner.line[1]);
+    std::ostringstream rounded;
+    rounded << "more than the " << factor * rounding << " m that rounding of the coordinates allows here (" << factor
+            << " times the larger of 1e-4 of the port's size, " << size << " m, and 5e-6 of the largest coordinate, "
+            << largest << " m)";
+    std::ostringstream message;
+    message << FaceStatement(modeler, inner) << ": ";
+    if (inside)
+        message << CornerText(inner, innerCorner) << " lies " << r
+                << " m from the centre r0 of the coaxial line of property id " << inner.propertyId << ", "
+                << scale * a - r << " m inside its inner radius at the scale of the "
+                << (complete ? "port's" : "face's") << " corners, " << rounded.str() << ": ";
+    else
+        message << "no corner of the " << count << " faces of port " << inner.portNumber
+                << " lies on the inner radius of the coaxial line of property id " << inner.propertyId
+                << " at the scale of the port's corners: the nearest to it, " << CornerText(inner, innerCorner)
+                << ", lies " << r << " m from r0, " << r - scale * a << " m beyond it, " << rounded.str() << "; ";
+    if (inside && outerFace == &inner)
+        message << "its corner " << inner.corners[outerCorner];
+    else
+    {
+        message << "the " << (complete ? "port's" : "face's") << " farthest corner from r0, "
+                << CornerText(*outerFace, outerCorner);
+        if (outerFace->propertyId != inner.propertyId)
+            message << " with property id " << outerFace->propertyId;
+        if (outerFace != &inner)
+            message << " given by " << FaceStatement(modeler, *outerFace);
+        message << ",";
+    }
+    message << " lies " << Distance(outerFace->position[outerCorner], outerFace->r0)
+            << " m from r0, which puts the outer radius b = " << b << " (COMPLEX_NEUMANN_FLOW[1]) there, " << scale
+            << " m per unit of the radii, and the inner radius a = " << a << " (COMPLEX_NEUMANN_FLOW[0]) at "
+            << scale * a << " m; ";
+    if (!inside)
+        message << "the corners span a smaller ratio of distances from r0 than b/a = " << inner.line[1] / a << "; ";
+    message << kAnnulusData << FoundWhen(complete, withProjections);
+    throw std::invalid_argument(message.str());
+}
+
+
+// The least-squares plane through the corners of faces: through their centroid, normal to the
+// direction of their least scatter; the farthest corner from the centroid and the largest
+// coordinate (in magnitude) of the corners.
+struct Plane
+{
+    double centre[3];
+    double normal[3];
+    double radius;
+    double largest;
+};
+
+Plane FitPlane(std::vector<Face const*> const& faces)
+{
+    Plane plane = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0, 0.0};
+    for (Face const* face : faces)
+        for (int c = 0; c < 3; ++c)
+            for (int d = 0; d < 3; ++d)
+                plane.centre[d] += face->position[c][d];
+    double const count = 3.0 * static_cast<double>(faces.size());
+    for (int d = 0; d < 3; ++d)
+        plane.centre[d] /= count;
+    double scatter[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    for (Face const* face : faces)
+        for (int c = 0; c < 3; ++c)
+        {
+            double const* x = face->position[c];
+            double const r[3] = {x[0] - plane.centre[0], x[1] - plane.centre[1], x[2] - plane.centre[2]};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    scatter[i][j] += r[i] * r[j];
+            plane.radius = std::max(plane.radius, Distance(x, plane.centre));
+            plane.largest = LargestCoordinate(x, plane.largest);
+        }
+    SmallestEigenvector(scatter, plane.normal);
+    return plane;
+}
+
+double Across(Plane const& plane, double const* x)
+{
+    double distance = 0.0;
+    for (int d = 0; d < 3; ++d)
+        distance += (x[d] - plane.centre[d]) * plane.normal[d];
+    return distance;
+}
+
+// The faces of each port number, in the order of their property ids: the port faces of the build,
+// and with them the projection faces when `withProjections`; only the port numbers that the
+// projection faces use then.
+std::map<double, std::vector<Face const*> > PortsByNumber(
+    std::map<unsigned, std::vector<Face> > const& portFaces,
+    std::map<unsigned, std::vector<Face> > const& projectionFaces, bool withProjections)
+{
+    std::map<double, std::vector<Face const*> > ports;
+    if (withProjections)
+        for (std::map<unsigned, std::vector<Face> >::const_iterator id = projectionFaces.begin();
+             id != projectionFaces.end(); ++id)
+            for (Face const& face : id->second)
+                ports[face.portNumber];
+    for (int set = 0; set < (withProjections ? 2 : 1); ++set)
+        for (std::map<unsigned, std::vector<Face> >::const_iterator id = (set ? projectionFaces : portFaces).begin();
+             id != (set ? projectionFaces : portFaces).end(); ++id)
+            for (Face const& face : id->second)
+                if (!withProjections || ports.count(face.portNumber))
+                    ports[face.portNumber].push_back(&face);
+    return ports;
+}
+
+} // namespace
+
+void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
+                             std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
+                             char const* keyword, Vector<std::complex<double> > const* excitation)
+{
+    PortFaceRecord face;
+    for (int c = 0; c < 3; ++c)
+    {
+        face.corners[c] = corners[c];
+        for (int d = 0; d < 3; ++d)
+            face.position[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
+    }
+    face.place = currentStatement;
+    face.keyword = keyword;
+    face.propertyId = propertyId;
+    face.coaxial = coaxial;
+    face.excites = false;
+    if (excitation)
+        for (std::size_t i = 0; i < excitation->size(); ++i)
+            if ((*excitation)[i] != 0.0)
+                face.excites = true;
+
+    PortData const data = ReadPortData(properties, coaxial ? COAXIAL_PORT_LINE_ENTRIES : RECTANGULAR_PORT_LINE_ENTRIES,
+                                       keyword);
+    face.portNumber = data.portNumber;
+    for (int d = 0; d < 3; ++d)
+        face.r0[d] = data.r0[d];
+    for (unsigned k = 0; k < 6; ++k)
+        face.line[k] = k < data.lineData.size() ? data.lineData[k] : 0.0;
+    if (coaxial)
+    {
+        CheckCoaxialScale(*this, std::vector<PortFaceRecord const*>(1, &face), false, false);
+        (projection ? projectionFaces : portFaces)[propertyId].push_back(face);
+        return;
+    }
+
+    // The rectangle: u from r0 along P3 - r0 within the width a, v along P2 - r0 within the height
+    // b, as the mode measures them; the sides r0-P2 and r0-P3 perpendicular.
+    double const a = RectangularPortWidth(data), b = RectangularPortHeight(data);
+    double t[3], h[3];
+    RectangularPortWidthDirection(data, t);
+    RectangularPortFieldDirection(data, h);
+    double largest = LargestCoordinate(&data.lineData[0], LargestCoordinate(&data.lineData[3], 0.0));
+    largest = LargestCoordinate(data.r0, largest);
+    for (int c = 0; c < 3; ++c)
+        largest = LargestCoordinate(face.position[c], largest);
+    double const size = std::sqrt(a * a + b * b);
+    double const rounding = RoundingOfCoordinates(size, largest);
+    std::ostringstream message;
+    message << StatementName(keyword) << ": ";
+    double cosine = 0.0;
+    for (int d = 0; d < 3; ++d)
+        cosine += t[d] * h[d];
+    // P2 - r0 along t moves by the rounding of P2 and r0, and by the turn of t that the rounding of
+    // P3 and r0 gives, times b; at least the allowance of the port's plane.
+    double const factorSides = std::max(12.0, 2.0 * kSqrt3 * (1.0 + b / a));
+    if (std::fabs(cosine * b) > factorSides * rounding)
+    {
+        message << "the sides r0-P2 and r0-P3 of the port's rectangle given by the data of property id " << propertyId
+                << " are not perpendicular: P2 - r0 runs " << cosine * b << " m along P3 - r0 (the height b = |P2 - r0| "
+                << "is " << b << " m, the width a = |P3 - r0| " << a << " m), more than the " << factorSides * rounding
+                << " m that rounding of the coordinates allows here (" << factorSides
+                << " times the larger of 1e-4 of the port's size, " << size << " m, and 5e-6 of the largest coordinate, "
+                << largest << " m); " << kRectangleData
+                << ", a rectangle with r0 at one corner and P2 and P3 at the far ends of its two sides from r0; the "
+                   "port's mode holds only there";
+        throw std::invalid_argument(message.str());
+    }
+    for (int c = 0; c < 3; ++c)
+    {
+        double const* x = face.position[c];
+        double u = 0.0, v = 0.0;
+        for (int d = 0; d < 3; ++d)
+        {
+            u += (x[d] - data.r0[d]) * t[d];
+            v += (x[d] - data.r0[d]) * h[d];
+        }
+        // u moves by the rounding of the corner and of r0 along t, by that of the side a, and by
+        // the turn of t that the rounding of P3 and r0 gives, times the corner's distance from r0
+        // (at most the port's size); v alike.
+        double const factorU = 2.0 * kSqrt3 * (2.0 + size / a), factorV = 2.0 * kSqrt3 * (2.0 + size / b);
+        double outside = 0.0, factor = 0.0;
+        std::ostringstream beyond;
+        if (u < -factorU * rounding || u > a + factorU * rounding)
+        {
+            outside = u < 0.0 ? -u : u - a;
+            factor = factorU;
+            beyond << outside << " m beyond its side through " << (u < 0.0 ? "r0 and P2" : "P3")
+                   << " (the corner lies " << u << " m from r0 along P3 - r0, and the width a = |P3 - r0| is " << a
+                   << " m)";
+        }
+        else if (v < -factorV * rounding || v > b + factorV * rounding)
+        {
+            outside = v < 0.0 ? -v : v - b;
+            factor = factorV;
+            beyond << outside << " m beyond its side through " << (v < 0.0 ? "r0 and P3" : "P2")
+                   << " (the corner lies " << v << " m from r0 along P2 - r0, and the height b = |P2 - r0| is " << b
+                   << " m)";
+        }
+        if (outside == 0.0)
+            continue;
+        message << CornerText(face, c) << " lies outside the port's rectangle given by the data of property id "
+                << propertyId << ": " << beyond.str() << ", more than the " << factor * rounding
+                << " m that rounding of the coordinates allows here (" << factor
+                << " times the larger of 1e-4 of the port's size, " << size << " m, and 5e-6 of the largest coordinate, "
+                << largest << " m); " << kRectangleData << ", which the port's faces cover; the port's mode holds only "
+                << "there";
+        throw std::invalid_argument(message.str());
+    }
+    (projection ? projectionFaces : portFaces)[propertyId].push_back(face);
+}
+
+void Modeler::CheckPortFaces()
+{
+    CheckCompletePorts(false);
+    for (std::map<unsigned, std::vector<PortFaceRecord> >::const_iterator port = portFaces.begin();
+         port != portFaces.end(); ++port)
+    {
+        // A port face inside the mesh absorbs the wave where it passes through the volume.
+        if (interiorPortFacesWarned.count(port->first))
+            continue;
+        std::size_t inside = 0;
+        PortFaceRecord const* first = nullptr;
+        for (PortFaceRecord const& face : port->second)
+            if (MeshTetrahedraWithFace(face.corners) > 1)
+            {
+                ++inside;
+                if (!first)
+                    first = &face;
+            }
+        if (!first)
+            continue;
+        interiorPortFacesWarned.insert(port->first);
+        std::cerr << "Warning! The port face (";
+        WriteCorners(std::cerr, first->corners, 3);
+        std::cerr << ") with property id " << port->first << " given by "
+                  << StatementText(first->keyword, first->place) << " lies inside the mesh: two tetrahedra "
+                  << "of the build share it (" << inside << " of the port's " << port->second.size()
+                  << " faces do). A port is a face on the boundary of the mesh, where the guide leaves it; inside, "
+                     "its faces absorb the wave that passes through them and S is wrong."
+                  << std::endl;
+    }
+}
+
+void Modeler::CheckCompletePorts(bool withProjections) const
+{
+    std::map<double, std::vector<Face const*> > const ports = PortsByNumber(portFaces, projectionFaces, withProjections);
+    for (std::map<double, std::vector<Face const*> >::const_iterator port = ports.begin(); port != ports.end(); ++port)
+        CheckPortPlane(port->first, port->second, withProjections);
+}
+
+void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const*> const& faces,
+                             bool withProjections) const
+{
+    if (faces.empty())
+        return;
+    // Rounding moves each corner across the plane by at most sqrt(3) times the rounding of one
+    // coordinate, and tilts the fitted plane: over a port meshed in even triangles the spread of
+    // the corners across it grows by at most about 6 sqrt(3) times that rounding. The allowance is
+    // 12 times it.
+    std::map<unsigned, std::vector<Face const*> > byProperty;
+    for (Face const* face : faces)
+        byProperty[face->propertyId].push_back(face);
+    unsigned reference = byProperty.begin()->first;
+    Plane referencePlane = FitPlane(byProperty.begin()->second);
+    for (std::map<unsigned, std::vector<Face const*> >::const_iterator id = byProperty.begin(); id != byProperty.end();
+         ++id)
+    {
+        // The faces of one property id, its projection faces with them.
+        Plane const plane = FitPlane(id->second);
+        if (plane.radius > referencePlane.radius)
+        {
+            reference = id->first;
+            referencePlane = plane;
+        }
+        double high = 0.0, low = 0.0;
+        Face const* highFace = id->second[0];
+        Face const* lowFace = id->second[0];
+        int highCorner = 0, lowCorner = 0;
+        for (Face const* face : id->second)
+            for (int c = 0; c < 3; ++c)
+            {
+                double const distance = Across(plane, face->position[c]);
+                if (distance > high)
+                {
+                    high = distance;
+                    highFace = face;
+                    highCorner = c;
+                }
+                if (distance < low)
+                {
+                    low = distance;
+                    lowFace = face;
+                    lowCorner = c;
+                }
+            }
+        double const rounding = RoundingOfCoordinates(2.0 * plane.radius, plane.largest);
+        double const allowance = 12.0 * rounding;
+        double const spread = high - low;
+        if (!(spread > allowance))
+            continue;
+        // Named first, the face farther from the plane: the one off it when the others agree.
+        bool const highOff = high >= -low;
+        Face const& off = highOff ? *highFace : *lowFace;
+        Face const& other = highOff ? *lowFace : *highFace;
+        int const offCorner = highOff ? highCorner : lowCorner;
+        int const otherCorner = highOff ? lowCorner : highCorner;
+        std::ostringstream message;
+        message << StatementText(off.keyword, off.place);
+        if (&off == &other)
+            message << ": the corners " << off.corners[offCorner] << " and " << off.corners[otherCorner]
+                    << " of the port face (";
+        else
+            message << ": the corner " << off.corners[offCorner] << " of the port face (";
+        WriteCorners(message, off.corners, 3);
+        message << ") with property id " << id->first;
+        if (&off != &other)
+            message << " and " << CornerText(other, otherCorner) << " given by "
+                    << StatementText(other.keyword, other.place);
+        message << " lie " << spread << " m apart across the plane fitted to the port's " << id->second.size()
+                << " faces (" << (highOff ? high : -low) << " m and " << (highOff ? -low : high)
+                << " m off it on either side), more than the " << allowance
+                << " m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, "
+                << 2.0 * plane.radius << " m, and 5e-6 of its largest coordinate, " << plane.largest
+                << " m); the faces of one port lie in one plane, so "
+                << (&off == &other ? "this face is" : "one of these two faces is") << " off it, most likely "
+                << (&off == &other ? "at the corner " + std::to_string(off.corners[offCorner])
+                                   : std::string("the first"))
+                << ", farther from the plane" << FoundWhen(true, withProjections);
+        throw std::invalid_argument(message.str());
+    }
+
+    // One port number is one port, whatever its property ids: the faces of every property id lie in
+    // the plane of the property id whose faces spread widest.
+    Plane const whole = FitPlane(faces);
+    double const allowance = 12.0 * RoundingOfCoordinates(2.0 * whole.radius, whole.largest);
+    Face const* farFace = nullptr;
+    int farCorner = 0;
+    double farthest = 0.0;
+    for (Face const* face : faces)
+        if (face->propertyId != reference)
+            for (int c = 0; c < 3; ++c)
+            {
+                double const distance = std::fabs(Across(referencePlane, face->position[c]));
+                if (distance > farthest)
+                {
+                    farthest = distance;
+                    farFace = face;
+                    farCorner = c;
+                }
+            }
+    if (farthest > allowance)
+    {
+        Face const& first = *byProperty[reference][0];
+        std::ostringstream message;
+        message << StatementText(farFace->keyword, farFace->place) << ": " << CornerText(*farFace, farCorner)
+                << " with property id " << farFace->propertyId << " lies " << farthest
+                << " m off the plane of the " << byProperty[reference].size() << " faces with property id "
+                << reference << " (the first given by " << StatementText(first.keyword, first.place)
+                << "), and both property ids are port " << portNumber << ": more than the " << allowance
+                << " m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, "
+                << 2.0 * whole.radius << " m, and 5e-6 of its largest coordinate, " << whole.largest
+                << " m); the faces of one port number form one port, in one plane, whatever their property ids: a "
+                   "cross-section elsewhere is another port and needs a number of its own"
+                << FoundWhen(true, withProjections);
+        throw std::invalid_argument(message.str());
+    }
+
+    // The sides of a rectangular port's data lie in that plane: the mode, along P2 - r0, is
+    // tangential to the port, and u, along P3 - r0, runs across it. Each side moves off the plane by
+    // the rounding of its two ends, and by the tilt of the fitted plane times its length: within the
+    // allowance of the plane.
+    for (Face const* face : faces)
+    {
+        if (face->coaxial)
+            continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            double along = 0.0, s[3];
+            for (int d = 0; d < 3; ++d)
+            {
+                s[d] = face->line[3 * side + d] - face->r0[d];
+                along += s[d] * referencePlane.normal[d];
+            }
+            if (!(std::fabs(along) > allowance))
+                continue;
+            char const* const end = side ? "P3" : "P2";
+            std::ostringstream message;
+            message << StatementText(face->keyword, face->place) << ": the side r0-" << end
+                    << " of the port's rectangle given by the data of property id " << face->propertyId
+                    << " leaves the plane of the " << faces.size() << " faces of port " << portNumber << ": " << end
+                    << " - r0 runs " << along << " m along the plane's normal (the "
+                    << (side ? "width a = |P3 - r0|" : "height b = |P2 - r0|") << " is " << std::hypot(s[0], s[1], s[2])
+                    << " m), more than the " << allowance
+                    << " m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, "
+                    << 2.0 * whole.radius << " m, and 5e-6 of its largest coordinate, " << whole.largest << " m); "
+                    << kRectangleData << ", a rectangle in the plane of the port's faces; the port's mode holds only "
+                    << "there" << FoundWhen(true, withProjections);
+            throw std::invalid_argument(message.str());
+        }
+    }
+
+    CheckCoaxialScale(*this, faces, true, withProjections);
+}
+
+std::string Modeler::ExcitedPortWithoutExcitation() const
+{
+    std::map<double, std::vector<Face const*> > ports = PortsByNumber(portFaces, projectionFaces, false);
+    std::vector<Face const*> const& faces = ports[0.0];
+    if (faces.empty())
+        return "";
+    bool excites = false;
+    for (Face const* face : faces)
+        excites = excites || face->excites;
+    Face const& first = *faces[0];
+    std::ostringstream text;
+    text << "port 0, the excited port (" << faces.size() << " faces, the first given by "
+         << StatementText(first.keyword, first.place) << " with property id " << first.propertyId
+         << "), excites nothing: ";
+    if (excites)
+        text << "its excitation reaches no free equation of the system, as the conditions on the nodes of its faces "
+                "(walls, say) fix the field that its mode drives";
+    else
+    {
+        text << "its mode underflows to zero on its faces, as its port data are far out of scale (";
+        if (first.coaxial)
+            text << "r0 lies " << Distance(first.position[0], first.r0) << " m from the corner "
+                 << first.corners[0];
+        else
+        {
+            double const* r0 = first.r0;
+            double const* p = first.line;
+            text << "the width a = |P3 - r0| is " << std::hypot(p[3] - r0[0], p[4] - r0[1], p[5] - r0[2])
+                 << " m and the height b = |P2 - r0| " << std::hypot(p[0] - r0[0], p[1] - r0[1], p[2] - r0[2]) << " m";
+        }
+        text << " of property id " << first.propertyId << ")";
+    }
+    return text.str();
+}
+
+} // namespace Oxlume

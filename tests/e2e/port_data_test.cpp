@@ -1,0 +1,235 @@
+// Port data through the real program: the radii of a coaxial port in any one unit give the bytes of
+// the same case in metres; port data that describe no cross-section of the port's faces (a
+// rectangle whose sides are not perpendicular or leave the port's plane, one port number on two
+// planes, an annulus off the line's axis or plane or of another ratio of radii, a rectangle far out
+// of scale) are refused, naming the statement and the property id; a port of two faces off one
+// plane is refused at the solve, with or without projections.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/coax_case.h"
+#include "e2e/e2e_support.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+using e2e::Lines;
+
+// Replaces the line of a script that starts with `start` by `line`.
+void ReplaceLine(const e2e::Scratch& dir, const std::string& script, const std::string& start, const std::string& line)
+{
+    std::string text;
+    bool found = false;
+    for (const std::string& old : Lines(e2e::ReadFile(dir.Path(script)))) {
+        const bool match = !found && old.rfind(start, 0) == 0;
+        found = found || match;
+        text += (match ? line : old) + "\n";
+    }
+    ASSERT_TRUE(found) << start;
+    dir.Write(script, text);
+}
+
+// Standard output without the lines that tell the time taken.
+std::string WithoutTimes(const std::string& out)
+{
+    std::string kept;
+    for (const std::string& line : Lines(out))
+        if (line.find(" seconds") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+// The moduli |S| of the console's block (port 0 first).
+std::vector<double> Moduli(const std::string& out)
+{
+    std::vector<double> moduli;
+    for (std::size_t at = out.find("dB) "); at != std::string::npos; at = out.find("dB) ", at + 1))
+        moduli.push_back(std::strtod(out.c_str() + at + 4, nullptr));
+    return moduli;
+}
+
+// Only b/a of a coaxial port's radii enters its mode: radii in millimetres with the mesh in metres
+// give the bytes of the radii in metres, at orders 1 and 2 and in a sweep (the console but for its
+// times, the results file and the report files).
+TEST(PortData, CoaxialRadiiInMillimetresGiveTheBytesOfMetres)
+{
+    struct Case {
+        const char* Name;
+        int Order;
+        bool Sweep;
+    } const cases[] = {{"order 2", 2, false}, {"order 1", 1, false}, {"order 2, a sweep", 2, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::CoaxCase c;
+        c.rings = 2;
+        c.order = k.Order;
+        c.sweep = k.Sweep;
+        e2e::Scratch metres, millimetres;
+        e2e::WriteCoaxCase(metres.Path("coax"), c);
+        c.unit = 0.001;
+        e2e::WriteCoaxCase(millimetres.Path("coax"), c);
+        ASSERT_NE(std::string::npos, e2e::ReadFile(millimetres.Path("coax.dat")).find("[0.8, 2.3, 1.0, 1.0]"));
+        const e2e::RunResult m = e2e::RunTirvo(metres, "coax"), mm = e2e::RunTirvo(millimetres, "coax");
+        ASSERT_EQ(0, m.Status) << m.Err;
+        ASSERT_EQ(0, mm.Status) << mm.Err;
+        EXPECT_EQ("", mm.Err);
+        ASSERT_NE(std::string::npos, m.Out.find("Transmision (1)")) << m.Out;
+        EXPECT_EQ(WithoutTimes(m.Out), WithoutTimes(mm.Out));
+        EXPECT_EQ(e2e::ReadFile(metres.Path("coax.kempet.res")), e2e::ReadFile(millimetres.Path("coax.kempet.res")));
+        for (const char* report : {"S11.dat", "S12.dat"}) {
+            EXPECT_EQ(k.Sweep ? 3u : 0u, e2e::ReportRows(metres.Path(report)).size());
+            EXPECT_EQ(e2e::ReadFile(metres.Path(report)), e2e::ReadFile(millimetres.Path(report)));
+        }
+    }
+}
+
+// The corners of a coaxial port lie between s a and s b from r0 for one scale s of its radii, with
+// corners on both conductors: an r0 off the line's axis or off the port's plane, and radii of
+// another ratio than the conductors', are refused when the port is complete (at the solve). The
+// radii in millimetres; the conductors at 0.8 and 2.3 mm.
+TEST(PortData, CoaxialDataOfNoAnnulusOfTheFacesAreRefused)
+{
+    struct Case {
+        const char* Name;
+        const char* Start; // of the line of property 2 replaced
+        const char* Line;
+        std::string Named;
+    } const cases[] = {
+        {"r0 0.1 mm off the axis", "PROPERTIES[2].COMPLEX_IBC =", "PROPERTIES[2].COMPLEX_IBC = [0, 0.0001];",
+         "COP at line 1 of coax-2.dat: the corner 1 of the port face (1, 2, 5) lies 0.0007 m from the centre r0 of "
+         "the coaxial line of property id 2, 0.000134783 m inside its inner radius at the scale of the port's corners, "
+         "more than the 2.76774e-06 m that rounding of the coordinates allows here (6.01683 times the larger of 1e-4 "
+         "of the port's size, 0.0046 m, and 5e-6 of the largest coordinate, 0.0023 m): the port's farthest corner "
+         "from r0, the corner 27 of the port face (23, 24, 27) given by COP at line 31 of coax-2.dat, lies 0.0024 m "
+         "from r0, which puts the outer radius b = 2.3 (COMPLEX_NEUMANN_FLOW[1]) there"},
+        {"r0 in the plane of the other port", "PROPERTIES[2].COMPLEX_IBC_2o =",
+         "PROPERTIES[2].COMPLEX_IBC_2o = [0.0, 0.004];",
+         "COP at line 1 of coax-2.dat: no corner of the 64 faces of port 0 lies on the inner radius of the coaxial "
+         "line of property id 2 at the scale of the port's corners: the nearest to it, the corner 1 of the port face "
+         "(1, 2, 5), lies 0.00407922 m from r0, 0.00247431 m beyond it, "},
+        {"radii of a larger ratio", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.5, 2.3, 1.0, 1.0];",
+         "COP at line 2 of coax-2.dat: no corner of the 64 faces of port 0 lies on the inner radius of the coaxial "
+         "line of property id 2 at the scale of the port's corners: the nearest to it, the corner 4 of the port face "
+         "(1, 5, 4), lies 0.0008 m from r0, 0.0003 m beyond it, "},
+        {"radii of a smaller ratio", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [1.0, 2.3, 1.0, 1.0];",
+         "COP at line 2 of coax-2.dat: the corner 4 of the port face (1, 5, 4) lies 0.0008 m from the centre r0 of the "
+         "coaxial line of property id 2, 0.0002 m inside its inner radius at the scale of the port's corners, "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::CoaxCase c;
+        c.rings = 2;
+        c.unit = 0.001;
+        e2e::Scratch dir;
+        e2e::WriteCoaxCase(dir.Path("coax"), c);
+        ReplaceLine(dir, "coax.dat", k.Start, k.Line);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
+        e2e::ExpectRefused(r, k.Named);
+        EXPECT_NE(std::string::npos, r.Err.find("in any one unit) give the annulus between the conductors")) << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find("(found at the solve, when the port is complete)")) << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Solving linear system")) << r.Out;
+    }
+}
+
+// Port data of a one-cell WR-90 guide (order 2, 10 GHz; sound data give |S11| 0.129374, |S21|
+// 0.97325): data that are no rectangle in the plane of the port's faces ran to |S11| 0.918, 0.903
+// and 0.779 with status 0; two property ids numbered 0, one at each end, to a reflection of 0.999
+// and no transmission. Each is refused, naming the statement and the property id; a rectangle 1e300
+// m wide, whose mode underflows on the faces, leaves a zero right-hand side that names the port.
+TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
+{
+    const std::string big = "1" + std::string(300, '0') + ".0";
+    struct Case {
+        const char* Name;
+        const char* Start; // of the line of guide.dat replaced
+        std::string Line;
+        std::string Named; // "" when the case runs
+    } const cases[] = {
+        {"sound data", "// Port 0", "// Port 0", ""},
+        {"P2 = P3", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.02286, 0.0, 0.0, 0.02286, 0.0, 0.0];",
+         "RWP at line 2 of guide-2.dat: the sides r0-P2 and r0-P3 of the port's rectangle given by the data of "
+         "property id 2 are not perpendicular: P2 - r0 runs 0.02286 m along P3 - r0 (the height b = |P2 - r0| is "
+         "0.02286 m, the width a = |P3 - r0| 0.02286 m), more than the 3.87947e-05 m that rounding of the coordinates "
+         "allows here (12 times the larger of 1e-4 of the port's size, 0.0323289 m, and 5e-6 of the largest "
+         "coordinate, 0.02286 m)"},
+        {"P2 at (a, b, 0)", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.02286, 0.01016, 0.0, 0.02286, 0.0, 0.0];",
+         "RWP at line 2 of guide-2.dat: the sides r0-P2 and r0-P3 of the port's rectangle given by the data of "
+         "property id 2 are not perpendicular: P2 - r0 runs 0.02286 m along P3 - r0"},
+        {"P2 along the guide's axis", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.0, 0.01016, 0.02286, 0.0, 0.0];",
+         "RWP at line 2 of guide-2.dat: the side r0-P2 of the port's rectangle given by the data of property id 2 "
+         "leaves the plane of the 2 faces of port 0: P2 - r0 runs 0.01016 m along the plane's normal (the height b = "
+         "|P2 - r0| is 0.01016 m), more than the 3.00193e-05 m that rounding of the coordinates allows"},
+        {"P3 along the guide's axis", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.0, 0.0, 0.0, 0.02286];",
+         "RWP at line 2 of guide-2.dat: the side r0-P3 of the port's rectangle given by the data of property id 2 "
+         "leaves the plane of the 2 faces of port 0: P3 - r0 runs "},
+        {"both ends numbered 0", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0, 0.0];",
+         "RWP at line 4 of guide-2.dat: the corner 5 of the port face (5, 8, 6) with property id 3 lies 0.02 m off "
+         "the plane of the 2 faces with property id 2 (the first given by RWP at line 2 of guide-2.dat), and both "
+         "property ids are port 0: more than the 3.84338e-05 m that rounding of the coordinates allows"},
+        {"a rectangle 1e300 m wide", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.0, " + big + ", 0.0, 0.0];",
+         "Solve: the right-hand side is zero: port 0, the excited port (2 faces, the first given by RWP at line 2 of "
+         "guide-2.dat with property id 2), excites nothing: its mode underflows to zero on its faces, as its port "
+         "data are far out of scale (the width a = |P3 - r0| is 1e+300 m and the height b = |P2 - r0| 0.01016 m of "
+         "property id 2)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        tirvo_tools::WaveguideCase c;
+        c.nx = c.ny = c.nz = 1;
+        c.order = 2;
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        ReplaceLine(dir, "guide.dat", k.Start, k.Line);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ((std::vector<double>{0.129374, 0.97325}), Moduli(r.Out)) << r.Out;
+            continue;
+        }
+        e2e::ExpectRefused(r, k.Named);
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+}
+
+// A port of two faces (a 1 x 1-cell guide) with the corner 2 0.5 mm off the plane of port 0: the
+// spread of the four corners across their plane is refused at the solve, before the solver runs, in
+// a run of fields alone and in one with projections alike.
+TEST(PortData, APortOfTwoFacesOffOnePlaneIsRefusedAtTheSolve)
+{
+    for (const bool projections : {false, true}) {
+        SCOPED_TRACE(projections ? "with projections" : "fields alone");
+        tirvo_tools::WaveguideCase c;
+        c.nx = c.ny = c.nz = 1;
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        ReplaceLine(dir, "guide.dat", "No[2] =", "No[2] = P(0.02286, 0.0, 0.0005);");
+        if (!projections) {
+            ReplaceLine(dir, "guide.dat", "ProblemType = Project;", "");
+            std::string solve;
+            for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide-5.dat"))))
+                if (line.rfind("PRWP(", 0) != 0)
+                    solve += line + "\n";
+            dir.Write("guide-5.dat", solve);
+        }
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, "RWP at line 3 of guide-2.dat: the corner 3 of the port face (1, 4, 3) with property id "
+                              "2 and the corner 1 of the port face (1, 2, 4) given by RWP at line 2 of guide-2.dat lie "
+                              "0.000250071 m apart across the plane fitted to the port's 2 faces");
+        EXPECT_NE(std::string::npos, r.Err.find("(found at the solve, when the port is complete)\nThe statement "
+                                                "that failed is in line 3 of guide-5.dat."))
+            << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Solving linear system")) << r.Out;
+    }
+}
+
+} // namespace
