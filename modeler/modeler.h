@@ -15,7 +15,9 @@
 //
 // The code is split by concern: modeler_options.cpp (settings, build start, numbering),
 // modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
-// modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
+// modeler_assembly.cpp (direct assembly), modeler_walls.cpp (wall faces and their orientation
+// check), modeler_wall_frames.cpp (wall frames set at the build start), modeler_frames.cpp (nodal
+// frames in use, component modes),
 // modeler_ports.cpp (port faces against their data and plane, port projections and scattering
 // parameters), modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice,
 // solve, back-transforms, sweep steps),
@@ -235,7 +237,7 @@ public:
     void ContactHO_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k);
     void ContactHO_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f);
 
-    // ------------------------------------------------ frames and boundary faces (modeler_frames.cpp)
+    // ------------------------------------------------ frames in use (modeler_frames.cpp)
     void TangencialCoordinates(std::vector<double>& n, std::vector<double>& t1, std::vector<double>& t2);
     void Ortogonalization(Vector<double>& a, Vector<double>& b, Vector<double>& c);
     void HO_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
@@ -246,6 +248,7 @@ public:
     void Axisym_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
     void Axisym_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k);
 
+    // ------------------------------------------------ wall faces (modeler_walls.cpp)
     void GeneratePECElement(std::vector<int>& ids);
     void GenerateQPECElement(std::vector<int>& ids);
     void GenerateSPECElement(std::vector<int>& ids);
@@ -258,6 +261,12 @@ public:
     // that has faces new to the run together with the kind's faces in force; a kind without new
     // faces is not checked again.
     void CheckWallOrientation();
+    // After a change of element order or of the curved option, the walls in force reach the
+    // high-order nodes of the new order (at the build start).
+    void ReachWallNodesOfTheOrder();
+
+    // ------------------------------------------------ wall frames at the build start
+    // (modeler_wall_frames.cpp)
     // Build start: rebuilds the frames of the nodes that got a wall face since the last build start
     // (and of the contact records that hold them) from all the faces in force at them; every other
     // frame stays as it is.
@@ -266,6 +275,8 @@ public:
     void SettingSPECNormals();
     void SettingPMCNormals();
     void SettingTEPMCNormals();
+
+    // Reduced-component modes and back-transforms (modeler_frames.cpp).
     void SetAllcEzToCero();
     void SetAllcExyToCero();
     void SetAllcEyzToCero();
