@@ -28,7 +28,8 @@
 // (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
 // (volume and surface field integrals), modeler_ho_mesh.cpp (result-mesh cutting) and
 // modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes) and
-// modeler_split_nodes.cpp (coincident corners that nothing ties).
+// modeler_split_nodes.cpp (coincident corners that nothing ties) and modeler_wall_edges.cpp (re-entrant wall
+// edges without singular nodes).
 
 #include <array>
 #include <complex>
@@ -548,6 +549,13 @@ public:
     // walled sheet are not counted. Looks again only when tetrahedra or nodes were added since the
     // last look.
     void WarnUntiedCoincidentCorners();
+    // Re-entrant wall edges (modeler_wall_edges.cpp): the edges of the build's wall faces around
+    // which the tetrahedra fill more than a half-turn (255 degrees) and that have no singular node on
+    // them. LookForReentrantWallEdges counts them among `tetrahedra` (four corners each), once per
+    // build start: at the build start when the stages before it read the tetrahedra, else at the
+    // first solve after it. WarnReentrantWallEdges warns of what it found, once per run.
+    void LookForReentrantWallEdges(std::vector<int> const& tetrahedra);
+    void WarnReentrantWallEdges();
 
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
@@ -759,6 +767,13 @@ public:
     std::size_t checkedCornerCount = 0;
     std::size_t checkedNodeCount = 0;
     bool untiedCornersWarned = false;
+    // Whether the re-entrant wall edges wait for a look since the last build start; what the last
+    // look found (their number, the edge of the lowest ids and its angle); whether they were warned of.
+    bool reentrantEdgesPending = false;
+    std::size_t reentrantEdgeCount = 0;
+    int reentrantEdge[2] = {0, 0};
+    double reentrantEdgeDegrees = 0.0;
+    bool reentrantEdgesWarned = false;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
     std::vector<int> columnSlots;
     // Generation scratch kept from one element to the next and cleared to zeros before each use:

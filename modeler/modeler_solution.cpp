@@ -341,6 +341,8 @@ void Modeler::SolveProblem()
     // Tetrahedra that no stage read before the build start (no "CreateHONodes" stage) are known now.
     WarnUntiedCoincidentCorners();
     CheckFacesOfMesh();
+    LookForReentrantWallEdges(meshTetrahedra);
+    WarnReentrantWallEdges();
     CheckPortFaces();
     SolveLinearSystem();
     solutionOrder = elementOrder;
