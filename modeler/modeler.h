@@ -15,10 +15,9 @@
 //
 // The code is split by concern: modeler_options.cpp (settings, build start, numbering),
 // modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
-// modeler_assembly.cpp (direct assembly), modeler_walls.cpp (wall faces and their orientation
-// check), modeler_wall_frames.cpp (wall frames set at the build start), modeler_frames.cpp (nodal
-// frames in use, component modes),
-// modeler_ports.cpp (port faces against their data and plane, port projections and scattering
+// modeler_assembly.cpp (direct assembly), modeler_walls.cpp (wall faces, orientation check),
+// modeler_wall_frames.cpp (wall frames at the build start), modeler_frames.cpp (frames in use,
+// component modes), modeler_ports.cpp (port faces against their data and plane, port projections and scattering
 // parameters), modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice,
 // solve, back-transforms, sweep steps),
 // modeler_contact.cpp (material contact), modeler_periodic.cpp, modeler_periodic_search.cpp and
@@ -28,8 +27,8 @@
 // (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
 // (volume and surface field integrals), modeler_ho_mesh.cpp (result-mesh cutting) and
 // modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes) and
-// modeler_split_nodes.cpp (coincident corners that nothing ties) and modeler_wall_edges.cpp (re-entrant wall
-// edges without singular nodes).
+// modeler_split_nodes.cpp (coincident corners that nothing ties) and modeler_wall_edges.cpp
+// (re-entrant wall edges without singular nodes).
 
 #include <array>
 #include <complex>
@@ -262,12 +261,10 @@ public:
     // that has faces new to the run together with the kind's faces in force; a kind without new
     // faces is not checked again.
     void CheckWallOrientation();
-    // After a change of element order or of the curved option, the walls in force reach the
-    // high-order nodes of the new order (at the build start).
+    // Build start, after a change of element order or of "QE"/"LE": the walls in force reach the
+    // high-order nodes of the new order.
     void ReachWallNodesOfTheOrder();
-
-    // ------------------------------------------------ wall frames at the build start
-    // (modeler_wall_frames.cpp)
+    // ------------------------------------------------ wall frames (modeler_wall_frames.cpp)
     // Build start: rebuilds the frames of the nodes that got a wall face since the last build start
     // (and of the contact records that hold them) from all the faces in force at them; every other
     // frame stays as it is.
@@ -276,7 +273,6 @@ public:
     void SettingSPECNormals();
     void SettingPMCNormals();
     void SettingTEPMCNormals();
-
     // Reduced-component modes and back-transforms (modeler_frames.cpp).
     void SetAllcEzToCero();
     void SetAllcExyToCero();
@@ -549,11 +545,9 @@ public:
     // walled sheet are not counted. Looks again only when tetrahedra or nodes were added since the
     // last look.
     void WarnUntiedCoincidentCorners();
-    // Re-entrant wall edges (modeler_wall_edges.cpp): the edges of the build's wall faces around
-    // which the tetrahedra fill more than a half-turn (255 degrees) and that have no singular node on
-    // them. LookForReentrantWallEdges counts them among `tetrahedra` (four corners each), once per
-    // build start: at the build start when the stages before it read the tetrahedra, else at the
-    // first solve after it. WarnReentrantWallEdges warns of what it found, once per run.
+    // Edges of the build's wall faces around which the tetrahedra fill over 255 degrees, with no
+    // singular node (modeler_wall_edges.cpp): counted among `tetrahedra` once per build start (there
+    // when the stages before it read them, else at the first solve), warned of once per run.
     void LookForReentrantWallEdges(std::vector<int> const& tetrahedra);
     void WarnReentrantWallEdges();
 
@@ -767,8 +761,7 @@ public:
     std::size_t checkedCornerCount = 0;
     std::size_t checkedNodeCount = 0;
     bool untiedCornersWarned = false;
-    // Whether the re-entrant wall edges wait for a look since the last build start; what the last
-    // look found (their number, the edge of the lowest ids and its angle); whether they were warned of.
+    // Re-entrant wall edges: a look waits; the last look's count, lowest edge and its angle; warned.
     bool reentrantEdgesPending = false;
     std::size_t reentrantEdgeCount = 0;
     int reentrantEdge[2] = {0, 0};
