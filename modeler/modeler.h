@@ -13,21 +13,21 @@
 // - element node lists are in the canonical order (corners, edge nodes, face nodes, interior);
 // - element vectors and matrices are component-major: all x entries, then all y, then all z.
 //
-// The code is split by concern: modeler_options.cpp (settings, build start, numbering),
-// modeler_nodes.cpp (high-order nodes and node lists), modeler_generation.cpp (element generation),
-// modeler_assembly.cpp (direct assembly), modeler_frames.cpp (boundary faces, nodal frames, component modes),
-// modeler_ports.cpp (port faces against their data and plane, port projections and scattering
-// parameters), modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice,
-// solve, back-transforms, sweep steps),
-// modeler_contact.cpp (material contact), modeler_periodic.cpp, modeler_periodic_search.cpp and
-// modeler_periodic_transforms.cpp (periodic boundaries: pairing and back-transform, partner search,
-// element transforms),
-// modeler_singularity.cpp (singularity layers, unused-node removal), modeler_geometry.cpp
-// (integration geometry), modeler_derived_fields.cpp (H, J, Joule heating), modeler_integrals.cpp
-// (volume and surface field integrals), modeler_ho_mesh.cpp (result-mesh cutting) and
-// modeler_statements.cpp (statement places; elements and faces given twice; tetrahedron shapes),
-// modeler_split_nodes.cpp (coincident corners that nothing ties) and modeler_order_change.cpp (the
-// high-order nodes of another order replaced).
+// The code is split by concern: modeler_options.cpp (settings, build start, numbering), modeler_nodes.cpp
+// (high-order nodes and node lists), modeler_generation.cpp (element generation), modeler_assembly.cpp
+// (direct assembly), modeler_walls.cpp (wall faces, orientation check), modeler_wall_frames.cpp (wall frames
+// at the build start), modeler_frames.cpp (frames in use, component modes), modeler_ports.cpp (port
+// projections and scattering parameters), modeler_port_checks.cpp (port faces against their data and plane),
+// modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice, solve, back-transforms,
+// sweep steps), modeler_contact.cpp and modeler_contact_transforms.cpp (material contact: pairs, transforms),
+// modeler_periodic.cpp, modeler_periodic_search.cpp and modeler_periodic_transforms.cpp (periodic boundaries:
+// pairing and back-transform, partner search, element transforms), modeler_singularity.cpp (singularity
+// layers, unused-node removal), modeler_geometry.cpp (integration geometry), modeler_derived_fields.cpp (H,
+// J, Joule heating), modeler_integrals.cpp (volume and surface field integrals), modeler_ho_mesh.cpp
+// (result-mesh cutting), modeler_statements.cpp (statement places; elements and faces given twice;
+// tetrahedron shapes), modeler_split_nodes.cpp (coincident corners that nothing ties),
+// modeler_order_change.cpp (the high-order nodes of another order replaced) and modeler_wall_edges.cpp
+// (re-entrant wall edges without singular nodes).
 
 #include <array>
 #include <complex>
@@ -251,7 +251,7 @@ public:
     void ContactHO_TKT(std::vector<int>& nodeIds, Vector<int>& equationIds, Matrix<std::complex<double> >& k);
     void ContactHO_TR(std::vector<int>& nodeIds, Vector<int>& equationIds, Vector<std::complex<double> >& f);
 
-    // ------------------------------------------------ frames and boundary faces (modeler_frames.cpp)
+    // ------------------------------------------------ frames in use (modeler_frames.cpp)
     void TangencialCoordinates(std::vector<double>& n, std::vector<double>& t1, std::vector<double>& t2);
     void Ortogonalization(Vector<double>& a, Vector<double>& b, Vector<double>& c);
     void HO_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
@@ -262,6 +262,7 @@ public:
     void Axisym_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
     void Axisym_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k);
 
+    // ------------------------------------------------ wall faces (modeler_walls.cpp)
     void GeneratePECElement(std::vector<int>& ids);
     void GenerateQPECElement(std::vector<int>& ids);
     void GenerateSPECElement(std::vector<int>& ids);
@@ -274,6 +275,10 @@ public:
     // that has faces new to the run together with the kind's faces in force; a kind without new
     // faces is not checked again.
     void CheckWallOrientation();
+    // Build start, after a change of element order or of "QE"/"LE": the walls in force reach the
+    // high-order nodes of the new order.
+    void ReachWallNodesOfTheOrder();
+    // ------------------------------------------------ wall frames (modeler_wall_frames.cpp)
     // Build start: rebuilds the frames of the nodes that got a wall face since the last build start
     // (and of the contact records that hold them) from all the faces in force at them; every other
     // frame stays as it is.
@@ -282,6 +287,7 @@ public:
     void SettingSPECNormals();
     void SettingPMCNormals();
     void SettingTEPMCNormals();
+    // Reduced-component modes and back-transforms (modeler_frames.cpp).
     void SetAllcEzToCero();
     void SetAllcExyToCero();
     void SetAllcEyzToCero();
@@ -568,6 +574,11 @@ public:
     // walled sheet are not counted. Looks again only when tetrahedra or nodes were added since the
     // last look.
     void WarnUntiedCoincidentCorners();
+    // Edges of the build's wall faces around which the tetrahedra fill over 255 degrees, with no
+    // singular node (modeler_wall_edges.cpp): counted among `tetrahedra` once per build start (there
+    // when the stages before it read them, else at the first solve), warned of once per run.
+    void LookForReentrantWallEdges(std::vector<int> const& tetrahedra);
+    void WarnReentrantWallEdges();
 
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
@@ -799,6 +810,12 @@ public:
     std::size_t checkedCornerCount = 0;
     std::size_t checkedNodeCount = 0;
     bool untiedCornersWarned = false;
+    // Re-entrant wall edges: a look waits; the last look's count, lowest edge and its angle; warned.
+    bool reentrantEdgesPending = false;
+    std::size_t reentrantEdgeCount = 0;
+    int reentrantEdge[2] = {0, 0};
+    double reentrantEdgeDegrees = 0.0;
+    bool reentrantEdgesWarned = false;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
     std::vector<int> columnSlots;
     // Generation scratch kept from one element to the next and cleared to zeros before each use:

@@ -199,6 +199,10 @@ void Modeler::IniBuilding()
     DropUnusedProjections("the build start (" + StatementName("ElementsGroup") + ")");
     std::cout << "Nodes read." << std::endl << std::endl;
     std::cout << "Setting normals and DOFs..." << std::endl;
+    // The contact set-up lets go of the tetrahedra that the stages before the build start read.
+    reentrantEdgesPending = true;
+    reentrantEdgeCount = 0;
+    LookForReentrantWallEdges(contactTetrahedra);
     SetContactDiscontinuity();
     SetNormals();
     SetPBC();
@@ -210,6 +214,7 @@ void Modeler::IniBuilding()
         SetAllcEyzToCero();
     SetDofSet();
     WarnUntiedCoincidentCorners();
+    WarnReentrantWallEdges();
     std::cout << "Done." << std::endl << std::endl;
     std::cout << "Building linear system..." << std::endl;
     buildStartTime = time(0);

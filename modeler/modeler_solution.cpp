@@ -345,6 +345,8 @@ void Modeler::SolveProblem()
     // Tetrahedra that no stage read before the build start (no "CreateHONodes" stage) are known now.
     WarnUntiedCoincidentCorners();
     CheckFacesOfMesh();
+    LookForReentrantWallEdges(meshTetrahedra);
+    WarnReentrantWallEdges();
     CheckPortFaces();
     // Projections given since the build start measured an earlier solve.
     DropUnusedProjections("the solve (" + StatementName("Solve") + ")");

@@ -182,7 +182,13 @@ TEST_F(SplitInterface, UntiedCoincidentNodesAreNamedOnceAtTheBuildStart)
         CerrCapture err;
         StartBuild();
         StartBuild(); // a second build start says nothing new
-        std::string const text = err.text.str();
+        std::string text = err.text.str();
+        // The free edge of the iris, which its two walled sides share, is a conductor edge that the
+        // tetrahedra wrap all round: the warning of re-entrant wall edges names it, once.
+        std::size_t const reentrant = text.find("Warning! 2 wall edges are re-entrant");
+        EXPECT_EQ(std::string(c.name) == "iris one cell wide", reentrant != std::string::npos) << text;
+        if (reentrant != std::string::npos)
+            text.erase(reentrant, text.find('\n', reentrant) + 1 - reentrant);
         if (*c.warning)
         {
             EXPECT_EQ(1u, Count(text, "Warning!")) << text;

@@ -1,0 +1,179 @@
+// The wall frames set at the build start: every node that got a wall face since the last build
+// start gets the frame of all the wall faces in force at it, kind after kind.
+
+#include "modeler/modeler.h"
+
+#include "modeler/face_normals.h"
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace Oxlume
+{
+
+namespace
+{
+
+// The nodes whose frames a build start rebuilds: those that got a wall face since the last build
+// start and, for every contact record that holds one of them, both its nodes, since the partner
+// takes the dependent node's conductor normals and the dependent node takes the partner's frame.
+std::set<unsigned> NodesToRebuild(Modeler const& modeler)
+{
+    std::set<unsigned> nodes(modeler.wallNodesChanged);
+    bool grown = !nodes.empty();
+    while (grown)
+    {
+        grown = false;
+        for (std::map<unsigned, Modeler::ContactPairData>::const_iterator it = modeler.contactPairs.begin();
+             it != modeler.contactPairs.end(); ++it)
+        {
+            bool const own = nodes.count(it->first) > 0;
+            bool const partner = nodes.count(it->second.partnerId) > 0;
+            if (own == partner)
+                continue;
+            nodes.insert(it->first);
+            nodes.insert(it->second.partnerId);
+            grown = true;
+        }
+    }
+    return nodes;
+}
+
+} // namespace
+
+void Modeler::SetNormals()
+{
+    CheckWallOrientation();
+    ReachWallNodesOfTheOrder();
+
+    // The frames are set from lists that hold only the nodes to rebuild, each with the normals of all
+    // its faces in force; the kept lists are put back afterwards. A frame is a function of all the
+    // faces at its node, so a face read again, or given again for a later build, changes nothing,
+    // and a new face rebuilds the frames of its nodes as if every face had come before the first
+    // build start.
+    std::set<unsigned> const nodes = NodesToRebuild(*this);
+    FaceNormalMap* const lists[4] = {&pecFaceNormals, &specFaceNormals, &pmcFaceNormals, &tepmcFaceNormals};
+    FaceNormalMap kept[4];
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        kept[kind].swap(*lists[kind]);
+        for (std::set<unsigned>::const_iterator node = nodes.begin(); node != nodes.end(); ++node)
+        {
+            FaceNormalMap::const_iterator found = kept[kind].find(*node);
+            if (found != kept[kind].end())
+                lists[kind]->emplace_hint(lists[kind]->end(), *node, found->second);
+        }
+    }
+    for (std::set<unsigned>::const_iterator node = nodes.begin(); node != nodes.end(); ++node)
+        nodalNormals.erase(*node);
+    try
+    {
+        AddContactPECNormals();
+        SettingPECNormals();
+        SettingSPECNormals();
+        ForcePECNormalsInContact();
+        SettingPMCNormals();
+        SettingTEPMCNormals();
+        OrtogonalizeContactNormals();
+    }
+    catch (...)
+    {
+        for (int kind = 0; kind < 4; ++kind)
+            lists[kind]->swap(kept[kind]);
+        throw;
+    }
+    for (int kind = 0; kind < 4; ++kind)
+        lists[kind]->swap(kept[kind]);
+    wallNodesChanged.clear();
+    MarkWallFacesApplied();
+}
+
+namespace
+{
+
+// The unit sum of a node's face normals; a sum without direction is refused.
+std::vector<double> AveragedNormal(unsigned nodeId, std::vector<std::vector<double> > const& normals,
+                                   char const* kind)
+{
+    std::vector<double> s(3, 0.0);
+    double magnitudes = 0.0;
+    for (std::size_t i = 0; i < normals.size(); ++i)
+    {
+        for (int d = 0; d < 3; ++d)
+            s[d] += normals[i][d];
+        magnitudes += Length(normals[i]);
+    }
+    double length = Length(s);
+    if (!(length > 1e-12 * magnitudes))
+    {
+        std::ostringstream message;
+        message << kind << " faces: the face normals at node " << nodeId
+                << " cancel out, so the node has no boundary normal";
+        throw std::invalid_argument(message.str());
+    }
+    for (int d = 0; d < 3; ++d)
+        s[d] /= length;
+    return s;
+}
+
+} // namespace
+
+// One kind of face: a node without a frame gets the averaged normal and the listed components fixed
+// at zero; PEC also replaces an existing frame. For the other kinds an existing normal is replaced by
+// its part orthogonal to the new one, unless the two are parallel: then it stays as it is.
+static void SettingFaceNormals(Modeler& modeler, Modeler::FaceNormalMap& list, bool replaces,
+                               std::vector<int> const& slots, char const* kind)
+{
+    for (Modeler::FaceNormalMap::iterator it = list.begin(); it != list.end(); ++it)
+    {
+        unsigned id = it->first;
+        std::vector<double> n = AveragedNormal(id, it->second, kind);
+        std::map<unsigned, std::vector<double> >::iterator existing = modeler.nodalNormals.find(id);
+        if (replaces || existing == modeler.nodalNormals.end())
+        {
+            modeler.nodalNormals[id] = n;
+            boost::shared_ptr<Node> node = modeler.NodeOfId(static_cast<int>(id), kind);
+            for (std::size_t s = 0; s < slots.size(); ++s)
+                modeler.ZeroAndFix(*node, slots[s]);
+            continue;
+        }
+        Vector<double> a;
+        a.assign(existing->second.begin(), existing->second.end());
+        Vector<double> b;
+        b.assign(n.begin(), n.end());
+        // Parallel normals leave no orthogonal part: keep the existing frame.
+        double cross[3] = {b[1] * a[2] - b[2] * a[1], b[2] * a[0] - b[0] * a[2], b[0] * a[1] - b[1] * a[0]};
+        double crossLength = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        double aLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (!(crossLength > 1e-10 * aLength))
+            continue;
+        Vector<double> c;
+        modeler.Ortogonalization(a, b, c);
+        existing->second.assign(c.begin(), c.end());
+    }
+    list.clear();
+}
+
+void Modeler::SettingPECNormals()
+{
+    SettingFaceNormals(*this, pecFaceNormals, true, {1, 2}, "PEC");
+}
+
+void Modeler::SettingSPECNormals()
+{
+    SettingFaceNormals(*this, specFaceNormals, false, {1, 2}, "SPEC");
+}
+
+void Modeler::SettingPMCNormals()
+{
+    SettingFaceNormals(*this, pmcFaceNormals, false, {0}, "PMC");
+}
+
+void Modeler::SettingTEPMCNormals()
+{
+    SettingFaceNormals(*this, tepmcFaceNormals, false, {0}, "TEPMC");
+}
+
+} // namespace Oxlume
