@@ -1,0 +1,104 @@
+#ifndef TIRVO_MODELER_MODELER_RECORDS_H
+#define TIRVO_MODELER_MODELER_RECORDS_H
+
+// The records the Modeler keeps of what statements gave: contact pairs, statement places, elements
+// and faces by their corners, port faces with their data. The Modeler names them as its own types
+// (Modeler::StatementPlace and so on).
+
+#include <cstddef>
+#include <vector>
+
+#include "core/oxlume.h"
+
+namespace Oxlume
+{
+namespace ModelerRecords
+{
+
+// Contact record of one constrained interface node.
+struct ContactPairData
+{
+    unsigned int ownPropertyId = 0;
+    unsigned int partnerPropertyId = 0;
+    unsigned int partnerId = 0;
+    Vector<double> normal;
+};
+
+// Where a statement was written: a script (an index into the Modeler's statementScripts) and a 1-based line.
+// Line 0 stands for no known place: the operation was not called by a statement of a script.
+struct StatementPlace
+{
+    int script = -1;
+    int line = 0;
+};
+
+// An element or face by its kind (a Modeler::ElementKind), its corners (sorted; for wall faces turned so that the smallest
+// id comes first, which keeps the turning sense) and, for the kinds that may be given again with
+// other data, that data (source and impedance property id, integration region).
+struct ElementKey
+{
+    int kind;
+    int corners[4];
+    double data;
+    bool operator==(ElementKey const& o) const;
+};
+struct ElementKeyHash
+{
+    std::size_t operator()(ElementKey const& k) const;
+};
+
+// The elements of one build with the places of their statements: an open hash table of flat
+// slots, emptied in constant time at every new build. A large mesh gives hundreds of thousands
+// of elements per build, and a sweep starts a build per frequency.
+class ElementRegister
+{
+public:
+    // The place recorded for the key before, or null after recording the key with `place`.
+    StatementPlace const* Record(ElementKey const& key, StatementPlace const& place);
+    void Clear();
+    std::size_t Size() const { return count; }
+    // Calls f(key, place) for every recorded element, in no particular order.
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].generation == generation)
+                f(slots[i].key, slots[i].place);
+    }
+
+private:
+    struct Slot
+    {
+        ElementKey key;
+        StatementPlace place;
+        unsigned generation;
+    };
+    void Grow();
+
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+    // Slots of another generation than the current one are empty.
+    unsigned generation = 1;
+};
+
+// A port or projection face as given: its corners' ids and positions, its statement, and the
+// port data it was given with (r0; P2 and P3 of a rectangular port, the radii a and b of a
+// coaxial one); `excites` when its share of the right-hand side holds a value other than zero.
+struct PortFaceRecord
+{
+    double position[3][3];
+    int corners[3];
+    StatementPlace place;
+    char const* keyword;
+    unsigned propertyId;
+    double portNumber;
+    bool coaxial;
+    bool excites;
+    double r0[3];
+    double line[6];
+};
+
+} // namespace ModelerRecords
+} // namespace Oxlume
+
+#endif
