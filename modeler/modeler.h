@@ -68,6 +68,19 @@ public:
         int line = 0;
     };
 
+    // The statements added into a set of sums that waits for its report: the first one, their
+    // number, and the frequency of the solution they measured.
+    struct SumsOrigin
+    {
+        StatementPlace place;
+        char const* keyword = "";
+        std::size_t statements = 0;
+        double frequency = 0.0;
+        // Counts a statement; the first one after the sums were used up notes its place, keyword
+        // and the frequency of the solution it measured.
+        void Note(StatementPlace const& at, char const* what, double solved);
+    };
+
     // Kinds of elements and faces that may be given only once per build over the same corners.
     enum ElementKind
     {
@@ -486,6 +499,16 @@ public:
     // Drops the projection sums that no scattering parameters used, with a warning naming their
     // first statement and `where` they are dropped: at a build start, and at a solve.
     void DropUnusedProjections(std::string const& where);
+    // The field integral sums were reported: the integration elements may be given again.
+    // (modeler_integrals.cpp)
+    void ForgetIntegrals();
+    // Drops the field integral sums that no report used, as DropUnusedProjections does the
+    // projection sums. (modeler_integrals.cpp)
+    void DropUnusedIntegrals(std::string const& where);
+    // "the projection statement PRWP at line 3 of guide-5.dat" or "the 8 projection statements from
+    // PRWP at line 3 of guide-5.dat on" (`kind` names the statements: "projection"), then ", measured
+    // on the solution at 8e+09 Hz".
+    std::string SumsOriginText(SumsOrigin const& origin, char const* kind) const;
     // Build start: the collected wall faces are applied and stay in force for the rest of the run.
     void MarkWallFacesApplied();
     // Refuses a solve while wall faces given after the last build start wait for the next one;
@@ -592,11 +615,8 @@ public:
     Vector<int> nodalElementCount;
     int freeEquationCount;
     std::map<double, std::complex<double> > portProjections;
-    // The projection statements summed in portProjections: the first, their number, its frequency.
-    StatementPlace projectionsPlace;
-    char const* projectionsKeyword = "";
-    std::size_t projectionStatements = 0;
-    double projectionsFrequency = 0.0;
+    // The projection statements summed in portProjections.
+    SumsOrigin projectionsOrigin;
     std::map<double, std::complex<double> > scatteringParameters;
     std::map<double, std::complex<double> > portNormalizations;
     IntegralMap volumeIntegralsE;
@@ -607,6 +627,8 @@ public:
     IntegralMap surfaceIntegralsJ;
     std::map<double, double> regionVolumes;
     std::map<double, double> regionAreas;
+    // The integration statements summed in the integral maps.
+    SumsOrigin integralsOrigin;
     unsigned int elementOrder;
     std::map<unsigned, double> singularityLayers[6];
     EntryMap hoEdgeNodes;
@@ -726,9 +748,11 @@ public:
     StatementPlace buildStartPlace;
     bool buildSolved = false;
     // Elements and faces of the current build (assembled, measured and integrated ones), with the
-    // place of their statements; the port projections apart, as they are used up by their sums.
+    // place of their statements; the port projections and the integration elements apart, as they
+    // are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
+    ElementRegister buildIntegrals;
     // The port faces ("RWP", "COP") of the current build and the projection faces ("PRWP", "PCOP")
     // since the scattering parameters were last formed, by property id; the property ids whose faces
     // inside the mesh were warned of in this run.

@@ -342,8 +342,9 @@ void Modeler::SolveProblem()
     WarnUntiedCoincidentCorners();
     CheckFacesOfMesh();
     CheckPortFaces();
-    // Projections given since the build start measured an earlier solve.
+    // Projections and integrals given since the build start measured an earlier solve.
     DropUnusedProjections("the solve (" + StatementName("Solve") + ")");
+    DropUnusedIntegrals("the solve (" + StatementName("Solve") + ")");
     SolveLinearSystem();
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;
@@ -388,10 +389,6 @@ static void FinishFrequencyStep(Modeler& m, bool first)
         if (first)
             WriteViHeaderFiles(m.volumeIntegralsE);
         WriteViInFiles(m.volumeIntegralsE, m.volumeIntegralsH, m.volumeIntegralsJ, m.frequency);
-        m.volumeIntegralsE.clear();
-        m.volumeIntegralsH.clear();
-        m.volumeIntegralsJ.clear();
-        m.regionVolumes.clear();
     }
     if (!m.surfaceIntegralsE.empty())
     {
@@ -400,11 +397,8 @@ static void FinishFrequencyStep(Modeler& m, bool first)
         if (first)
             WriteSurfiHeaderFiles(m.surfaceIntegralsE);
         WriteSurfiInFiles(m.surfaceIntegralsE, m.surfaceIntegralsH, m.surfaceIntegralsJ, m.frequency);
-        m.surfaceIntegralsE.clear();
-        m.surfaceIntegralsH.clear();
-        m.surfaceIntegralsJ.clear();
-        m.regionAreas.clear();
     }
+    m.ForgetIntegrals();
     std::size_t count = static_cast<std::size_t>(m.freeEquationCount);
     m.rightHandSide.resize(count, m.complexZero);
     m.systemMatrix.Resize(count);
