@@ -68,16 +68,13 @@ public:
         int line = 0;
     };
 
-    // The statements added into a set of sums that waits for its report: the first one, their
-    // number, and the frequency of the solution they measured.
+    // Sums waiting for their report: Note counts their statements, keeping the first and its solution's frequency.
     struct SumsOrigin
     {
         StatementPlace place;
         char const* keyword = "";
         std::size_t statements = 0;
         double frequency = 0.0;
-        // Counts a statement; the first one after the sums were used up notes its place, keyword
-        // and the frequency of the solution it measured.
         void Note(StatementPlace const& at, char const* what, double solved);
     };
 
@@ -494,20 +491,14 @@ public:
     bool RecordWallFace(ElementKind kind, int const* corners, char const* keyword);
     // A new build: the elements of the previous one may be given again.
     void ForgetBuildElements();
-    // The projection sums were used up: the port faces may be projected again.
+    // The projection (integral) sums were used up: the port faces (integration elements) may be given again.
     void ForgetProjections();
-    // Drops the projection sums that no scattering parameters used, with a warning naming their
-    // first statement and `where` they are dropped: at a build start, and at a solve.
-    void DropUnusedProjections(std::string const& where);
-    // The field integral sums were reported: the integration elements may be given again.
-    // (modeler_integrals.cpp)
     void ForgetIntegrals();
-    // Drops the field integral sums that no report used, as DropUnusedProjections does the
-    // projection sums. (modeler_integrals.cpp)
+    // Drop the projection (integral) sums that no report used, with a warning naming their first
+    // statement and `where` they are dropped: at a build start, and at a solve.
+    void DropUnusedProjections(std::string const& where);
     void DropUnusedIntegrals(std::string const& where);
-    // "the projection statement PRWP at line 3 of guide-5.dat" or "the 8 projection statements from
-    // PRWP at line 3 of guide-5.dat on" (`kind` names the statements: "projection"), then ", measured
-    // on the solution at 8e+09 Hz".
+    // "the 8 projection statements from PRWP at line 3 of guide-5.dat on, measured on the solution at 8e+09 Hz".
     std::string SumsOriginText(SumsOrigin const& origin, char const* kind) const;
     // Build start: the collected wall faces are applied and stay in force for the rest of the run.
     void MarkWallFacesApplied();
@@ -615,8 +606,8 @@ public:
     Vector<int> nodalElementCount;
     int freeEquationCount;
     std::map<double, std::complex<double> > portProjections;
-    // The projection statements summed in portProjections.
-    SumsOrigin projectionsOrigin;
+    // The statements summed in portProjections and in the integral maps.
+    SumsOrigin projectionsOrigin, integralsOrigin;
     std::map<double, std::complex<double> > scatteringParameters;
     std::map<double, std::complex<double> > portNormalizations;
     IntegralMap volumeIntegralsE;
@@ -627,8 +618,6 @@ public:
     IntegralMap surfaceIntegralsJ;
     std::map<double, double> regionVolumes;
     std::map<double, double> regionAreas;
-    // The integration statements summed in the integral maps.
-    SumsOrigin integralsOrigin;
     unsigned int elementOrder;
     std::map<unsigned, double> singularityLayers[6];
     EntryMap hoEdgeNodes;
@@ -748,8 +737,7 @@ public:
     StatementPlace buildStartPlace;
     bool buildSolved = false;
     // Elements and faces of the current build (assembled, measured and integrated ones), with the
-    // place of their statements; the port projections and the integration elements apart, as they
-    // are used up by their sums.
+    // place of their statements; projections and integrations apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
     ElementRegister buildIntegrals;
