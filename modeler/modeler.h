@@ -63,6 +63,16 @@ public:
     // Wall faces with the places of their statements.
     typedef std::unordered_map<ElementKey, StatementPlace, ElementKeyHash> WallFaceMap;
 
+    // Sums waiting for their report: Note counts their statements, keeping the first and its solution's frequency.
+    struct SumsOrigin
+    {
+        StatementPlace place;
+        char const* keyword = "";
+        std::size_t statements = 0;
+        double frequency = 0.0;
+        void Note(StatementPlace const& at, char const* what, double solved);
+    };
+
     // Kinds of elements and faces that may be given only once per build over the same corners.
     enum ElementKind
     {
@@ -429,11 +439,15 @@ public:
     bool RecordWallFace(ElementKind kind, int const* corners, char const* keyword);
     // A new build: the elements of the previous one may be given again.
     void ForgetBuildElements();
-    // The projection sums were used up: the port faces may be projected again.
+    // The projection (integral) sums were used up: the port faces (integration elements) may be given again.
     void ForgetProjections();
-    // Drops the projection sums that no scattering parameters used, with a warning naming their
-    // first statement and `where` they are dropped: at a build start, and at a solve.
+    void ForgetIntegrals();
+    // Drop the projection (integral) sums that no report used, with a warning naming their first
+    // statement and `where` they are dropped: at a build start, and at a solve.
     void DropUnusedProjections(std::string const& where);
+    void DropUnusedIntegrals(std::string const& where);
+    // "the 8 projection statements from PRWP at line 3 of guide-5.dat on, measured on the solution at 8e+09 Hz".
+    std::string SumsOriginText(SumsOrigin const& origin, char const* kind) const;
     // Build start: the collected wall faces are applied and stay in force for the rest of the run.
     void MarkWallFacesApplied();
     // Refuses a solve while wall faces given after the last build start wait for the next one;
@@ -559,11 +573,8 @@ public:
     Vector<int> nodalElementCount;
     int freeEquationCount;
     std::map<double, std::complex<double> > portProjections;
-    // The projection statements summed in portProjections: the first, their number, its frequency.
-    StatementPlace projectionsPlace;
-    char const* projectionsKeyword = "";
-    std::size_t projectionStatements = 0;
-    double projectionsFrequency = 0.0;
+    // The statements summed in portProjections and in the integral maps.
+    SumsOrigin projectionsOrigin, integralsOrigin;
     std::map<double, std::complex<double> > scatteringParameters;
     std::map<double, std::complex<double> > portNormalizations;
     IntegralMap volumeIntegralsE;
@@ -706,9 +717,10 @@ public:
     StatementPlace buildStartPlace;
     bool buildSolved = false;
     // Elements and faces of the current build (assembled, measured and integrated ones), with the
-    // place of their statements; the port projections apart, as they are used up by their sums.
+    // place of their statements; projections and integrations apart, as they are used up by their sums.
     ElementRegister buildElements;
     ElementRegister buildProjections;
+    ElementRegister buildIntegrals;
     // The port faces ("RWP", "COP") of the current build and the projection faces ("PRWP", "PCOP")
     // since the scattering parameters were last formed, by property id; the property ids whose faces
     // inside the mesh were warned of in this run.

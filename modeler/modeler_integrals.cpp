@@ -2,6 +2,11 @@
 // triangles of "PSIE" statements, summed per region (the first value of cIBC of the element's
 // property set).
 //
+// The sums belong to the solution they integrated: a report ("Project", or the end of a sweep
+// step) prints them and uses them up, and sums that no report used are dropped with a warning at
+// the next build start, or at the next solve when they were taken after a build start, so that the
+// integrals printed for a build are those of its own solution only.
+//
 // Every quantity - the field components, their squared norms and norms and, over volumes, the
 // product conj(J).E - is interpolated from its nodal values with the element's own shape
 // functions: the integral of q is the sum over the nodes of q_i times the integral a_i of the
@@ -10,6 +15,7 @@
 #include "modeler/modeler.h"
 
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 #include "quadrature/GaussIntegrationTables.h"
@@ -217,6 +223,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
             a += w[p] * n(static_cast<unsigned>(i), static_cast<unsigned>(p));
         AddNode(fields[i], a, e, h, j, true);
     }
+    integralsOrigin.Note(currentStatement, operation, solutionFrequency);
     Merge(region, volume, e, h, j, volumeIntegralsE, volumeIntegralsH, volumeIntegralsJ, regionVolumes);
 }
 
@@ -267,7 +274,35 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
             a += w[p] * n(static_cast<unsigned>(i), static_cast<unsigned>(p));
         AddNode(fields[i], a, e, h, j, false);
     }
+    integralsOrigin.Note(currentStatement, operation, solutionFrequency);
     Merge(region, area, e, h, j, surfaceIntegralsE, surfaceIntegralsH, surfaceIntegralsJ, regionAreas);
+}
+
+void Modeler::ForgetIntegrals()
+{
+    volumeIntegralsE.clear();
+    volumeIntegralsH.clear();
+    volumeIntegralsJ.clear();
+    regionVolumes.clear();
+    surfaceIntegralsE.clear();
+    surfaceIntegralsH.clear();
+    surfaceIntegralsJ.clear();
+    regionAreas.clear();
+    buildIntegrals.Clear();
+    integralsOrigin.statements = 0;
+}
+
+void Modeler::DropUnusedIntegrals(std::string const& where)
+{
+    if (volumeIntegralsE.empty() && surfaceIntegralsE.empty())
+        return;
+    // Summed with the next build's integrals, they would give the integrals of neither build.
+    std::cerr << "Warning! The field integral sums of " << SumsOriginText(integralsOrigin, "integration")
+              << ", were never reported and are dropped at " << where
+              << ": the integrals of a build come from its own solution only. To print them, give "
+                 "\"ProblemType = Project;\" after the integrals of their build."
+              << std::endl;
+    ForgetIntegrals();
 }
 
 namespace

@@ -195,8 +195,11 @@ void Modeler::FixDof(unsigned nodeId, Variable<double> const& variable, double c
 
 void Modeler::IniBuilding()
 {
-    // A new build: projections of an earlier solve that nothing used must not reach its S.
-    DropUnusedProjections("the build start (" + StatementName("ElementsGroup") + ")");
+    // A new build: projections and integrals of an earlier solve that nothing used must not reach
+    // its reports.
+    std::string const start = "the build start (" + StatementName("ElementsGroup") + ")";
+    DropUnusedProjections(start);
+    DropUnusedIntegrals(start);
     std::cout << "Nodes read." << std::endl << std::endl;
     std::cout << "Setting normals and DOFs..." << std::endl;
     // The contact set-up lets go of the tetrahedra that the stages before the build start read.

@@ -63,12 +63,7 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     modeler.RecordPortFace(propertyId, *properties, ids, nodes, coaxial, true, operation);
     modeler.portProjections[port] += projection;
     modeler.portNormalizations[port] += normalization;
-    if (modeler.projectionStatements++ == 0)
-    {
-        modeler.projectionsPlace = modeler.currentStatement;
-        modeler.projectionsKeyword = operation;
-        modeler.projectionsFrequency = modeler.solutionFrequency;
-    }
+    modeler.projectionsOrigin.Note(modeler.currentStatement, operation, modeler.solutionFrequency);
 }
 
 } // namespace
@@ -152,14 +147,8 @@ void Modeler::DropUnusedProjections(std::string const& where)
     if (portProjections.empty())
         return;
     // Summed with the next build's projections, they would give S of neither build.
-    std::cerr << "Warning! The port projection sums of ";
-    if (projectionStatements == 1)
-        std::cerr << "the projection statement " << StatementText(projectionsKeyword, projectionsPlace);
-    else
-        std::cerr << "the " << projectionStatements << " projection statements from "
-                  << StatementText(projectionsKeyword, projectionsPlace) << " on";
-    std::cerr << ", measured on the solution at " << projectionsFrequency / (2.0 * 3.141592653589793)
-              << " Hz, were never turned into S-parameters and are dropped at " << where
+    std::cerr << "Warning! The port projection sums of " << SumsOriginText(projectionsOrigin, "projection")
+              << ", were never turned into S-parameters and are dropped at " << where
               << ": the S-parameters of a build come from the projections of its own solution only. To print "
                  "them, give \"ProblemType = Project;\" after the projections of their build."
               << std::endl;
@@ -185,6 +174,8 @@ void Modeler::PrintProjection()
         PrintViParameters(volumeIntegralsE, volumeIntegralsH, volumeIntegralsJ, regionVolumes, measured);
     if (!surfaceIntegralsE.empty())
         PrintSurfiParameters(surfaceIntegralsE, surfaceIntegralsH, surfaceIntegralsJ, regionAreas, measured);
+    // Used up as the projections are: a later "Project" reports only what was integrated after this one.
+    ForgetIntegrals();
 }
 
 } // namespace Oxlume

@@ -348,8 +348,9 @@ void Modeler::SolveProblem()
     LookForReentrantWallEdges(meshTetrahedra);
     WarnReentrantWallEdges();
     CheckPortFaces();
-    // Projections given since the build start measured an earlier solve.
+    // Projections and integrals given since the build start measured an earlier solve.
     DropUnusedProjections("the solve (" + StatementName("Solve") + ")");
+    DropUnusedIntegrals("the solve (" + StatementName("Solve") + ")");
     SolveLinearSystem();
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;
@@ -394,10 +395,6 @@ static void FinishFrequencyStep(Modeler& m, bool first)
         if (first)
             WriteViHeaderFiles(m.volumeIntegralsE);
         WriteViInFiles(m.volumeIntegralsE, m.volumeIntegralsH, m.volumeIntegralsJ, m.frequency);
-        m.volumeIntegralsE.clear();
-        m.volumeIntegralsH.clear();
-        m.volumeIntegralsJ.clear();
-        m.regionVolumes.clear();
     }
     if (!m.surfaceIntegralsE.empty())
     {
@@ -406,11 +403,8 @@ static void FinishFrequencyStep(Modeler& m, bool first)
         if (first)
             WriteSurfiHeaderFiles(m.surfaceIntegralsE);
         WriteSurfiInFiles(m.surfaceIntegralsE, m.surfaceIntegralsH, m.surfaceIntegralsJ, m.frequency);
-        m.surfaceIntegralsE.clear();
-        m.surfaceIntegralsH.clear();
-        m.surfaceIntegralsJ.clear();
-        m.regionAreas.clear();
     }
+    m.ForgetIntegrals();
     std::size_t count = static_cast<std::size_t>(m.freeEquationCount);
     m.rightHandSide.resize(count, m.complexZero);
     m.systemMatrix.Resize(count);

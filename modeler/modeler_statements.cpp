@@ -3,7 +3,8 @@
 // The driver tells the modeler where the statement it runs was written, so that a refusal can name
 // it. An element or face given twice over the same corners within one build would be added twice
 // to the system, to a port's projection sums or to a region's integrals: refused, naming both
-// statements. A wall face given by two statements between two build starts counts once, but one of
+// statements (projection and integration elements only since their sums were last reported, which
+// uses them up). A wall face given by two statements between two build starts counts once, but one of
 // the two is most likely a slip (a face meant to be another): refused as well. A build is one
 // frequency's system: its elements, the measurements after its solve and its integrals. Every wall
 // face statement is collected for the next build start, which applies what was collected since the
@@ -188,7 +189,8 @@ void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count
         key.corners[j] = v;
     }
     key.data = data;
-    ElementRegister& recorded = IsProjection(kind) ? buildProjections : buildElements;
+    bool const integral = kind == VolumeIntegralKind || kind == SurfaceIntegralKind;
+    ElementRegister& recorded = IsProjection(kind) ? buildProjections : integral ? buildIntegrals : buildElements;
     StatementPlace const* earlier = recorded.Record(key, currentStatement);
     if (!earlier)
     {
@@ -275,6 +277,7 @@ void Modeler::ForgetBuildElements()
     ForgetMeshTetrahedra();
     buildElements.Clear();
     buildProjections.Clear();
+    buildIntegrals.Clear();
     ForgetPortFaces();
 }
 
@@ -282,7 +285,28 @@ void Modeler::ForgetProjections()
 {
     buildProjections.Clear();
     projectionFaces.clear();
-    projectionStatements = 0;
+    projectionsOrigin.statements = 0;
+}
+
+void Modeler::SumsOrigin::Note(StatementPlace const& at, char const* what, double solved)
+{
+    if (statements++ > 0)
+        return;
+    place = at;
+    keyword = what;
+    frequency = solved;
+}
+
+std::string Modeler::SumsOriginText(SumsOrigin const& origin, char const* kind) const
+{
+    std::ostringstream text;
+    if (origin.statements == 1)
+        text << "the " << kind << " statement " << StatementText(origin.keyword, origin.place);
+    else
+        text << "the " << origin.statements << " " << kind << " statements from "
+             << StatementText(origin.keyword, origin.place) << " on";
+    text << ", measured on the solution at " << origin.frequency / (2.0 * 3.141592653589793) << " Hz";
+    return text.str();
 }
 
 void Modeler::MarkWallFacesApplied()

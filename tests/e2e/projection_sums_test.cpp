@@ -1,6 +1,8 @@
-// Port projection sums belong to the solve they measured. Sums that no S-parameters used ("Project"
-// or the end of a sweep step) are dropped with a warning at the next build start, or at the next
-// solve when they were taken after a build start, so that S is that of one build only.
+// Port projection sums and field integral sums belong to the solve they measured. Sums that no
+// report used ("Project" or the end of a sweep step) are dropped with a warning at the next build
+// start, or at the next solve when they were taken after a build start, so that S and the integrals
+// are those of one build only; a report uses its sums up.
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,27 +31,67 @@ int LineOf(const e2e::Scratch& dir, const std::string& script, const std::string
     return LineCount(s.substr(0, s.find(text))) + 1;
 }
 
-// The lines of standard output that report S-parameters.
-std::string ReportLines(const std::string& out)
+// The lines of standard output that start with one of `keys`: by default, those that report
+// S-parameters and field integrals.
+std::string ReportLines(const std::string& out,
+                        std::initializer_list<const char*> keys = {"Frequency :", "Reflection", "Transmision", "Energy",
+                                                                   "Volume [", "Surface [", "intVol", "intSurf"})
 {
     std::string lines;
     for (const std::string& line : e2e::Lines(out))
-        for (const char* key : {"Frequency :", "Reflection", "Transmision", "Energy"})
+        for (const char* key : keys)
             if (line.compare(0, std::string(key).size(), key) == 0)
                 lines += line + "\n";
     return lines;
 }
 
-// The report lines of the small guide built alone at `hz`, with "Project" after its build.
-std::string AloneAt(double hz)
+// The lines that report field integrals.
+std::string IntegralLines(const std::string& out)
+{
+    return ReportLines(out, {"Volume [", "Surface [", "intVol", "intSurf"});
+}
+
+// The regions of the integrals: 1 for the guide's tetrahedra, 2 for its port faces.
+const char* const kRegions = "PROPERTIES[7].COMPLEX_IBC = [1];\nPROPERTIES[8].COMPLEX_IBC = [2];\n";
+
+// The stages that derive H and J from the last solve, which the integrals read.
+const char* const kDerive = "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n"
+                            "ProblemType = CalculateJ;\n";
+
+// The integration statements of the guide in `dir`: a "PVIE" for each tetrahedron, a "PSIE" for each
+// port face.
+std::string Integrals(const e2e::Scratch& dir)
+{
+    std::string text;
+    for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("guide-1.dat"))))
+        if (line.compare(0, 3, "VE(") == 0)
+            text += "PVIE" + line.substr(2, line.rfind(',') - 1) + " 7);\n";
+    for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("guide-2.dat"))))
+        if (line.compare(0, 4, "RWP(") == 0)
+            text += "PSIE" + line.substr(3, line.rfind(',') - 2) + " 8);\n";
+    return text;
+}
+
+// The report lines of the small guide built alone at `hz`, with "Project" after its build, and
+// with its field integrals before it when `integrals`.
+std::string AloneAt(double hz, bool integrals = false)
 {
     e2e::Scratch dir;
     tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
     guide.frequency = hz;
     tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+    if (integrals) {
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        main.insert(main.rfind("ProblemType = Project;\n"), kRegions + std::string(kDerive) + Integrals(dir));
+        dir.Write("guide.dat", main);
+    }
     const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("", r.Err);
+    if (integrals) {
+        // The guide's volume, 22.86 mm x 10.16 mm x 10 mm.
+        EXPECT_NE(std::string::npos, r.Out.find("Volume [1]: 2.32258e-06 m^3")) << r.Out;
+    }
     return ReportLines(r.Out);
 }
 
@@ -116,4 +158,88 @@ TEST(ProjectionSums, SumsOfAnEarlierBuildNeverReachAnotherBuildsS)
                              std::to_string(LineOf(dir, "guide-5.dat", ".Solve(")) + " of guide-5.dat)"))
             << r.Err;
     }
+}
+
+// The field integrals of two builds, each with its integration statements: the first build's sums
+// are dropped at the second build start when no "Project" printed them (without that, one "Project"
+// at the end printed the sums of both builds, the guide's volume twice), and at the solve when they
+// were taken after a build start (without that, the build's own statements were refused as given
+// twice). The report is that of each build alone, and the warning names the first statement of the
+// dropped sums, their number, their frequency and where they are dropped.
+TEST(IntegralSums, SumsOfAnEarlierBuildNeverReachAnotherBuildsIntegrals)
+{
+    const std::string tenAlone = AloneAt(10e9, true), eightAlone = AloneAt(8e9, true);
+    ASSERT_NE(std::string::npos, tenAlone.find("intVolEy = ")) << tenAlone;
+    ASSERT_NE(tenAlone, eightAlone);
+
+    // 8 GHz with its integrals and no "Project", then 10 GHz with its integrals and one "Project".
+    {
+        SCOPED_TRACE("unused sums at the next build start");
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
+        guide.frequency = 8e9;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        const std::string integrals = Integrals(dir);
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        main.erase(main.rfind("ProblemType = Project;\n"));
+        main += kRegions + std::string(kDerive);
+        const int first = LineCount(main) + 1;
+        main += integrals;
+        const int start = LineCount(main) + 2;
+        dir.Write("guide.dat", main + "ProblemFrequency = " + kTenGHz + ";\nElementsGroup = Guide;\nProblemType = "
+                                   "Build;\n" + kDerive + integrals + "ProblemType = Project;\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(tenAlone, ReportLines(r.Out));
+        EXPECT_NE(std::string::npos,
+                  r.Err.find("Warning! The field integral sums of the " + std::to_string(LineCount(integrals)) +
+                             " integration statements from PVIE at line " + std::to_string(first) +
+                             " of guide.dat on, measured on the solution at 8e+09 Hz, were never reported and are "
+                             "dropped at the build start (ElementsGroup at line " +
+                             std::to_string(start) + " of guide.dat)"))
+            << r.Err;
+    }
+    // 10 GHz reported, then its solution integrated again after the next build start (one "PSIE"),
+    // and an 8 GHz build with its own integrals.
+    {
+        SCOPED_TRACE("sums taken after a build start, at its solve");
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+        const std::string integrals = Integrals(dir);
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        main.insert(main.rfind("ProblemType = Project;\n"), kRegions + std::string(kDerive) + integrals);
+        const int psie = LineCount(main) + 2;
+        dir.Write("guide.dat", main + "ElementsGroup = Guide;\n" + integrals.substr(integrals.find("PSIE")) +
+                                   "ProblemFrequency = " + kEightGHz + ";\nProblemType = Build;\n" + kDerive +
+                                   integrals + "ProblemType = Project;\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(tenAlone + eightAlone, ReportLines(r.Out));
+        EXPECT_NE(std::string::npos,
+                  r.Err.find("Warning! The field integral sums of the 8 integration statements from PSIE at line " +
+                             std::to_string(psie) +
+                             " of guide.dat on, measured on the solution at 1e+10 Hz, were never reported and are "
+                             "dropped at the solve (Solve at line " +
+                             std::to_string(LineOf(dir, "guide-5.dat", ".Solve(")) + " of guide-5.dat)"))
+            << r.Err;
+    }
+}
+
+// "Project" uses the integral sums up as it does the projection sums: a second "Project" prints no
+// integrals (it printed the same ones again), and the integration statements may be given again after
+// it (they were refused as given twice in the build), so that each "Project" prints what was
+// integrated since the last one.
+TEST(IntegralSums, ProjectUsesTheSumsUp)
+{
+    const std::string alone = IntegralLines(AloneAt(10e9, true));
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+    const std::string integrals = Integrals(dir);
+    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    main.insert(main.rfind("ProblemType = Project;\n"), kRegions + std::string(kDerive) + integrals);
+    dir.Write("guide.dat", main + "ProblemType = Project;\n" + integrals + "ProblemType = Project;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    EXPECT_EQ(alone + alone, IntegralLines(r.Out));
 }

@@ -109,9 +109,7 @@ TEST_F(ReportChecks, IntegralsThatAreNotFiniteNameRegionAndQuantity)
         {"volume", [](Oxlume::Modeler& m) { m.regionVolumes[3.0] = kNaN; },
          "Field integrals: the volume of region 3 is nan"},
     };
-    for (Case const& c : cases)
-    {
-        SCOPED_TRACE(c.name);
+    auto const fill = [&] {
         modeler->volumeIntegralsE[3.0] = sound;
         modeler->volumeIntegralsH[3.0] = sound;
         modeler->volumeIntegralsJ[3.0] = soundJ;
@@ -120,11 +118,18 @@ TEST_F(ReportChecks, IntegralsThatAreNotFiniteNameRegionAndQuantity)
         modeler->surfaceIntegralsH[2.0] = sound;
         modeler->surfaceIntegralsJ[2.0] = sound;
         modeler->regionAreas[2.0] = 1e-4;
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The report uses the sums up: they are given again for the spoiled one.
+        fill();
         {
             CoutCapture out;
             EXPECT_EQ("", Refusal([&] { modeler->PrintProjection(); }));
             EXPECT_NE(std::string::npos, out.str().find("Volume [3]: 1e-06 m^3"));
         }
+        fill();
         c.spoil(*modeler);
         CoutCapture out;
         std::string const message = Refusal([&] { modeler->PrintProjection(); });
