@@ -87,6 +87,9 @@ void Modeler::ForgetPortFaces()
 void Modeler::CalculateSijParameters()
 {
     CheckCompletePorts(true);
+    // S of this solve only: a port that an earlier report had and this one's projections leave out
+    // has no S here.
+    scatteringParameters.clear();
     for (std::map<double, std::complex<double> >::const_iterator it = portProjections.begin();
          it != portProjections.end(); ++it)
     {

@@ -160,6 +160,34 @@ TEST(ProjectionSums, SumsOfAnEarlierBuildNeverReachAnotherBuildsS)
     }
 }
 
+// A report holds the S of the ports projected since the last report only: a later build that
+// projects port 0 alone prints no transmission (it printed the earlier build's S21, 0.924715 at
+// 10 GHz in an 8 GHz report, and counted it in the energy).
+TEST(ProjectionSums, AReportHoldsOnlyThePortsItsOwnProjectionsReach)
+{
+    const std::string tenAlone = AloneAt(10e9);
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+    // The projections of port 1 (property id 3) leave the solve's script for the first build's
+    // "Project" alone.
+    std::string fifth, portOne;
+    for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("guide-5.dat"))))
+        (line.compare(0, 4, "PRWP") == 0 && line.find(", 3);") != std::string::npos ? portOne : fifth) += line + "\n";
+    ASSERT_NE("", portOne);
+    dir.Write("guide-5.dat", fifth);
+    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    main.insert(main.rfind("ProblemType = Project;\n"), portOne);
+    dir.Write("guide.dat", main + "ProblemFrequency = " + kEightGHz +
+                               ";\nElementsGroup = Guide;\nProblemType = Build;\nProblemType = Project;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    const std::string report = ReportLines(r.Out);
+    ASSERT_EQ(0u, report.find(tenAlone)) << report;
+    const std::string second = report.substr(tenAlone.size());
+    EXPECT_EQ(0u, second.find("Frequency : 8e+09\nReflection")) << second;
+    EXPECT_EQ(std::string::npos, second.find("Transmision")) << second;
+}
+
 // The field integrals of two builds, each with its integration statements: the first build's sums
 // are dropped at the second build start when no "Project" printed them (without that, one "Project"
 // at the end printed the sums of both builds, the guide's volume twice), and at the solve when they
