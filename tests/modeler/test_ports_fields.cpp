@@ -29,23 +29,23 @@ TEST_F(ScatteringParameters, QuotientOfSumsWithTheIncidentWaveRemovedAtPortZero)
         modeler->portProjections[f.port] += f.projection;
         modeler->portNormalizations[f.port] += f.normalization;
     }
-    modeler->scatteringParameters[7.0] = cd(0.5, 0); // from an earlier computation: kept
+    modeler->scatteringParameters[7.0] = cd(0.5, 0); // from an earlier report: not this solve's
     modeler->CalculateSijParameters();
 
     auto& s = modeler->scatteringParameters;
-    ASSERT_EQ(6u, s.size());
+    ASSERT_EQ(5u, s.size());
     EXPECT_EQ(cd(0, 0), s[0.0]);
     EXPECT_EQ(cd(1, 0), s[2.0]);
     EXPECT_EQ(cd(0, 1), s[1.0]);
     EXPECT_EQ(cd(0.25, 0), s[1.5]);
     EXPECT_EQ(cd(2, 0), s[-1.0]);
-    EXPECT_EQ(cd(0.5, 0), s[7.0]);
+    EXPECT_EQ(0u, s.count(7.0));
     EXPECT_EQ(-1.0, s.begin()->first); // ascending keys, negative ports first
     EXPECT_TRUE(modeler->portProjections.empty());
     EXPECT_TRUE(modeler->portNormalizations.empty());
 
-    modeler->CalculateSijParameters(); // nothing new: nothing changes
-    EXPECT_EQ(6u, s.size());
+    modeler->CalculateSijParameters(); // nothing projected since: no S
+    EXPECT_TRUE(s.empty());
 }
 
 // A port whose normalisation sums to zero, or to a value that is not finite, has no scattering
