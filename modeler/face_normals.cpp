@@ -12,6 +12,20 @@ double Length(std::vector<double> const& v)
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
+bool SumOfNormals(std::vector<std::vector<double> > const& normals, std::vector<double>& sum, double& length)
+{
+    sum.assign(3, 0.0);
+    double magnitudes = 0.0;
+    for (std::size_t i = 0; i < normals.size(); ++i)
+    {
+        for (int d = 0; d < 3; ++d)
+            sum[d] += normals[i][d];
+        magnitudes += Length(normals[i]);
+    }
+    length = Length(sum);
+    return length > 1e-12 * magnitudes;
+}
+
 std::vector<double> FlatFaceNormal(bool areaWeighted, std::vector<boost::shared_ptr<Node> > const& nodes,
                                    char const* operation)
 {

@@ -16,6 +16,10 @@ namespace Oxlume
 // Length of a vector of three components.
 double Length(std::vector<double> const& v);
 
+// The sum of face normals in `sum` (three components) and its length in `length`; false when the
+// normals cancel out, the sum shorter than 1e-12 of their lengths summed, so that it has no direction.
+bool SumOfNormals(std::vector<std::vector<double> > const& normals, std::vector<double>& sum, double& length);
+
 // Flat normal (P2 - P0) x (P1 - P0) of the face's first three nodes: one sixth of it when
 // `areaWeighted` ("AWg"), else unit. A face with collinear corners is refused, naming `operation`.
 std::vector<double> FlatFaceNormal(bool areaWeighted, std::vector<boost::shared_ptr<Node> > const& nodes,

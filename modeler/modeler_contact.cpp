@@ -169,16 +169,9 @@ std::vector<double> AveragedContactNormal(Modeler const& modeler, unsigned nodeI
                                           std::vector<std::vector<double> > const& normals,
                                           std::vector<Modeler::StatementPlace> const& places, char const* keyword)
 {
-    std::vector<double> s(3, 0.0);
-    double magnitudes = 0.0;
-    for (std::size_t i = 0; i < normals.size(); ++i)
-    {
-        for (int d = 0; d < 3; ++d)
-            s[d] += normals[i][d];
-        magnitudes += Length(normals[i]);
-    }
-    double length = Length(s);
-    if (!(length > 1e-12 * magnitudes))
+    std::vector<double> s;
+    double length = 0.0;
+    if (!SumOfNormals(normals, s, length))
     {
         std::ostringstream message;
         message << "material contact: the contact face normals at node " << nodeId

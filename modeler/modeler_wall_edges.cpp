@@ -16,6 +16,8 @@
 
 #include "modeler/modeler.h"
 
+#include "modeler/mesh_edges.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,23 +32,6 @@ namespace
 {
 
 double const reentrantDegrees = 255.0;
-
-// An edge by its two corner ids, the lower one first.
-std::uint64_t EdgeKey(int a, int b)
-{
-    std::uint32_t lo = static_cast<std::uint32_t>(a < b ? a : b);
-    std::uint32_t hi = static_cast<std::uint32_t>(a < b ? b : a);
-    return (static_cast<std::uint64_t>(lo) << 32) | hi;
-}
-
-struct EdgeHash
-{
-    std::size_t operator()(std::uint64_t key) const
-    {
-        key *= 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(key ^ (key >> 31));
-    }
-};
 
 typedef std::array<double, 3> Position;
 

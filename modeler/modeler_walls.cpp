@@ -4,6 +4,7 @@
 #include "modeler/modeler.h"
 
 #include "modeler/face_normals.h"
+#include "modeler/mesh_edges.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -215,23 +216,6 @@ struct CornersHash
         h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[1]);
         h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[2]);
         return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-
-// An edge by its two corner ids, the lower one first.
-std::uint64_t EdgeKey(int a, int b)
-{
-    std::uint32_t lo = static_cast<std::uint32_t>(a < b ? a : b);
-    std::uint32_t hi = static_cast<std::uint32_t>(a < b ? b : a);
-    return (static_cast<std::uint64_t>(lo) << 32) | hi;
-}
-
-struct EdgeHash
-{
-    std::size_t operator()(std::uint64_t key) const
-    {
-        key *= 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(key ^ (key >> 31));
     }
 };
 
