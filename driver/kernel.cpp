@@ -384,6 +384,8 @@ void Kernel::SetProblemType(const String& word)
         CreateHONodesStage = true;
         ReadCompanionScript("-1.dat", "CreateHONodes");
     } else if (word == "CreateQHONodes") {
+        // The straight high-order nodes make way for the mesher's middle nodes.
+        ModelerPtr->ReplaceHighOrderNodesOfAnotherOrder(true);
         ReadCompanionScript("-6.dat", "CreateQHONodes");
     } else if (word == "MakeContact") {
         ReadCompanionScript("-3.dat", "MakeContact");

@@ -160,11 +160,11 @@ public:
     void HONodesOnFace(int a, int b, int c, std::vector<int>& list);
     void HONodesOnVolum(int* ids, std::vector<int>& list);
     void ReorderHONodesOnFace_4th(int code, std::vector<unsigned> const& entry, std::vector<int>& list);
-    // At the start of "CreateHONodes": high-order nodes made for another order than the current one
-    // (2 to 4) are released with everything kept of them, so that the stage makes those of this
-    // order with the ids a run at this order gives them; refused, naming the statement, where that
-    // can't be done soundly (modeler_order_change.cpp).
-    void ReplaceHighOrderNodesOfAnotherOrder();
+    // At the start of "CreateHONodes": high-order nodes made for another order (2 to 4) are released
+    // with everything kept of them, so that the stage makes those of this order with the ids of a run
+    // at it; at "CreateQHONodes" (curved) all made nodes are, for the mesher's. Refused, naming the
+    // stage, where that can't be done soundly (modeler_order_change.cpp).
+    void ReplaceHighOrderNodesOfAnotherOrder(bool forCurvedElements = false);
 
     // ------------------------------------------------ element generation (modeler_generation.cpp)
     void GenerateVolumeElement(int* ids, unsigned propertyId);

@@ -9,6 +9,10 @@
 // Corners keep everything: their frames, the walls at them and their singular layers are the same
 // at every order (the singular layers act through the corners of the tetrahedra only, so an id of
 // a released node among them changes nothing).
+//
+// Curved elements ("QE") take the mesher's middle nodes of the "VEQ" statements, which are nodes of
+// the script: at "CreateQHONodes" the nodes made by "CreateHONodes" for a straight order are released
+// the same way, and the stage's statements give the edges their middle nodes as in a curved run alone.
 
 #include "modeler/modeler.h"
 
@@ -67,8 +71,24 @@ void DropFrom(Map& map, unsigned first)
     map.erase(map.lower_bound(first), map.end());
 }
 
+// The order the made nodes were made for (2 to 4); 0 when there are none.
+unsigned MadeOrder(Modeler const& m)
+{
+    if (m.madeNodeCount == 0)
+        return 0;
+    if (!m.hoVolumeNodes.empty())
+        return 4;
+    if (!m.hoFaceNodes.empty())
+        return 3;
+    for (Modeler::EntryMap::const_iterator it = m.hoEdgeNodes.begin(); it != m.hoEdgeNodes.end(); ++it)
+        for (std::size_t e = 0; e < it->second.size(); ++e)
+            if (it->second[e].size() > 3)
+                return static_cast<unsigned>(it->second[e].size() - 1);
+    return 2;
+}
+
 // Why the made nodes can't be released soundly; "" where they can.
-std::string Obstacle(Modeler const& m)
+std::string Obstacle(Modeler const& m, bool forCurvedElements)
 {
     std::size_t const count = m.model->GetNodesArray().size();
     std::size_t smallest = 0;
@@ -78,12 +98,14 @@ std::string Obstacle(Modeler const& m)
         if (first != 0 && (smallest == 0 || first < smallest))
             smallest = first;
     std::ostringstream why;
-    if (m.madeNodeCount == 0 || smallest < m.firstMadeNode)
+    if (forCurvedElements && smallest < m.firstMadeNode)
+        why << "VEQ statements gave other edges the mesher's nodes beside them";
+    else if (m.madeNodeCount == 0 || smallest < m.firstMadeNode)
         why << "they are the mesher's nodes given by VEQ statements (\"CreateQHONodes\"), not made by "
                "\"CreateHONodes\"";
     else if (m.firstMadeNode + m.madeNodeCount - 1 != count)
         why << "the node " << m.firstMadeNode + m.madeNodeCount << " was given after them, and would keep its id "
-            << "while theirs change";
+            << (forCurvedElements ? "while they go" : "while theirs change");
     else if (!m.contactPairs.empty() || !m.contactPartners.empty() || !m.nodePropertyIds.empty() ||
              !m.contactNormalFaces.empty())
         why << "material contact (\"CE\", \"MakeContact\") pairs them";
@@ -97,25 +119,48 @@ std::string Obstacle(Modeler const& m)
 
 } // namespace
 
-void Modeler::ReplaceHighOrderNodesOfAnotherOrder()
+void Modeler::ReplaceHighOrderNodesOfAnotherOrder(bool forCurvedElements)
 {
-    // The first order reads the corners only and keeps any high-order nodes for a later return.
-    if (elementOrder < 2)
-        return;
-    unsigned const old = OtherOrder(*this, elementOrder);
-    if (old == 0)
-        return;
-    std::string const obstacle = Obstacle(*this);
-    if (!obstacle.empty())
+    if (forCurvedElements)
     {
-        std::ostringstream message;
-        message << StatementName("\"ProblemType = CreateHONodes\"") << ": the high-order nodes of order " << old
-                << " exist, and order " << elementOrder << " needs its own in their place, but " << obstacle
-                << "; a change between orders 2, 3 and 4 replaces the high-order nodes only in a case without "
-                   "curved elements (\"QE\"), material contact or periodic faces, whose own nodes all come before "
-                   "\"CreateHONodes\": run this case at order "
-                << elementOrder << " in a run of its own";
-        throw std::invalid_argument(message.str());
+        // Straight nodes would stand where the mesher's middle nodes belong: an edge keeps the
+        // middle node it has, and "VEQ" could only warn of a node at the same place.
+        unsigned const made = MadeOrder(*this);
+        if (made == 0)
+            return;
+        std::string const obstacle = Obstacle(*this, true);
+        if (!obstacle.empty())
+        {
+            std::ostringstream message;
+            message << StatementName("\"ProblemType = CreateQHONodes\"") << ": the straight high-order nodes of order "
+                    << made << " exist, and curved elements (\"QE\") take the mesher's middle nodes of the VEQ "
+                    << "statements in their place, but " << obstacle
+                    << "; a change to curved elements replaces the high-order nodes only in a case without material "
+                       "contact or periodic faces, whose own nodes all come before \"CreateHONodes\": run the "
+                       "curved case in a run of its own";
+            throw std::invalid_argument(message.str());
+        }
+    }
+    else
+    {
+        // The first order reads the corners only and keeps any high-order nodes for a later return.
+        if (elementOrder < 2)
+            return;
+        unsigned const old = OtherOrder(*this, elementOrder);
+        if (old == 0)
+            return;
+        std::string const obstacle = Obstacle(*this, false);
+        if (!obstacle.empty())
+        {
+            std::ostringstream message;
+            message << StatementName("\"ProblemType = CreateHONodes\"") << ": the high-order nodes of order " << old
+                    << " exist, and order " << elementOrder << " needs its own in their place, but " << obstacle
+                    << "; a change between orders 2, 3 and 4 replaces the high-order nodes only in a case without "
+                       "curved elements (\"QE\"), material contact or periodic faces, whose own nodes all come "
+                       "before \"CreateHONodes\": run this case at order "
+                    << elementOrder << " in a run of its own";
+            throw std::invalid_argument(message.str());
+        }
     }
 
     unsigned const first = static_cast<unsigned>(firstMadeNode);

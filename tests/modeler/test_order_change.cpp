@@ -418,3 +418,84 @@ TEST_F(ReplaceNodes, ACaseWhoseNodesCannotBeReplacedIsRefusedAtTheStage)
     EXPECT_NE(std::string::npos, refusal.find("they are the mesher's nodes given by VEQ statements")) << refusal;
     EXPECT_EQ(10u, model->GetNodesArray().size());
 }
+
+// At "CreateQHONodes" the nodes made at any order go for the mesher's middle nodes, except where
+// what else refers to them would be upset: refused then, naming the stage and the curved run alone.
+TEST_F(ReplaceNodes, CurvedElementsTakeTheMadeNodesAwayOrRefuse)
+{
+    struct Case
+    {
+        char const* name;
+        char const* from;                         // the order of the made nodes
+        std::function<void(ReplaceNodes&)> setUp; // the model, before "QE"
+        char const* reason;                       // "" where they go
+    } const cases[] = {
+        {"order 2", "2", [](ReplaceNodes& f) { f.MadeAt("2nd", "QE"); }, ""},
+        {"order 4", "4", [](ReplaceNodes& f) { f.MadeAt("4th", "QE"); }, ""},
+        {"material contact", "2",
+         [](ReplaceNodes& f) {
+             f.MadeAt("2nd", "QE");
+             f.modeler->contactPairs[5].partnerId = 11;
+         },
+         "but material contact (\"CE\", \"MakeContact\") pairs them"},
+        {"periodic pairs", "2",
+         [](ReplaceNodes& f) {
+             f.MadeAt("2nd", "QE");
+             f.modeler->fbNodeToNode[5] = 7;
+         },
+         "but periodic faces (\"PBC\", \"ImposePBC\") pair them"},
+        // A curved tetrahedron, then the edges of a second one made straight.
+        {"the mesher's nodes beside them", "2",
+         [](ReplaceNodes& f) {
+             f.AddNodes(11);
+             std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+             f.modeler->GenerateVEQElement(veq);
+             f.Option("2nd");
+             f.Create(1, 2, 3, 11);
+             f.Option("QE");
+         },
+         "but VEQ statements gave other edges the mesher's nodes beside them"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        c.setUp(*this);
+        std::size_t const nodes = model->GetNodesArray().size();
+        std::string refusal;
+        try
+        {
+            modeler->ReplaceHighOrderNodesOfAnotherOrder(true);
+        }
+        catch (std::invalid_argument const& e)
+        {
+            refusal = e.what();
+        }
+        if (*c.reason == 0)
+        {
+            EXPECT_EQ("", refusal);
+            EXPECT_EQ(4u, model->GetNodesArray().size());
+            EXPECT_TRUE(modeler->hoEdgeNodes.empty() && modeler->hoFaceNodes.empty() && modeler->hoVolumeNodes.empty());
+            continue;
+        }
+        EXPECT_EQ(0u, refusal.find(std::string("\"ProblemType = CreateQHONodes\": the straight high-order nodes of "
+                                               "order ") +
+                                   c.from +
+                                   " exist, and curved elements (\"QE\") take the mesher's middle nodes of the VEQ "
+                                   "statements in their place, "))
+            << refusal;
+        EXPECT_NE(std::string::npos, refusal.find(c.reason)) << refusal;
+        EXPECT_NE(std::string::npos, refusal.find("run the curved case in a run of its own")) << refusal;
+        EXPECT_EQ(nodes, model->GetNodesArray().size());
+    }
+    // Without made nodes nothing goes: the mesher's nodes stay with their edges.
+    model.reset(new Oxlume::Model());
+    modeler.reset(new Oxlume::Modeler(model));
+    AddNodes(10);
+    std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+    modeler->GenerateVEQElement(veq);
+    EXPECT_NO_THROW(modeler->ReplaceHighOrderNodesOfAnotherOrder(true));
+    EXPECT_EQ(6u, modeler->hoEdgeNodes.size());
+    EXPECT_EQ(10u, model->GetNodesArray().size());
+}

@@ -1,0 +1,203 @@
+// Curved elements ("QE") after a build at a straight order, and a straight order after curved
+// elements, in one run. "CreateQHONodes" releases the straight high-order nodes that "CreateHONodes"
+// made, so that the edges take the mesher's middle nodes: the next build is the build of the curved
+// case run alone, to the last bit. Where the made nodes can't be released, or the mesher's nodes
+// can't make way for another order, the stage is refused, naming itself and what works.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "support/vyx_reader.h"
+#include "tools/waveguide_case.h"
+
+namespace
+{
+
+const char* const kStraightStart = "ProblemType = 2nd;\nProblemType = CreateHONodes;\n";
+const char* const kCurvedStart = "ProblemType = QE;\nProblemType = CreateQHONodes;\n";
+
+// The small WR-90 guide of 1 x 1 x 2 cells, 10 mm long, swept at 8 and 10 GHz, writing its final
+// solution ("FSWRIF"), as a curved mesh: the mesher's middle nodes follow the corners (ids 13 to 45),
+// and guide-6.dat gives each tetrahedron its VEQ line. The middle nodes of the two cell diagonals lie
+// 0.5 mm off the straight midpoint along x, so that curved elements give other S-parameters than
+// straight ones. `start` takes the place of the order option and "CreateHONodes" of the main script.
+void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 1;
+    c.ny = 1;
+    c.nz = 2;
+    c.L = 0.01;
+    c.order = 2;
+    c.sweep = true;
+    c.fStart = 8e9;
+    c.fEnd = 10e9;
+    c.fStep = 2e9;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+
+    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    std::map<int, std::vector<double> > points;
+    std::istringstream lines(main);
+    std::size_t afterNodes = 0, at = 0;
+    for (std::string line; std::getline(lines, line); at += line.size() + 1) {
+        int id = 0;
+        double x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &x, &y, &z) == 4) {
+            points[id] = {x, y, z};
+            afterNodes = at + line.size() + 1;
+        }
+    }
+    int next = static_cast<int>(points.size());
+    std::map<std::pair<int, int>, int> middles;
+    std::string nodes, veq;
+    std::istringstream volumes(e2e::ReadFile(dir.Path("guide-1.dat")));
+    for (std::string line; std::getline(volumes, line);) {
+        int v[5];
+        if (std::sscanf(line.c_str(), "VE(%d, %d, %d, %d, %d);", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
+            continue;
+        // The edges n1-n2, n2-n3, n1-n3, n1-n4, n2-n4, n3-n4, as VEQ lists their middle nodes.
+        static const int edges[6][2] = {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}, {2, 3}};
+        veq += "VEQ = T([" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
+               std::to_string(v[3]);
+        for (const auto& e : edges) {
+            const std::pair<int, int> key(std::min(v[e[0]], v[e[1]]), std::max(v[e[0]], v[e[1]]));
+            if (!middles.count(key)) {
+                middles[key] = ++next;
+                std::vector<double> p(3);
+                for (int d = 0; d < 3; ++d)
+                    p[d] = 0.5 * (points[key.first][d] + points[key.second][d]);
+                if (key == std::make_pair(1, 8) || key == std::make_pair(5, 12))
+                    p[0] += 0.0005;
+                nodes += "No[" + std::to_string(next) + "] = P(" + tirvo_tools::CaseNumber(p[0]) + ", " +
+                         tirvo_tools::CaseNumber(p[1]) + ", " + tirvo_tools::CaseNumber(p[2]) + ");\n";
+            }
+            veq += ", " + std::to_string(middles[key]);
+        }
+        veq += ", " + std::to_string(v[4]) + "]);\n";
+    }
+    main.insert(afterNodes, nodes);
+    const std::size_t options = main.find(kStraightStart);
+    ASSERT_NE(std::string::npos, options);
+    main.replace(options, std::string(kStraightStart).size(), start);
+    const std::size_t group = main.find("ElementsGroup = Guide;");
+    ASSERT_NE(std::string::npos, group);
+    main.insert(group, "ProblemType = FSWRIF;\n");
+    dir.Write("guide.dat", main);
+    dir.Write("guide-6.dat", veq);
+}
+
+// The result blocks of a results file: what follows its header.
+std::string ResultBlocks(const std::string& path)
+{
+    const std::string text = vyx_reader::ReadGzFile(path);
+    const std::string header = "VyxPostEx1.1";
+    const std::size_t at = text.find(header);
+    return at == std::string::npos ? std::string() : text.substr(at + header.size() + 1);
+}
+
+TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
+{
+    struct Case {
+        const char* Name;
+        const char* First;  // the options and stage of the first build
+        const char* Then;   // the options and stage of the second build
+        const char* Direct; // the options and stage of the run alone that the second build repeats
+        // What the run is refused with ("" where it runs); the files compared where it runs.
+        const char* Refusal;
+        std::vector<const char*> Files;
+    };
+    const std::vector<const char*> all = {"S11.dat", "S12.dat", "vector_Xo.dat", "guide.kempet.res"};
+    const Case cases[] = {
+        {"order 2 to curved", kStraightStart, kCurvedStart, kCurvedStart, "", all},
+        {"order 3 to curved", "ProblemType = 3rd;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart, "",
+         all},
+        {"order 4 to curved", "ProblemType = 4th;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart, "",
+         all},
+        // Straight elements read the corners only: on the mesher's middle nodes they give the
+        // S-parameters of a straight run, whose solution is numbered otherwise.
+        {"curved to straight order 2", kCurvedStart, "ProblemType = LE;\nProblemType = 2nd;\nProblemType = CreateHONodes;\n",
+         kStraightStart, "", {"S11.dat", "S12.dat"}},
+        {"curved to order 3", kCurvedStart, "ProblemType = LE;\nProblemType = 3rd;\nProblemType = CreateHONodes;\n", "",
+         "the high-order nodes of order 2 exist, and order 3 needs its own in their place, but they are the mesher's "
+         "nodes given by VEQ statements (\"CreateQHONodes\"), not made by \"CreateHONodes\"; a change between orders "
+         "2, 3 and 4 replaces the high-order nodes only in a case without curved elements (\"QE\"), material contact "
+         "or periodic faces, whose own nodes all come before \"CreateHONodes\": run this case at order 3 in a run of "
+         "its own",
+         {}},
+        {"curved to order 4", kCurvedStart, "ProblemType = LE;\nProblemType = 4th;\nProblemType = CreateHONodes;\n", "",
+         "the high-order nodes of order 2 exist, and order 4 needs its own in their place, but they are the mesher's "
+         "nodes",
+         {}},
+        // The nodes made at order 2 are 46 to 78: node 79 would lose its place with them.
+        {"order 2 to curved with a node given after the made ones", kStraightStart,
+         "No[79] = P(0.0, 0.0, 0.0);\nProblemType = QE;\nProblemType = CreateQHONodes;\n", "",
+         "\"ProblemType = CreateQHONodes\" at line 95 of guide.dat: the straight high-order nodes of order 2 exist, "
+         "and curved elements (\"QE\") take the mesher's middle nodes of the VEQ statements in their place, but the "
+         "node 79 was given after them, and would keep its id while they go; a change to curved elements replaces "
+         "the high-order nodes only in a case without material contact or periodic faces, whose own nodes all come "
+         "before \"CreateHONodes\": run the curved case in a run of its own",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch changed;
+        WriteCurvedGuide(changed, c.First);
+        changed.Write("guide.dat", e2e::ReadFile(changed.Path("guide.dat")) + c.Then +
+                                       "ElementsGroup = Guide;\nProblemType = Build;\n"
+                                       "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nCalculateNodal(MOD_E);\n"
+                                       "Print(REAL_E);\nPrint(IMAG_E);\nPrint(MOD_E);\n");
+        const e2e::RunResult r = e2e::RunTirvo(changed, "guide");
+        if (*c.Refusal) {
+            e2e::ExpectRefused(r, c.Refusal);
+            EXPECT_NO_THROW(vyx_reader::ReadResultsFile(changed.Path("guide.kempet.res")));
+            continue;
+        }
+        EXPECT_EQ("", r.Err);
+        if (r.Status != 0) {
+            ADD_FAILURE() << "the run failed";
+            continue;
+        }
+
+        e2e::Scratch direct;
+        WriteCurvedGuide(direct, c.Direct);
+        const e2e::RunResult expected = e2e::RunTirvo(direct, "guide");
+        ASSERT_EQ(0, expected.Status) << expected.Err;
+        for (const char* file : c.Files) {
+            if (std::string(file) == "guide.kempet.res") {
+                // The direct run's results are the last ones of the changed run, node for node.
+                const std::string want = ResultBlocks(direct.Path(file));
+                const std::string got = ResultBlocks(changed.Path(file));
+                ASSERT_FALSE(want.empty());
+                EXPECT_TRUE(got.size() > want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0)
+                    << "the results of the last build differ from those of the curved case run alone";
+                continue;
+            }
+            const std::string want = e2e::ReadFile(direct.Path(file));
+            ASSERT_FALSE(want.empty()) << file;
+            EXPECT_TRUE(want == e2e::ReadFile(changed.Path(file))) << file << " differs";
+        }
+    }
+}
+
+// The mesh's curve matters: the curved guide alone gives other S-parameters than its corners at
+// order 2, so the comparisons above tell the mesher's middle nodes from straight ones.
+TEST(CurvedOrderChange, TheCurvedGuideIsNotTheStraightOne)
+{
+    e2e::Scratch curved, straight;
+    WriteCurvedGuide(curved, kCurvedStart);
+    WriteCurvedGuide(straight, kStraightStart);
+    ASSERT_EQ(0, e2e::RunTirvo(curved, "guide").Status);
+    ASSERT_EQ(0, e2e::RunTirvo(straight, "guide").Status);
+    const std::string s11 = e2e::ReadFile(curved.Path("S11.dat"));
+    ASSERT_FALSE(s11.empty());
+    EXPECT_NE(s11, e2e::ReadFile(straight.Path("S11.dat")));
+}
+
+} // namespace
