@@ -50,12 +50,25 @@ double Dot(Position const& a, Position const& b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+// `a` at unit length (a side of a tetrahedron: never of length zero in a mesh that passed its checks).
+Position Unit(Position const& a)
+{
+    double const scale = std::max(std::max(std::abs(a[0]), std::abs(a[1])), std::abs(a[2]));
+    if (!(scale > 0.0))
+        return a;
+    Position const b{{a[0] / scale, a[1] / scale, a[2] / scale}};
+    double const length = std::sqrt(Dot(b, b));
+    return Position{{b[0] / length, b[1] / length, b[2] / length}};
+}
+
 // The dihedral angle, in radians, of a tetrahedron at its edge p0-p1, p2 and p3 its other corners.
+// The three sides from p0 are taken at unit length, so that the products neither overflow nor
+// underflow at any scale of the coordinates (a mesh in metres at 1e40 or 1e-35).
 double DihedralAngle(Position const& p0, Position const& p1, Position const& p2, Position const& p3)
 {
-    Position const edge = Sub(p1, p0);
-    Position const u = Cross(edge, Sub(p2, p0));
-    Position const v = Cross(edge, Sub(p3, p0));
+    Position const edge = Unit(Sub(p1, p0));
+    Position const u = Cross(edge, Unit(Sub(p2, p0)));
+    Position const v = Cross(edge, Unit(Sub(p3, p0)));
     Position const w = Cross(u, v);
     return std::atan2(std::sqrt(Dot(w, w)), Dot(u, v));
 }

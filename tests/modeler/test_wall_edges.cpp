@@ -225,3 +225,34 @@ TEST_F(WallEdges, GuidesAndFacetedRoundConductorsStaySilent)
             EXPECT_EQ("", warned);
     }
 }
+
+// The angle does not depend on the unit of the coordinates: a guide at 1e-30 or 1e41 stays silent
+// (at 1e41 the products of the sides overflowed, and the flat walls' edges read 270 degrees), and
+// the L-shaped guide's edge fills 270 degrees at either scale.
+TEST_F(WallEdges, TheAnglesHoldAtAnyScaleOfTheCoordinates)
+{
+    for (double scale : {1e-30, 1e41})
+    {
+        SCOPED_TRACE(scale);
+        for (bool lShape : {false, true})
+        {
+            model.reset(new Oxlume::Model());
+            modeler.reset(new Oxlume::Modeler(model));
+            points.clear();
+            tets.clear();
+            Box(2, 2, 2, [lShape](int i, int j, int) { return lShape && i == 1 && j == 1; });
+            for (Spot& p : points)
+                for (double& x : p)
+                    x *= scale;
+            Load();
+            std::string const warned = BuildStart();
+            if (lShape)
+            {
+                EXPECT_NE(std::string::npos, warned.find("Warning! 2 wall edges are re-entrant")) << warned;
+                EXPECT_NE(std::string::npos, warned.find("fill 270 degrees")) << warned;
+            }
+            else
+                EXPECT_EQ("", warned);
+        }
+    }
+}
