@@ -63,13 +63,15 @@ public:
     // Wall faces with the places of their statements.
     typedef std::unordered_map<ElementKey, StatementPlace, ElementKeyHash> WallFaceMap;
 
-    // Sums waiting for their report: Note counts their statements, keeping the first and its solution's frequency.
+    // Sums waiting for their report: Note counts their statements, keeping the first and its solution's
+    // frequency; `reported` while a report has printed every statement noted.
     struct SumsOrigin
     {
         StatementPlace place;
         char const* keyword = "";
         std::size_t statements = 0;
         double frequency = 0.0;
+        bool reported = false;
         void Note(StatementPlace const& at, char const* what, double solved);
     };
 

@@ -290,12 +290,19 @@ void Modeler::ForgetIntegrals()
     regionAreas.clear();
     buildIntegrals.Clear();
     integralsOrigin.statements = 0;
+    integralsOrigin.reported = false;
 }
 
 void Modeler::DropUnusedIntegrals(std::string const& where)
 {
     if (volumeIntegralsE.empty() && surfaceIntegralsE.empty())
         return;
+    // Printed by "Project": they have served their build.
+    if (integralsOrigin.reported)
+    {
+        ForgetIntegrals();
+        return;
+    }
     // Summed with the next build's integrals, they would give the integrals of neither build.
     std::cerr << "Warning! The field integral sums of " << SumsOriginText(integralsOrigin, "integration")
               << ", were never reported and are dropped at " << where

@@ -177,8 +177,9 @@ void Modeler::PrintProjection()
         PrintViParameters(volumeIntegralsE, volumeIntegralsH, volumeIntegralsJ, regionVolumes, measured);
     if (!surfaceIntegralsE.empty())
         PrintSurfiParameters(surfaceIntegralsE, surfaceIntegralsH, surfaceIntegralsJ, regionAreas, measured);
-    // Used up as the projections are: a later "Project" reports only what was integrated after this one.
-    ForgetIntegrals();
+    // The integrals stay for the end of a sweep's frequency, which writes them to the report files,
+    // and for a later "Project" of the same build; the next build start or solve lets them go.
+    integralsOrigin.reported = true;
 }
 
 } // namespace Oxlume

@@ -3,8 +3,8 @@
 // The driver tells the modeler where the statement it runs was written, so that a refusal can name
 // it. An element or face given twice over the same corners within one build would be added twice
 // to the system, to a port's projection sums or to a region's integrals: refused, naming both
-// statements (projection and integration elements only since their sums were last reported, which
-// uses them up). A wall face given by two statements between two build starts counts once, but one of
+// statements (projection elements only since their sums were last reported, which uses them up;
+// integration elements within the build or the sweep's frequency). A wall face given by two statements between two build starts counts once, but one of
 // the two is most likely a slip (a face meant to be another): refused as well. A build is one
 // frequency's system: its elements, the measurements after its solve and its integrals. Every wall
 // face statement is collected for the next build start, which applies what was collected since the
@@ -290,6 +290,7 @@ void Modeler::ForgetProjections()
 
 void Modeler::SumsOrigin::Note(StatementPlace const& at, char const* what, double solved)
 {
+    reported = false;
     if (statements++ > 0)
         return;
     place = at;

@@ -253,21 +253,45 @@ TEST(IntegralSums, SumsOfAnEarlierBuildNeverReachAnotherBuildsIntegrals)
     }
 }
 
-// "Project" uses the integral sums up as it does the projection sums: a second "Project" prints no
-// integrals (it printed the same ones again), and the integration statements may be given again after
-// it (they were refused as given twice in the build), so that each "Project" prints what was
-// integrated since the last one.
-TEST(IntegralSums, ProjectUsesTheSumsUp)
+// "Project" prints the integrals of its build and leaves them for a later report of the same
+// build and for the end of a sweep's frequency: a second "Project" prints them again, the next build
+// start lets them go without a warning (they were reported), and a sweep whose solve script ends
+// with "Project" still writes its V1.dat, byte for byte that of the sweep without it (taking them
+// away at "Project" left the report file unwritten without a word).
+TEST(IntegralSums, AReportLeavesTheSumsToItsBuild)
 {
-    const std::string alone = IntegralLines(AloneAt(10e9, true));
-    e2e::Scratch dir;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
-    const std::string integrals = Integrals(dir);
-    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
-    main.insert(main.rfind("ProblemType = Project;\n"), kRegions + std::string(kDerive) + integrals);
-    dir.Write("guide.dat", main + "ProblemType = Project;\n" + integrals + "ProblemType = Project;\n");
-    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
-    ASSERT_EQ(0, r.Status) << r.Err;
-    EXPECT_EQ("", r.Err);
-    EXPECT_EQ(alone + alone, IntegralLines(r.Out));
+    const std::string ten = IntegralLines(AloneAt(10e9, true)), eight = IntegralLines(AloneAt(8e9, true));
+    {
+        SCOPED_TRACE("single-frequency builds");
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+        const std::string integrals = Integrals(dir);
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        main.insert(main.rfind("ProblemType = Project;\n"), kRegions + std::string(kDerive) + integrals);
+        dir.Write("guide.dat", main + "ProblemType = Project;\nProblemFrequency = " + kEightGHz +
+                                   ";\nElementsGroup = Guide;\nProblemType = Build;\n" + kDerive + integrals +
+                                   "ProblemType = Project;\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        EXPECT_EQ(ten + ten + eight, IntegralLines(r.Out));
+    }
+    std::string reports[2];
+    for (bool project : {false, true})
+    {
+        SCOPED_TRACE(project ? "a sweep with Project" : "a sweep");
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1, true));
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        main.insert(main.find("ElementsGroup"), kRegions);
+        dir.Write("guide.dat", main);
+        dir.Write("guide-5.dat", e2e::ReadFile(dir.Path("guide-5.dat")) + kDerive + Integrals(dir) +
+                                     (project ? "ProblemType = Project;\n" : ""));
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        reports[project] = e2e::ReadFile(dir.Path("V1.dat"));
+    }
+    EXPECT_NE(std::string::npos, reports[0].find("E")) << reports[0];
+    EXPECT_EQ(reports[0], reports[1]);
 }
