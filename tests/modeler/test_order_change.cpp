@@ -292,12 +292,12 @@ struct ReplaceNodes : public OrderChange
         Option(to);
     }
 
-    // The refusal of the stage start, or "" when it went on.
-    std::string Replace()
+    // The refusal of the stage start ("CreateQHONodes" when `curved`), or "" when it went on.
+    std::string Replace(bool curved = false)
     {
         try
         {
-            modeler->ReplaceHighOrderNodesOfAnotherOrder();
+            modeler->ReplaceHighOrderNodesOfAnotherOrder(curved);
         }
         catch (std::invalid_argument const& e)
         {
@@ -463,15 +463,7 @@ TEST_F(ReplaceNodes, CurvedElementsTakeTheMadeNodesAwayOrRefuse)
         modeler.reset(new Oxlume::Modeler(model));
         c.setUp(*this);
         std::size_t const nodes = model->GetNodesArray().size();
-        std::string refusal;
-        try
-        {
-            modeler->ReplaceHighOrderNodesOfAnotherOrder(true);
-        }
-        catch (std::invalid_argument const& e)
-        {
-            refusal = e.what();
-        }
+        std::string const refusal = Replace(true);
         if (*c.reason == 0)
         {
             EXPECT_EQ("", refusal);
