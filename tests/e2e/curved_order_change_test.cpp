@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/order_change_case.h"
 #include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
 
@@ -30,18 +31,7 @@ const char* const kCurvedStart = "ProblemType = QE;\nProblemType = CreateQHONode
 // straight ones. `start` takes the place of the order option and "CreateHONodes" of the main script.
 void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start)
 {
-    tirvo_tools::WaveguideCase c;
-    c.nx = 1;
-    c.ny = 1;
-    c.nz = 2;
-    c.L = 0.01;
-    c.order = 2;
-    c.sweep = true;
-    c.fStart = 8e9;
-    c.fEnd = 10e9;
-    c.fStep = 2e9;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
-
+    e2e::WriteSweptGuide(dir, 2);
     std::string main = e2e::ReadFile(dir.Path("guide.dat"));
     std::map<int, std::vector<double> > points;
     std::istringstream lines(main);
@@ -86,20 +76,8 @@ void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start)
     const std::size_t options = main.find(kStraightStart);
     ASSERT_NE(std::string::npos, options);
     main.replace(options, std::string(kStraightStart).size(), start);
-    const std::size_t group = main.find("ElementsGroup = Guide;");
-    ASSERT_NE(std::string::npos, group);
-    main.insert(group, "ProblemType = FSWRIF;\n");
     dir.Write("guide.dat", main);
     dir.Write("guide-6.dat", veq);
-}
-
-// The result blocks of a results file: what follows its header.
-std::string ResultBlocks(const std::string& path)
-{
-    const std::string text = vyx_reader::ReadGzFile(path);
-    const std::string header = "VyxPostEx1.1";
-    const std::size_t at = text.find(header);
-    return at == std::string::npos ? std::string() : text.substr(at + header.size() + 1);
 }
 
 TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
@@ -171,12 +149,7 @@ TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
         ASSERT_EQ(0, expected.Status) << expected.Err;
         for (const char* file : c.Files) {
             if (std::string(file) == "guide.kempet.res") {
-                // The direct run's results are the last ones of the changed run, node for node.
-                const std::string want = ResultBlocks(direct.Path(file));
-                const std::string got = ResultBlocks(changed.Path(file));
-                ASSERT_FALSE(want.empty());
-                EXPECT_TRUE(got.size() > want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0)
-                    << "the results of the last build differ from those of the curved case run alone";
+                e2e::ExpectLastResultsAre(direct, changed, "the curved case run alone");
                 continue;
             }
             const std::string want = e2e::ReadFile(direct.Path(file));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/order_change_case.h"
 #include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
 
@@ -192,27 +193,7 @@ TEST(OrderChange, WhatReadsTheSolutionRefusesAnotherOrderThanTheSolves)
 namespace
 {
 
-// Writes the small guide of `order`, swept over two frequencies, that writes its final solution
-// ("FSWRIF") as well as its report files.
-void WriteSweptGuide(const e2e::Scratch& dir, int order)
-{
-    tirvo_tools::WaveguideCase c = SmallGuide(order);
-    c.sweep = true;
-    c.fStart = 8e9;
-    c.fEnd = 10e9;
-    c.fStep = 2e9;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
-    InsertBefore(dir, "guide.dat", "ElementsGroup = Guide;", "ProblemType = FSWRIF;\n");
-}
-
-// The result blocks of a results file: what follows its header.
-std::string ResultBlocks(const std::string& path)
-{
-    const std::string text = vyx_reader::ReadGzFile(path);
-    const std::string header = "VyxPostEx1.1";
-    const std::size_t at = text.find(header);
-    return at == std::string::npos ? std::string() : text.substr(at + header.size() + 1);
-}
+using e2e::WriteSweptGuide;
 
 // A change of order between 2, 3 and 4 releases the high-order nodes of the old order at
 // "CreateHONodes": the next build is the build of a run at the new order, to the last bit of its
@@ -257,12 +238,7 @@ TEST(OrderChange, ABuildAfterAChangeOfOrderIsTheBuildOfARunAtTheNewOrder)
             ASSERT_FALSE(want.empty()) << file;
             EXPECT_TRUE(want == e2e::ReadFile(changed.Path(file))) << file << " differs";
         }
-        // The direct run's results are the last ones of the changed run, node for node.
-        const std::string want = ResultBlocks(direct.Path("guide.kempet.res"));
-        const std::string got = ResultBlocks(changed.Path("guide.kempet.res"));
-        ASSERT_FALSE(want.empty());
-        EXPECT_TRUE(got.size() > want.size() && got.compare(got.size() - want.size(), want.size(), want) == 0)
-            << "the results of the last build differ from those of a run at order " << to;
+        e2e::ExpectLastResultsAre(direct, changed, "a run at order " + std::to_string(to));
     }
 }
 
