@@ -103,4 +103,14 @@ struct CoutCapture
     std::string str() const { return text.str(); }
 };
 
+// Captures standard error while alive.
+struct CerrCapture
+{
+    std::ostringstream text;
+    std::streambuf* old;
+    CerrCapture() : old(std::cerr.rdbuf(text.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(old); }
+    std::string str() const { return text.str(); }
+};
+
 #endif

@@ -22,16 +22,6 @@ namespace
 double const kInf = std::numeric_limits<double>::infinity();
 double const kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Captures standard error while alive.
-struct CerrCapture
-{
-    std::ostringstream text;
-    std::streambuf* old;
-    CerrCapture() : old(std::cerr.rdbuf(text.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old); }
-    std::string str() const { return text.str(); }
-};
-
 // Runs `call` and returns the message of the std::runtime_error it raises ("" when none).
 template <class Call>
 std::string Refusal(Call call)

@@ -12,15 +12,6 @@
 namespace
 {
 
-// Captures standard error while alive.
-struct CerrCapture
-{
-    std::ostringstream text;
-    std::streambuf* old;
-    CerrCapture() : old(std::cerr.rdbuf(text.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(old); }
-};
-
 // A number written with 6 significant digits, as a mesher may write it.
 std::string Rounded(double x)
 {

@@ -72,18 +72,8 @@ struct WallEdges : public ModelerFixture
     // The standard error of a build start.
     std::string BuildStart()
     {
-        std::ostringstream warnings;
-        std::streambuf* old = std::cerr.rdbuf(warnings.rdbuf());
-        try
-        {
-            StartBuild();
-        }
-        catch (...)
-        {
-            std::cerr.rdbuf(old);
-            throw;
-        }
-        std::cerr.rdbuf(old);
+        CerrCapture warnings;
+        StartBuild();
         return warnings.str();
     }
 
@@ -171,14 +161,12 @@ TEST_F(WallEdges, ARightAngleConductorEdgeWarnsOnceUntilMarked)
             if (solveLooks)
             {
                 EXPECT_EQ("", warned);
-                std::ostringstream atSolve;
-                std::streambuf* old = std::cerr.rdbuf(atSolve.rdbuf());
+                CerrCapture atSolve;
                 for (int solve = 0; solve < 2; ++solve)
                 {
                     modeler->LookForReentrantWallEdges(read);
                     modeler->WarnReentrantWallEdges();
                 }
-                std::cerr.rdbuf(old);
                 warned = atSolve.str();
             }
             if (marked == 2)
