@@ -234,6 +234,31 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// Number of lines of a text, which is the line a text appended to it starts on, less one.
+inline int LineCount(const std::string& text)
+{
+    int lines = 0;
+    for (char ch : text)
+        lines += ch == '\n';
+    return lines;
+}
+
+// The line of a script on which `text` first stands.
+inline int LineOf(const Scratch& dir, const std::string& script, const std::string& text)
+{
+    const std::string s = ReadFile(dir.Path(script));
+    return LineCount(s.substr(0, s.find(text))) + 1;
+}
+
+// The moduli |S| of the scattering-parameter lines of a console block (port 0 first).
+inline std::vector<double> Moduli(const std::string& block)
+{
+    std::vector<double> moduli;
+    for (std::size_t at = block.find("dB) "); at != std::string::npos; at = block.find("dB) ", at + 1))
+        moduli.push_back(std::strtod(block.c_str() + at + 4, nullptr));
+    return moduli;
+}
+
 // One row of an S report file.
 struct ReportRow {
     double Frequency, Db, Magnitude, Phase;

@@ -321,14 +321,7 @@ void AddFaceStatement(const e2e::Scratch& dir, const std::string& script, const 
     }
 }
 
-// The moduli |S| of the lines of a block (port 0 first).
-std::vector<double> Moduli(const std::string& block)
-{
-    std::vector<double> moduli;
-    for (std::size_t at = block.find("dB) "); at != std::string::npos; at = block.find("dB) ", at + 1))
-        moduli.push_back(std::strtod(block.c_str() + at + 4, nullptr));
-    return moduli;
-}
+using e2e::Moduli;
 
 struct Point {
     double X, Y, Z;

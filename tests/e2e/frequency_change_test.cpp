@@ -15,14 +15,8 @@
 namespace
 {
 
-// Number of lines of a text, which is the line a text appended to it starts on, less one.
-int LineCount(const std::string& text)
-{
-    int lines = 0;
-    for (char ch : text)
-        lines += ch == '\n';
-    return lines;
-}
+using e2e::LineCount;
+using e2e::LineOf;
 
 // Appends `text` to a script and returns the line it starts on.
 int Append(const e2e::Scratch& dir, const std::string& script, const std::string& text)
@@ -30,12 +24,6 @@ int Append(const e2e::Scratch& dir, const std::string& script, const std::string
     const std::string s = e2e::ReadFile(dir.Path(script));
     dir.Write(script, s + text);
     return LineCount(s) + 1;
-}
-
-int LineOf(const e2e::Scratch& dir, const std::string& script, const std::string& text)
-{
-    const std::string s = e2e::ReadFile(dir.Path(script));
-    return LineCount(s.substr(0, s.find(text))) + 1;
 }
 
 void ReplaceAll(std::string& text, const std::string& key, const std::string& value)

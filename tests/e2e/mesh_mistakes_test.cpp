@@ -21,7 +21,7 @@ namespace
 using e2e::Lines;
 
 // 1-based number of the first line of a script that starts with `start`.
-int LineOf(const e2e::Scratch& dir, const std::string& script, const std::string& start)
+int LineStartingWith(const e2e::Scratch& dir, const std::string& script, const std::string& start)
 {
     const std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -48,7 +48,7 @@ int Append(const e2e::Scratch& dir, const std::string& script, const std::string
 int InsertBefore(const e2e::Scratch& dir, const std::string& script, const std::string& before,
                  const std::string& line)
 {
-    const int at = LineOf(dir, script, before);
+    const int at = LineStartingWith(dir, script, before);
     std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
     lines.insert(lines.begin() + (at - 1), line);
     std::string text;
@@ -110,14 +110,14 @@ TEST(MeshMistakes, AnElementOrFaceGivenTwiceInABuildIsRefusedNamingBothStatement
          }},
         {"a port face",
          [](const e2e::Scratch& d) {
-             const int first = LineOf(d, "guide-2.dat", "RWP(");
+             const int first = LineStartingWith(d, "guide-2.dat", "RWP(");
              const int at = Append(d, "guide-2.dat", LineText(d, "guide-2.dat", first));
              return "RWP at " + Place(at, "guide-2.dat") + ": the port face over the corners 1, 2, 5 was given already at " +
                     Place(first, "guide-2.dat") + " in this build";
          }},
         {"a port projection after the solve",
          [](const e2e::Scratch& d) {
-             const int first = LineOf(d, "guide-5.dat", "PRWP(");
+             const int first = LineStartingWith(d, "guide-5.dat", "PRWP(");
              const int at = Append(d, "guide-5.dat", LineText(d, "guide-5.dat", first));
              return "PRWP at " + Place(at, "guide-5.dat") +
                     ": the port projection face over the corners 1, 2, 5 was given already at " +
@@ -125,7 +125,7 @@ TEST(MeshMistakes, AnElementOrFaceGivenTwiceInABuildIsRefusedNamingBothStatement
          }},
         {"a wall face",
          [](const e2e::Scratch& d) {
-             const int first = LineOf(d, "guide.dat", "PEC = Wall(");
+             const int first = LineStartingWith(d, "guide.dat", "PEC = Wall(");
              const std::string text = LineText(d, "guide.dat", first);
              const int at = InsertBefore(d, "guide.dat", "ElementsGroup", text);
              return "PEC at " + Place(at, "guide.dat") + ": the PEC face (" + text.substr(12, text.size() - 15) +
@@ -133,7 +133,7 @@ TEST(MeshMistakes, AnElementOrFaceGivenTwiceInABuildIsRefusedNamingBothStatement
          }},
         {"a wall face with its corners rotated",
          [](const e2e::Scratch& d) {
-             const int first = LineOf(d, "guide.dat", "PEC = Wall(");
+             const int first = LineStartingWith(d, "guide.dat", "PEC = Wall(");
              int c[3];
              EXPECT_EQ(3, std::sscanf(LineText(d, "guide.dat", first).c_str(), "PEC = Wall([%d, %d, %d]);", &c[0], &c[1],
                                       &c[2]));
@@ -272,8 +272,8 @@ TEST(MeshMistakes, WallFacesAfterTheBuildStart)
         const int wall = moveWalls(dir, "guide-2.dat");
         const std::string face = LineText(dir, "guide-2.dat", wall).substr(12);
         const std::string corners = face.substr(0, face.size() - 3);
-        const int start = LineOf(dir, "guide.dat", "ElementsGroup");
-        const int solve = LineOf(dir, "guide-5.dat", "Guide.Solve");
+        const int start = LineStartingWith(dir, "guide.dat", "ElementsGroup");
+        const int solve = LineStartingWith(dir, "guide-5.dat", "Guide.Solve");
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         ExpectRefusedWithoutResults(r,
                                     "Solve at " + Place(solve, "guide-5.dat") + ": the PEC face (" + corners + ") at " +

@@ -42,14 +42,7 @@ std::string WithoutTimes(const std::string& out)
     return kept;
 }
 
-// The moduli |S| of the console's block (port 0 first).
-std::vector<double> Moduli(const std::string& out)
-{
-    std::vector<double> moduli;
-    for (std::size_t at = out.find("dB) "); at != std::string::npos; at = out.find("dB) ", at + 1))
-        moduli.push_back(std::strtod(out.c_str() + at + 4, nullptr));
-    return moduli;
-}
+using e2e::Moduli;
 
 // Only b/a of a coaxial port's radii enters its mode: radii in millimetres with the mesh in metres
 // give the bytes of the radii in metres, at orders 1 and 2 and in a sweep (the console but for its

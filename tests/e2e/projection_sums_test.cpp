@@ -16,20 +16,8 @@ namespace
 const char* const kTenGHz = "62831853071.7959";
 const char* const kEightGHz = "50265482457.43669";
 
-int LineCount(const std::string& text)
-{
-    int lines = 0;
-    for (char ch : text)
-        lines += ch == '\n';
-    return lines;
-}
-
-// The line of a script on which `text` first stands.
-int LineOf(const e2e::Scratch& dir, const std::string& script, const std::string& text)
-{
-    const std::string s = e2e::ReadFile(dir.Path(script));
-    return LineCount(s.substr(0, s.find(text))) + 1;
-}
+using e2e::LineCount;
+using e2e::LineOf;
 
 // The lines of standard output that start with one of `keys`: by default, those that report
 // S-parameters and field integrals.

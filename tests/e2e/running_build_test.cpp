@@ -58,16 +58,7 @@ std::string Replace(std::string text, const std::string& key, const std::string&
     return text;
 }
 
-// Line of the first occurrence of `text` in a script.
-int LineOf(const e2e::Scratch& dir, const std::string& script, const std::string& text)
-{
-    const std::string s = e2e::ReadFile(dir.Path(script));
-    const std::size_t at = s.find(text);
-    int line = 1;
-    for (std::size_t i = 0; i < at && i < s.size(); ++i)
-        line += s[i] == '\n';
-    return line;
-}
+using e2e::LineOf;
 
 // The scattering-parameter lines of a run (single frequency: the "Project" block; sweep: every
 // frequency's block).
