@@ -1,10 +1,14 @@
 #ifndef TIRVO_MODELER_MESH_EDGES_H
 #define TIRVO_MODELER_MESH_EDGES_H
 
-// Mesh edges as hash keys: an edge by its two corner ids, whatever the order they are given in.
+// Mesh edges and faces as keys: an edge by its two corner ids, a triangle by its three, whatever the
+// order they are given in.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Oxlume
 {
@@ -25,6 +29,15 @@ struct EdgeHash
         return static_cast<std::size_t>(key ^ (key >> 31));
     }
 };
+
+// A triangle by its corners in ascending order, the first three ids of a node list: the same face
+// in either turning sense.
+inline std::array<int, 3> FaceKey(std::vector<int> const& nodeIds)
+{
+    std::array<int, 3> key = {{nodeIds[0], nodeIds[1], nodeIds[2]}};
+    std::sort(key.begin(), key.end());
+    return key;
+}
 
 } // namespace Oxlume
 

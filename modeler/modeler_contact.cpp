@@ -13,7 +13,10 @@
 
 #include "modeler/modeler.h"
 
+#include "elements/element.h"
 #include "modeler/face_normals.h"
+#include "modeler/mesh_edges.h"
+#include "modeler/positions.h"
 
 #include <algorithm>
 #include <array>
@@ -26,8 +29,6 @@ namespace Oxlume
 
 namespace
 {
-
-double const vacuumPermittivity = 8.8541878176e-12;
 
 // Normal T2 x T1 of a curved quadratic face at each of its six nodes, unit unless "AWg".
 void CurvedFaceNormals(Modeler& modeler, std::vector<boost::shared_ptr<Node> > const& nodes, char const* operation,
@@ -75,12 +76,6 @@ void CurvedFaceNodes(Modeler& modeler, std::vector<int> const& ids, char const* 
     nodeIds.clear();
     modeler.PushHONodesOnSurface(corners, nodeIds);
     modeler.FetchNodes(nodeIds, 6, operation, nodes);
-}
-
-double Distance(Node const& a, Node const& b)
-{
-    double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // Material (property id) of a paired contact node.
@@ -221,7 +216,7 @@ std::pair<double, double> PermittivitySize(Modeler& modeler, unsigned propertyId
     double sigma = std::fabs((*properties)(IHL_ELECTRIC_CONDUCTIVITY));
     double real = (*properties)(REAL_ELECTRIC_PERMITTIVITY);
     double imag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);
-    return std::make_pair(sigma, std::abs(std::complex<double>(vacuumPermittivity * real, vacuumPermittivity * imag)));
+    return std::make_pair(sigma, std::abs(std::complex<double>(VACUUM_PERMITTIVITY * real, VACUUM_PERMITTIVITY * imag)));
 }
 
 // The material of one side of a contact statement: the property id of the tetrahedra read for the
@@ -305,15 +300,6 @@ void MergeNodeMaterial(Modeler& modeler, unsigned nodeId, unsigned propertyId, c
     std::pair<double, double> b = PermittivitySize(modeler, propertyId, operation);
     if (b > a || (b == a && propertyId > kept))
         kept = propertyId;
-}
-
-// A face by its sorted corners, the first three ids of its node list: the contact normals of a face
-// count once however often its statements are read.
-std::array<int, 3> FaceKey(std::vector<int> const& nodeIds)
-{
-    std::array<int, 3> key = {{nodeIds[0], nodeIds[1], nodeIds[2]}};
-    std::sort(key.begin(), key.end());
-    return key;
 }
 
 // A contact pair ties two nodes at one position, one of each side. Nodes farther apart than a small

@@ -5,6 +5,8 @@
 
 #include "modeler/modeler.h"
 
+#include "modeler/positions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -312,14 +314,7 @@ void Modeler::CheckCurvedEdgeNode(int a, int b, int middle)
     Node const& q = *NodeOfId(middle, "VEQ");
     Node const& u = *NodeOfId(a, "VEQ");
     Node const& w = *NodeOfId(b, "VEQ");
-    double apart = 0.0, length = 0.0;
-    for (int d = 0; d < 3; ++d)
-    {
-        apart += (q[d] - p[d]) * (q[d] - p[d]);
-        length += (w[d] - u[d]) * (w[d] - u[d]);
-    }
-    apart = std::sqrt(apart);
-    length = std::sqrt(length);
+    double const apart = Distance(p, q), length = Distance(u, w);
     std::ostringstream text;
     text << StatementName("VEQ") << " gives the edge " << corners[0] << "-" << corners[1] << " the middle node "
          << middle << ", and " << first << " gave it the node " << kept;

@@ -22,6 +22,8 @@
 
 #include "modeler/modeler.h"
 
+#include "modeler/positions.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -66,29 +68,6 @@ template <class TMap>
 bool IsKey(TMap const& map, unsigned id)
 {
     return map.find(id) != map.end();
-}
-
-typedef std::array<double, 3> Position;
-
-Position PositionOf(Vector<boost::shared_ptr<Node> >& nodes, int id)
-{
-    Node const& node = *nodes[static_cast<std::size_t>(id - 1)];
-    return Position{{node[0], node[1], node[2]}};
-}
-
-Position Minus(Position const& a, Position const& b)
-{
-    return Position{{a[0] - b[0], a[1] - b[1], a[2] - b[2]}};
-}
-
-Position Cross(Position const& a, Position const& b)
-{
-    return Position{{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
-}
-
-double Dot(Position const& a, Position const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 // Whether the triangle `corners` holds the point q, up to 1e-2 of its size off its plane and

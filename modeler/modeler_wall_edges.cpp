@@ -17,6 +17,7 @@
 #include "modeler/modeler.h"
 
 #include "modeler/mesh_edges.h"
+#include "modeler/positions.h"
 
 #include <algorithm>
 #include <array>
@@ -32,23 +33,6 @@ namespace
 {
 
 double const reentrantDegrees = 255.0;
-
-typedef std::array<double, 3> Position;
-
-Position Sub(Position const& a, Position const& b)
-{
-    return Position{{a[0] - b[0], a[1] - b[1], a[2] - b[2]}};
-}
-
-Position Cross(Position const& a, Position const& b)
-{
-    return Position{{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}};
-}
-
-double Dot(Position const& a, Position const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 // `a` at unit length (a side of a tetrahedron: never of length zero in a mesh that passed its checks).
 Position Unit(Position const& a)
@@ -66,9 +50,9 @@ Position Unit(Position const& a)
 // underflow at any scale of the coordinates (a mesh in metres at 1e40 or 1e-35).
 double DihedralAngle(Position const& p0, Position const& p1, Position const& p2, Position const& p3)
 {
-    Position const edge = Unit(Sub(p1, p0));
-    Position const u = Cross(edge, Unit(Sub(p2, p0)));
-    Position const v = Cross(edge, Unit(Sub(p3, p0)));
+    Position const edge = Unit(Minus(p1, p0));
+    Position const u = Cross(edge, Unit(Minus(p2, p0)));
+    Position const v = Cross(edge, Unit(Minus(p3, p0)));
     Position const w = Cross(u, v);
     return std::atan2(std::sqrt(Dot(w, w)), Dot(u, v));
 }
@@ -126,15 +110,12 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
     around.erase(std::unique(around.begin(), around.end()), around.end());
 
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
-    auto position = [&](int id) {
-        Node const& node = *nodes[static_cast<std::size_t>(id - 1)];
-        return Position{{node[0], node[1], node[2]}};
-    };
     for (std::array<int, 4> const& c : around)
     {
         if (c[0] < 1 || static_cast<std::size_t>(c[3]) > nodes.size())
             continue;
-        Position const p[4] = {position(c[0]), position(c[1]), position(c[2]), position(c[3])};
+        Position const p[4] = {PositionOf(nodes, c[0]), PositionOf(nodes, c[1]), PositionOf(nodes, c[2]),
+                               PositionOf(nodes, c[3])};
         for (int e = 0; e < 6; ++e)
         {
             std::unordered_map<std::uint64_t, double, EdgeHash>::iterator found =

@@ -50,14 +50,6 @@ static Corners Turned(Corners const& c)
     return t;
 }
 
-// A triangle by its corners in ascending order: the same face in either turning sense.
-static Corners Sorted(std::vector<int> const& ids)
-{
-    Corners c = {{ids[0], ids[1], ids[2]}};
-    std::sort(c.begin(), c.end());
-    return c;
-}
-
 // Appends the face's normal at a node, unless the face has reached the node already, in either
 // sense: a face read again (a script read by several stages, a wall given again for a later build,
 // also with its corners the other way round) weighs once in the frame of each of its nodes. A face
@@ -83,7 +75,7 @@ static void AddFlatFaceNormal(Modeler& modeler, WallKind kind, std::vector<int>&
     std::vector<boost::shared_ptr<Node> > nodes;
     modeler.FetchNodes(nodeIds, modeler.SurfaceNodeCount(), operation, nodes);
     std::vector<double> v = FlatFaceNormal(modeler.areaWeightedNormals, nodes, operation);
-    Corners const face = Sorted(ids);
+    Corners const face = FaceKey(ids);
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
         AddNormalAtNode(modeler, kind, face, static_cast<unsigned>(nodeIds[i]), v);
 }
@@ -184,7 +176,7 @@ void Modeler::GenerateQPECElement(std::vector<int>& ids)
     FetchNodes(nodeIds, 6, "PEC", nodes);
     Matrix<double> dxi, deta;
     SurfDerivativesInNodes_2ndQ(dxi, deta);
-    Corners const face = Sorted(ids);
+    Corners const face = FaceKey(ids);
     for (unsigned j = 0; j < 6; ++j)
     {
         std::vector<double> r = CurvedFaceNormalAt(dxi, deta, nodes, j);
@@ -341,7 +333,7 @@ void Modeler::ReachWallNodesOfTheOrder()
             PushHONodesOnSurface(ids, nodeIds);
             if (nodeIds.size() != SurfaceNodeCount())
                 continue;
-            Corners const face = Sorted(ids);
+            Corners const face = FaceKey(ids);
             bool reached = true;
             for (std::size_t i = 0; i < nodeIds.size() && reached; ++i)
             {
