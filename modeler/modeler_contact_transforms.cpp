@@ -3,18 +3,13 @@
 
 #include "modeler/modeler.h"
 
+#include "elements/element.h"
+
 #include <complex>
 #include <sstream>
 
 namespace Oxlume
 {
-
-namespace
-{
-
-double const vacuumPermittivity = 8.8541878176e-12;
-
-} // namespace
 
 // ---------------------------------------------------------------------------- transforms
 
@@ -37,7 +32,7 @@ std::complex<double> Modeler::ContactPermittivity(unsigned propertyId, char cons
         }
         conduction = sigma / frequency;
     }
-    return std::complex<double>(vacuumPermittivity * real, conduction + vacuumPermittivity * imag);
+    return std::complex<double>(VACUUM_PERMITTIVITY * real, conduction + VACUUM_PERMITTIVITY * imag);
 }
 
 void Modeler::ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3])
