@@ -496,14 +496,14 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
     std::map<unsigned, std::vector<Face const*> > byProperty;
     for (Face const* face : faces)
         byProperty[face->propertyId].push_back(face);
-    unsigned reference = byProperty.begin()->first;
-    Plane referencePlane = FitPlane(byProperty.begin()->second);
+    unsigned reference = 0;
+    Plane referencePlane = {};
     for (std::map<unsigned, std::vector<Face const*> >::const_iterator id = byProperty.begin(); id != byProperty.end();
          ++id)
     {
         // The faces of one property id, its projection faces with them.
         Plane const plane = FitPlane(id->second);
-        if (plane.radius > referencePlane.radius)
+        if (id == byProperty.begin() || plane.radius > referencePlane.radius)
         {
             reference = id->first;
             referencePlane = plane;
@@ -567,7 +567,8 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
 
     // One port number is one port, whatever its property ids: the faces of every property id lie in
     // the plane of the property id whose faces spread widest.
-    Plane const whole = FitPlane(faces);
+    // With one property id its plane is the port's: the same faces in the same order.
+    Plane const whole = byProperty.size() == 1 ? referencePlane : FitPlane(faces);
     double const allowance = 12.0 * RoundingOfCoordinates(2.0 * whole.radius, whole.largest);
     Face const* farFace = nullptr;
     int farCorner = 0;
