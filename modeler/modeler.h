@@ -152,8 +152,9 @@ public:
     // Both record the tetrahedron with its property id for the material contact (contactTetrahedra).
     void GenerateVEQElement(std::vector<int>& ids);
     void ContactProperties(int* ids, unsigned propertyId);
-    // Refuses a middle node of the edge a-b away from the one it has (warns once of one at its place).
-    void CheckCurvedEdgeNode(int a, int b, int middle);
+    // Refuses a middle node of the edge a-b away from the one it has (warns once of one at its place);
+    // whether the edge has its entry already.
+    bool CheckCurvedEdgeNode(int a, int b, int middle);
 
     void PushHONodesOnVolume(int* ids, std::vector<int>& list);
     void PushHONodesOnSurface(int* ids, std::vector<int>& list);

@@ -279,17 +279,20 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
         throw std::invalid_argument(message.str());
     }
     static int const pairs[6][3] = {{0, 1, 4}, {0, 2, 6}, {0, 3, 7}, {1, 2, 5}, {1, 3, 8}, {2, 3, 9}};
+    // Every edge is checked before any is recorded; the six edges of a tetrahedron are distinct, so
+    // what the checks found still holds when they are recorded.
+    bool known[6];
     for (int e = 0; e < 6; ++e)
-        CheckCurvedEdgeNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]]);
+        known[e] = CheckCurvedEdgeNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]]);
     ContactProperties(v.data(), static_cast<unsigned>(v[10]));
     for (int e = 0; e < 6; ++e)
     {
+        if (known[e])
+            continue;
         int a = v[pairs[e][0]];
         int b = v[pairs[e][1]];
         unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
         unsigned key = KeyOf(corners[0], corners[1]);
-        if (FindEntry(hoEdgeNodes, key, corners, 2))
-            continue;
         hoEdgeNodes[key].push_back({corners[0], corners[1], static_cast<unsigned>(v[pairs[e][2]])});
         curvedEdgePlaces[std::make_pair(corners[0], corners[1])] = currentStatement;
     }
@@ -299,12 +302,14 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
 // Another node away from it would bend the edge one way for one tetrahedron and another way for the
 // next, and the mesh would not be one; another node at its place (a mesher that writes the middle
 // nodes of each tetrahedron apart) is left in no element, which is warned of once.
-void Modeler::CheckCurvedEdgeNode(int a, int b, int middle)
+bool Modeler::CheckCurvedEdgeNode(int a, int b, int middle)
 {
     unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
     std::vector<unsigned> const* entry = FindEntry(hoEdgeNodes, KeyOf(corners[0], corners[1]), corners, 2);
-    if (!entry || entry->size() != 3 || (*entry)[2] == static_cast<unsigned>(middle))
-        return;
+    if (!entry)
+        return false;
+    if (entry->size() != 3 || (*entry)[2] == static_cast<unsigned>(middle))
+        return true;
     int const kept = static_cast<int>((*entry)[2]);
     std::map<std::pair<unsigned, unsigned>, StatementPlace>::const_iterator given =
         curvedEdgePlaces.find(std::make_pair(corners[0], corners[1]));
@@ -325,11 +330,12 @@ void Modeler::CheckCurvedEdgeNode(int a, int b, int middle)
         throw std::invalid_argument(text.str());
     }
     if (curvedEdgeNodeWarned)
-        return;
+        return true;
     curvedEdgeNodeWarned = true;
     std::cerr << "Warning! " << text.str() << " at the same place: the tetrahedra of the edge all take the node "
               << kept << ", and the node " << middle << " is in no element (only the first such node is named)."
               << std::endl;
+    return true;
 }
 
 void Modeler::ContactProperties(int* ids, unsigned propertyId)
