@@ -349,8 +349,9 @@ void Modeler::SolveProblem()
     WarnReentrantWallEdges();
     CheckPortFaces();
     // Projections and integrals given since the build start measured an earlier solve.
-    DropUnusedProjections("the solve (" + StatementName("Solve") + ")");
-    DropUnusedIntegrals("the solve (" + StatementName("Solve") + ")");
+    std::string const solve = "the solve (" + StatementName("Solve") + ")";
+    DropUnusedProjections(solve);
+    DropUnusedIntegrals(solve);
     SolveLinearSystem();
     solutionOrder = elementOrder;
     solutionCurved = curvedElements;
