@@ -185,12 +185,15 @@ std::vector<double> AveragedContactNormal(Modeler const& modeler, unsigned nodeI
         }
         if (!other.empty() && !same.empty())
         {
+            // "a, b and c"
+            auto list = [&message](std::vector<std::string> const& texts) {
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    message << (i == 0 ? "" : i + 1 == texts.size() ? " and " : ", ") << texts[i];
+            };
             message << ": the faces of ";
-            for (std::size_t i = 0; i < other.size(); ++i)
-                message << (i == 0 ? "" : i + 1 == other.size() ? " and " : ", ") << other[i];
+            list(other);
             message << " face the other way from those of ";
-            for (std::size_t i = 0; i < same.size(); ++i)
-                message << (i == 0 ? "" : i + 1 == same.size() ? " and " : ", ") << same[i];
+            list(same);
             message << "; the faces of the " << keyword
                     << " statements must all turn the same way, their corners listed in one turning sense seen "
                        "from one side of the interface";
