@@ -16,9 +16,8 @@
 namespace e2e
 {
 
-// Writes the WR-90 guide of 1 x 1 x 2 cells, 10 mm long, at `order`, swept at 8 and 10 GHz, with
-// "FSWRIF" before its build start.
-inline void WriteSweptGuide(const Scratch& dir, int order)
+// The WR-90 guide of 1 x 1 x 2 cells, 10 mm long, at `order`.
+inline tirvo_tools::WaveguideCase OneCellGuide(int order)
 {
     tirvo_tools::WaveguideCase c;
     c.nx = 1;
@@ -26,6 +25,13 @@ inline void WriteSweptGuide(const Scratch& dir, int order)
     c.nz = 2;
     c.L = 0.01;
     c.order = order;
+    return c;
+}
+
+// Writes that guide swept at 8 and 10 GHz, with "FSWRIF" before its build start.
+inline void WriteSweptGuide(const Scratch& dir, int order)
+{
+    tirvo_tools::WaveguideCase c = OneCellGuide(order);
     c.sweep = true;
     c.fStart = 8e9;
     c.fEnd = 10e9;

@@ -19,16 +19,7 @@ const char* const kErrorBlock =
     "\n!!!!!!!!!!!! Check materials !!!!!!!!!!!!!\n\nTIRVO will not continue building.\n"
     "Please, check materials and start again...\n\n";
 
-tirvo_tools::WaveguideCase SmallGuide(int order)
-{
-    tirvo_tools::WaveguideCase c;
-    c.nx = 1;
-    c.ny = 1;
-    c.nz = 2;
-    c.L = 0.01;
-    c.order = order;
-    return c;
-}
+using e2e::OneCellGuide;
 
 // Inserts `text` in front of the first occurrence of `before` in a script of the case.
 void InsertBefore(const e2e::Scratch& dir, const std::string& script, const std::string& before,
@@ -46,7 +37,7 @@ void InsertBefore(const e2e::Scratch& dir, const std::string& script, const std:
 void WriteCaseWith(const e2e::Scratch& dir, int order, const std::string& script, const std::string& before,
                    const std::string& statements)
 {
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(order));
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), OneCellGuide(order));
     if (!before.empty())
         InsertBefore(dir, script, before, statements);
     else
@@ -113,7 +104,7 @@ TEST(OrderChange, NodeListsOfAnotherOrderAreRefusedAtEveryUse)
 TEST(OrderChange, OrderMayChangeWhileNoListIsReadAtAnotherOrder)
 {
     e2e::Scratch reference;
-    tirvo_tools::WriteWaveguideCase(reference.Path("guide"), SmallGuide(4));
+    tirvo_tools::WriteWaveguideCase(reference.Path("guide"), OneCellGuide(4));
     const e2e::RunResult expected = e2e::RunTirvo(reference, "guide");
     ASSERT_EQ(0, expected.Status) << expected.Err;
     const std::size_t s = expected.Out.find("Reflection");
@@ -121,7 +112,7 @@ TEST(OrderChange, OrderMayChangeWhileNoListIsReadAtAnotherOrder)
     const std::string sLines = expected.Out.substr(s, expected.Out.find("Energy", s) - s);
 
     e2e::Scratch dir;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(4));
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), OneCellGuide(4));
     InsertBefore(dir, "guide.dat", "ProblemType = 4th;", "ProblemType = 2nd;\nProblemType = 1st;\nProblemType = 3rd;\n");
     InsertBefore(dir, "guide.dat", "ElementsGroup = Guide;", "ProblemType = 2nd;\nProblemType = 4th;\n");
     dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
@@ -153,7 +144,7 @@ TEST(OrderChange, WhatReadsTheSolutionRefusesAnotherOrderThanTheSolves)
         const char* Cause;
     };
     e2e::Scratch probe;
-    tirvo_tools::WriteWaveguideCase(probe.Path("guide"), SmallGuide(2));
+    tirvo_tools::WriteWaveguideCase(probe.Path("guide"), OneCellGuide(2));
     // The first volume element of the generated mesh, as a volume integral of region 1.
     const std::string volumes = e2e::ReadFile(probe.Path("guide-1.dat"));
     const std::size_t ve = volumes.find("VE(");
@@ -247,7 +238,7 @@ TEST(OrderChange, ABuildAfterAChangeOfOrderIsTheBuildOfARunAtTheNewOrder)
 TEST(OrderChange, AChangeWhoseNodesCannotBeReplacedIsRefusedAtTheStage)
 {
     e2e::Scratch dir;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallGuide(2));
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), OneCellGuide(2));
     // 45 corners and mid-edge nodes; the next node is 46.
     InsertBefore(dir, "guide.dat", "ElementsGroup = Guide;", "No[46] = P(0.0, 0.0, 0.0);\n");
     dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
