@@ -24,7 +24,8 @@ void Modeler::CheckPortNumberAndCutOff(unsigned propertyId, Properties& properti
 {
     PortData const data = ReadPortData(properties, coaxial ? COAXIAL_PORT_LINE_ENTRIES : RECTANGULAR_PORT_LINE_ENTRIES,
                                        keyword);
-    double const port = data.portNumber;
+    // -0 is port 0 (the sum makes it +0 for the messages).
+    double const port = data.portNumber + 0.0;
     if (!(port >= 0.0 && port <= LargestPortNumber && port == std::trunc(port)))
     {
         std::ostringstream message;
