@@ -134,9 +134,9 @@ TEST(PortData, CoaxialDataOfNoAnnulusOfTheFacesAreRefused)
 // and 0.779 with status 0; two property ids numbered 0, one at each end, to a reflection of 0.999
 // and no transmission. Each is refused, naming the statement and the property id; a rectangle 1e300
 // m wide, whose mode underflows on the faces, leaves a zero right-hand side that names the port. Port
-// numbers that are no whole number from 0 to 999999 (0.5, -1, 1000000, 1e300) ran with status 0
-// under report names and console labels that need not be whole digits nor distinct ("1e+06" for both
-// 1000000 and 1000001); they are refused alike, and the largest, 999999, runs.
+// numbers from 0 to 999999 that the reports cannot name apart (-1, 1000000, 1e300, and 0.1234567,
+// which six significant digits round) are refused alike ("1e+06" would name both 1000000 and
+// 1000001); the largest, 999999, and 0.5, a port of its own, run.
 TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
 {
     const std::string big = "1" + std::string(300, '0') + ".0";
@@ -178,17 +178,19 @@ TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
          "data are far out of scale (the width a = |P3 - r0| is 1e+300 m and the height b = |P2 - r0| 0.01016 m of "
          "property id 2)"},
         {"port number 999999", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [999999, 0.0];", ""},
-        {"port number 0.5", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0.5, 0.0];",
-         "RWP at line 4 of guide-2.dat: the port number 0.5 (COMPLEX_IBC[0]) of property id 3 is not a whole number "
-         "from 0 to 999999: the port number names the port's report file S1<k+1>.dat and its console line"},
+        {"port number 0.5", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0.5, 0.0];", ""},
+        {"port number 0.1234567", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0.1234567, 0.0];",
+         "RWP at line 4 of guide-2.dat: the port number 0.1234567 (COMPLEX_IBC[0]) of property id 3 is not a number "
+         "from 0 to 999999 that the reports can name: the port number names the port's report file S1<k+1>.dat and "
+         "its console line"},
         {"port number -1", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [-1, 0.0];",
-         "RWP at line 4 of guide-2.dat: the port number -1 (COMPLEX_IBC[0]) of property id 3 is not a whole number "
+         "RWP at line 4 of guide-2.dat: the port number -1 (COMPLEX_IBC[0]) of property id 3 is not a number "
          "from 0 to 999999"},
         {"port number 1000000", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [1000000, 0.0];",
-         "RWP at line 4 of guide-2.dat: the port number 1000000 (COMPLEX_IBC[0]) of property id 3 is not a whole "
+         "RWP at line 4 of guide-2.dat: the port number 1000000 (COMPLEX_IBC[0]) of property id 3 is not a "
          "number from 0 to 999999"},
         {"port number 1e300", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [" + big + ", 0.0];",
-         "RWP at line 4 of guide-2.dat: the port number 1e+300 (COMPLEX_IBC[0]) of property id 3 is not a whole "
+         "RWP at line 4 of guide-2.dat: the port number 1e+300 (COMPLEX_IBC[0]) of property id 3 is not a "
          "number from 0 to 999999"},
     };
     for (const Case& k : cases) {
