@@ -18,6 +18,7 @@
 // (direct assembly), modeler_walls.cpp (wall faces, orientation check), modeler_wall_frames.cpp (wall frames
 // at the build start), modeler_frames.cpp (frames in use, component modes), modeler_ports.cpp (port
 // projections and scattering parameters), modeler_port_checks.cpp (port faces against their data and plane),
+// modeler_port_data.cpp (port numbers, rectangular ports below their cut-off),
 // modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice, solve, back-transforms,
 // sweep steps), modeler_contact.cpp and modeler_contact_transforms.cpp (material contact: pairs, transforms),
 // modeler_periodic.cpp, modeler_periodic_search.cpp and modeler_periodic_transforms.cpp (periodic boundaries:
@@ -466,6 +467,14 @@ public:
     void RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
                         std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
                         char const* keyword, Vector<std::complex<double> > const* excitation = nullptr);
+    // Port numbers run from 0 to this, whole numbers: each port's report file and console line then
+    // name it in whole digits of their own (S11000000.dat for the largest).
+    static constexpr double LargestPortNumber = 999999.0;
+    // Refuses a port or projection face whose port number is no whole number from 0 to
+    // LargestPortNumber; warns once per port number and run of a rectangular port whose frequency
+    // lies below the cut-off of its TE10 mode. `properties` are the port data, already read by the
+    // face's element. (modeler_port_data.cpp)
+    void CheckPortNumberAndCutOff(unsigned propertyId, Properties& properties, bool coaxial, char const* keyword);
     // At the solve: checks every port of the build (CheckPortPlane), and warns once per property id
     // and run of a port face that two tetrahedra of the build share.
     void CheckPortFaces();
@@ -730,6 +739,8 @@ public:
     std::map<unsigned, std::vector<PortFaceRecord> > portFaces;
     std::map<unsigned, std::vector<PortFaceRecord> > projectionFaces;
     std::set<unsigned> interiorPortFacesWarned;
+    // The port numbers whose rectangular port was warned of as below its cut-off in this run.
+    std::set<double> cutOffWarnedPorts;
     // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
     // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
     std::vector<int> meshTetrahedra;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -243,6 +244,24 @@ std::string DefaultNumber(double value)
 std::string ReportFileName(char const* prefix, double number)
 {
     return prefix + DefaultNumber(number) + ".dat";
+}
+
+// A port number as the reports name it: a whole number in all its digits (1000000, not 1e+06), so
+// that distinct ports get distinct files and console lines; -0 is port 0. Small numbers read as the
+// stream writes them by default.
+std::string PortNumberText(double number)
+{
+    if (number != std::trunc(number) || !(std::fabs(number) < 9007199254740992.0))
+        return DefaultNumber(number);
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(0) << number + 0.0;
+    return text.str();
+}
+
+// The report file of the port numbered `port`: S1<port + 1>.dat.
+std::string ScatteringBaseName(double port)
+{
+    return "S1" + PortNumberText(port + 1.0);
 }
 
 // Element `index` of a region's integral vector; a missing region or element counts as zero.
@@ -653,7 +672,7 @@ void PrintSijParameters(ScatteringMapType const& s, double w)
     double energy = 0.0;
     for (ScatteringMapType::const_iterator it = s.begin(); it != s.end(); ++it) {
         double const modulus = std::abs(it->second);
-        out << (it->first == 0.0 ? "Reflection  (" : "Transmision (") << it->first << "): "
+        out << (it->first == 0.0 ? "Reflection  (" : "Transmision (") << PortNumberText(it->first) << "): "
             << "(" << 20.0 * std::log10(modulus) << " dB) " << modulus << "  " << std::arg(it->second) << std::endl;
         energy += modulus * modulus;
     }
@@ -664,7 +683,7 @@ void WriteSijHeaderFiles(ScatteringMapType const& s)
 {
     ReportFailures failures;
     for (ScatteringMapType::const_iterator it = s.begin(); it != s.end(); ++it) {
-        std::string const baseName = "S1" + DefaultNumber(it->first + 1.0);
+        std::string const baseName = ScatteringBaseName(it->first);
         std::string const name = baseName + ".dat";
         std::string const header = "# Graf: \"" + baseName + "\"\n#\n# X: \"Freq (Hz)\" Y: \"" + baseName +
                                    "(dB)\"   |Sij|   phase(rad)\n";
@@ -684,7 +703,7 @@ void WriteSijInFiles(ScatteringMapType const& s, double w)
         std::ostringstream row;
         row << std::scientific << f << "    " << 20.0 * std::log10(modulus) << "    " << modulus << "    "
             << std::arg(it->second) << '\n';
-        std::string const name = ReportFileName("S1", it->first + 1.0);
+        std::string const name = ScatteringBaseName(it->first) + ".dat";
         if (!WriteTextFile(name, row.str(), true))
             failures.Add(name);
     }

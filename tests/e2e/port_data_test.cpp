@@ -133,7 +133,10 @@ TEST(PortData, CoaxialDataOfNoAnnulusOfTheFacesAreRefused)
 // 0.97325): data that are no rectangle in the plane of the port's faces ran to |S11| 0.918, 0.903
 // and 0.779 with status 0; two property ids numbered 0, one at each end, to a reflection of 0.999
 // and no transmission. Each is refused, naming the statement and the property id; a rectangle 1e300
-// m wide, whose mode underflows on the faces, leaves a zero right-hand side that names the port.
+// m wide, whose mode underflows on the faces, leaves a zero right-hand side that names the port. Port
+// numbers from 0 to 999999 that the reports cannot name apart (-1, 1000000, 1e300, and 0.1234567,
+// which six significant digits round) are refused alike ("1e+06" would name both 1000000 and
+// 1000001); the largest, 999999, and 0.5, a port of its own, run.
 TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
 {
     const std::string big = "1" + std::string(300, '0') + ".0";
@@ -174,6 +177,21 @@ TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
          "guide-2.dat with property id 2), excites nothing: its mode underflows to zero on its faces, as its port "
          "data are far out of scale (the width a = |P3 - r0| is 1e+300 m and the height b = |P2 - r0| 0.01016 m of "
          "property id 2)"},
+        {"port number 999999", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [999999, 0.0];", ""},
+        {"port number 0.5", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0.5, 0.0];", ""},
+        {"port number 0.1234567", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0.1234567, 0.0];",
+         "RWP at line 4 of guide-2.dat: the port number 0.1234567 (COMPLEX_IBC[0]) of property id 3 is not a number "
+         "from 0 to 999999 that the reports can name: the port number names the port's report file S1<k+1>.dat and "
+         "its console line"},
+        {"port number -1", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [-1, 0.0];",
+         "RWP at line 4 of guide-2.dat: the port number -1 (COMPLEX_IBC[0]) of property id 3 is not a number "
+         "from 0 to 999999"},
+        {"port number 1000000", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [1000000, 0.0];",
+         "RWP at line 4 of guide-2.dat: the port number 1000000 (COMPLEX_IBC[0]) of property id 3 is not a "
+         "number from 0 to 999999"},
+        {"port number 1e300", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [" + big + ", 0.0];",
+         "RWP at line 4 of guide-2.dat: the port number 1e+300 (COMPLEX_IBC[0]) of property id 3 is not a "
+         "number from 0 to 999999"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -192,6 +210,40 @@ TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
         e2e::ExpectRefused(r, k.Named);
         EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
     }
+}
+
+// The largest port number, 999999, names its report file and console line in whole digits:
+// S11000000.dat (once "S11e+06.dat", the name of port 1000000 too) and "Transmision (999999)", with the
+// S-parameters of port 1.
+TEST(PortData, TheLargestPortNumberIsNamedInWholeDigits)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = c.ny = c.nz = 1;
+    c.sweep = true;
+    c.fStart = 9e9;
+    c.fEnd = 10e9;
+    c.fStep = 1e9;
+    e2e::Scratch soundDir, dir;
+    tirvo_tools::WriteWaveguideCase(soundDir.Path("guide"), c);
+    const e2e::RunResult sound = e2e::RunTirvo(soundDir, "guide");
+    ASSERT_EQ(0, sound.Status) << sound.Err;
+    const std::string s12 = e2e::ReadFile(soundDir.Path("S12.dat"));
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+    ReplaceLine(dir, "guide.dat", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [999999, 0.0];");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    EXPECT_FALSE(e2e::Exists(dir.Path("S12.dat")));
+    const std::string header = "# Graf: \"S12\"\n#\n# X: \"Freq (Hz)\" Y: \"S12(dB)\"";
+    ASSERT_EQ(0u, s12.find(header)) << s12;
+    std::string expected = s12;
+    for (std::size_t at = expected.find("S12"); at != std::string::npos; at = expected.find("S12", at))
+        expected.replace(at, 3, "S11000000");
+    EXPECT_EQ(expected, e2e::ReadFile(dir.Path("S11000000.dat")));
+    std::string out = WithoutTimes(sound.Out);
+    for (std::size_t at = out.find("Transmision (1)"); at != std::string::npos; at = out.find("Transmision (1)", at))
+        out.replace(at, 15, "Transmision (999999)");
+    EXPECT_EQ(out, WithoutTimes(r.Out));
 }
 
 // A port of two faces (a 1 x 1-cell guide) with the corner 2 0.5 mm off the plane of port 0: the

@@ -381,8 +381,79 @@ TEST(UnsoundResults, EnergyAboveOneWarnsWithoutImpressedCurrents)
                                                          "frequency).\n"}))
                 << r.Err;
         } else {
+            EXPECT_EQ(std::string::npos, r.Err.find("Warning! Energy")) << r.Err;
+        }
+        // Just below the cut-off, the ports are warned of alone; well above it nothing is.
+        if (run.Frequency == cutOff) {
+            EXPECT_EQ("", e2e::MissingInSequence(r.Err, {"Warning! RWP at line 2 of guide-2.dat: the frequency ",
+                                                         "Warning! RWP at line 18 of guide-2.dat: the frequency "}))
+                << r.Err;
+        } else {
             EXPECT_EQ("", r.Err);
         }
+    }
+}
+
+// A rectangular port below the cut-off of its TE10 mode carries no wave: P2 and P3 swapped (the
+// field along the broad side, the cut-off that of the 10.16 mm side) and a sweep given in Hz where
+// rad/s are expected (8 to 12 "GHz" run 1.27 to 1.91 GHz) ran with status 0, no word and an energy of
+// 0.017 and 0.0004. Each port is warned of once in the run, with the first frequency below its
+// cut-off, the statement of its first face and its property id; the run goes on. The sound sweep
+// warns of nothing.
+TEST(UnsoundResults, APortBelowItsCutOffIsWarnedOfOncePerPort)
+{
+    struct Run {
+        const char* Name;
+        bool Swapped, Hz;
+        std::vector<std::string> Warnings; // in this order, each once
+    };
+    const std::string swapped = "Hz lies below the cut-off frequency 1.47536e+10 Hz of port ";
+    const std::string wide = "Hz lies below the cut-off frequency 6.55714e+09 Hz of port ";
+    const Run runs[] = {
+        {"sound", false, false, {}},
+        {"P2 and P3 swapped",
+         true,
+         false,
+         {"Warning! RWP at line 2 of guide-2.dat: the frequency 8e+09 " + swapped +
+              "0 (property id 2), c0/2a for its width a = |P3 - r0| = 0.01016 m: its TE10 mode does not propagate",
+          "Warning! RWP at line 6 of guide-2.dat: the frequency 8e+09 " + swapped + "1 (property id 3)"}},
+        {"frequencies in Hz",
+         false,
+         true,
+         {"Warning! RWP at line 2 of guide-2.dat: the frequency 1.27324e+09 " + wide +
+              "0 (property id 2), c0/2a for its width a = |P3 - r0| = 0.02286 m",
+          "Warning! RWP at line 6 of guide-2.dat: the frequency 1.27324e+09 " + wide + "1 (property id 3)"}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase c = Guide(2);
+        c.sweep = true;
+        c.fStart = 8e9;
+        c.fEnd = 12e9;
+        c.fStep = 2e9;
+        if (run.Hz) {
+            c.fStart /= 2.0 * 3.141592653589793;
+            c.fEnd /= 2.0 * 3.141592653589793;
+            c.fStep /= 2.0 * 3.141592653589793;
+        }
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        if (run.Swapped) {
+            EditScript(dir, "guide.dat", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.0, 0.02286, 0.0, 0.0];",
+                       "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.02286, 0.0, 0.0, 0.0, 0.01016, 0.0];");
+            EditScript(dir, "guide.dat",
+                       "PROPERTIES[3].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.02, 0.02286, 0.0, 0.02];",
+                       "PROPERTIES[3].COMPLEX_NEUMANN_FLOW = [0.02286, 0.0, 0.02, 0.0, 0.01016, 0.02];");
+        }
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_NE(std::string::npos, r.Out.find("\nTIRVO analysis finished.\n")) << r.Out;
+        EXPECT_EQ(3u, e2e::Lines(e2e::ReadFile(dir.Path("S12.dat"))).size() - 3);
+        EXPECT_EQ("", e2e::MissingInSequence(r.Err, run.Warnings)) << r.Err;
+        std::size_t warnings = 0;
+        for (std::size_t at = r.Err.find("Warning!"); at != std::string::npos; at = r.Err.find("Warning!", at + 1))
+            ++warnings;
+        EXPECT_EQ(run.Warnings.size(), warnings) << r.Err;
     }
 }
 
