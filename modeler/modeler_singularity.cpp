@@ -220,7 +220,9 @@ void Modeler::WarnInertSingularMarks(std::vector<int> const& tetrahedra)
 
 void Modeler::WarnUnmarkedCoaxialConductors()
 {
-    if (unmarkedCoaxialWarned || portFaces.empty())
+    // The warning is about round conductors given as flat facets: a curved mesh ("QE") puts the
+    // middle nodes of its walls on the conductors themselves.
+    if (unmarkedCoaxialWarned || portFaces.empty() || curvedElements)
         return;
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     // The corners of the wall faces, each once.
