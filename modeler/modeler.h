@@ -526,11 +526,20 @@ public:
     // walled sheet are not counted. Looks again only when tetrahedra or nodes were added since the
     // last look.
     void WarnUntiedCoincidentCorners();
-    // Edges of the build's wall faces around which the tetrahedra fill over 255 degrees, with no
-    // singular node (modeler_wall_edges.cpp): counted among `tetrahedra` once per build start (there
-    // when the stages before it read them, else at the first solve), warned of once per run.
+    // Edges of the build's wall faces with a sector of tetrahedra around them (between the wall
+    // faces that have the edge) of over 255 degrees, and no singular corner (modeler_wall_edges.cpp):
+    // counted among `tetrahedra` once per build start (there when the stages before it read them,
+    // else at the first solve), warned of once per run. The same look warns of singular marks that
+    // act nowhere.
     void LookForReentrantWallEdges(std::vector<int> const& tetrahedra);
     void WarnReentrantWallEdges();
+    // Warns, once per run, of the nodes marked by "Sg.Fix" that are no corner of `tetrahedra`: a mark
+    // acts through the corners of the tetrahedra, so such a mark changes nothing
+    // (modeler_singularity.cpp).
+    void WarnInertSingularMarks(std::vector<int> const& tetrahedra);
+    // At the solve, when the port faces are known: warns, once per run, of the wall nodes on the inner
+    // or outer radius of a coaxial port that carry no singular mark (modeler_singularity.cpp).
+    void WarnUnmarkedCoaxialConductors();
 
     // ------------------------------------------------ helpers shared by the files
     // Node of a 1-based id; refuses ids outside the model.
@@ -599,6 +608,11 @@ public:
     std::map<double, double> regionAreas;
     unsigned int elementOrder;
     std::map<unsigned, double> singularityLayers[6];
+    // The place of the latest "Sg.Fix" statement of each marked node; whether marks on no corner, and
+    // coaxial conductors without marks, were warned of in this run.
+    std::map<unsigned, StatementPlace> singularMarkPlaces;
+    bool inertMarksWarned = false;
+    bool unmarkedCoaxialWarned = false;
     EntryMap hoEdgeNodes;
     // The place of the "VEQ" statement that gave an edge (by its sorted corners) its middle node, and
     // whether a middle node given again at the place of the first was warned of in this run.

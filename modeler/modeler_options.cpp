@@ -190,7 +190,10 @@ void Modeler::FixCDof(unsigned, Variable<double> const&, std::vector<double> con
 void Modeler::FixDof(unsigned nodeId, Variable<double> const& variable, double const& value)
 {
     if (variable.Key() == Sg.Key())
+    {
         singularityLayers[0][nodeId] = value;
+        singularMarkPlaces[nodeId] = currentStatement;
+    }
 }
 
 void Modeler::IniBuilding()

@@ -1,17 +1,19 @@
 // Wall edges that stick into the field.
 //
 // Where a conductor edge sticks into the field (the edge of an iris one layer of cells thick, of a
-// step in height, of a ridge), the tetrahedra around the edge fill more than a half-turn: 270
-// degrees at a right-angle edge. An electric field that crosses such an edge is singular there,
-// which the nodal field cannot follow: the S-parameters converge, with status 0, to a wrong answer
-// unless the edge's nodes are marked singular ("No[n].Sg.Fix(v);"). A field that runs along the edge
-// is not singular, and marking its nodes makes the answer wrong. Which of the two an edge meets,
-// the mesh does not tell; so the Modeler warns, once per run, of the re-entrant wall edges without a
-// singular node and leaves the choice to the guide's limits (section 12).
+// step in height, of a ridge), the tetrahedra on the field's side of the edge fill more than a
+// half-turn: 270 degrees at a right-angle edge. An electric field that crosses such an edge is
+// singular there, which the nodal field cannot follow: the S-parameters converge, with status 0, to
+// a wrong answer unless the edge's nodes are marked singular ("No[n].Sg.Fix(v);"). A field that runs
+// along the edge is not singular, and marking its nodes can make the answer worse. Which of the two
+// an edge meets, the mesh does not tell; so the Modeler warns, once per run, of the re-entrant wall
+// edges without a singular corner and leaves the choice to the guide's limits (section 12).
 //
-// An edge counts when a wall face in force (of any kind) has it and the dihedral angles of the
-// tetrahedra around it add up to more than 255 degrees: halfway between the 240 degrees of a
-// hexagonal inner conductor (180 + 360/N degrees at the facet edges of a conductor of N facets,
+// An edge counts when a wall face in force (of any kind) has it and the tetrahedra of one sector
+// around it fill more than 255 degrees: the wall faces that have the edge cut the tetrahedra around
+// it into sectors, which the field sees apart (a conducting sheet across the mesh has 180 degrees on
+// each side of its inner edges, its free edge 360). 255 degrees lies halfway between the 240 degrees
+// of a hexagonal inner conductor (180 + 360/N degrees at the facet edges of a conductor of N facets,
 // below 255 for N >= 5) and the 270 degrees of a right-angle edge.
 
 #include "modeler/modeler.h"
@@ -24,7 +26,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
-#include <unordered_map>
+#include <set>
+#include <unordered_set>
 
 namespace Oxlume
 {
@@ -61,33 +64,38 @@ double DihedralAngle(Position const& p0, Position const& p1, Position const& p2,
 
 void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
 {
-    if (reentrantEdgesWarned || !reentrantEdgesPending || tetrahedra.empty())
+    if (!reentrantEdgesPending || tetrahedra.empty())
         return;
     reentrantEdgesPending = false;
+    WarnInertSingularMarks(tetrahedra);
+    if (reentrantEdgesWarned)
+        return;
     reentrantEdgeCount = 0;
 
-    // The edges of the wall faces of the build (those in force, and at the build start those about
-    // to be): the angle that the tetrahedra around each fill.
-    std::unordered_map<std::uint64_t, double, EdgeHash> angles(3 * (appliedWallFaces.size() + wallFaces.size()));
-    std::vector<unsigned char> onWall; // by node id: a corner of such an edge
+    // The wall faces of the build (those in force, and at the build start those about to be) by their
+    // sorted corners, and their edges.
+    std::set<std::array<int, 3> > walls;
     for (WallFaceMap const* faces : {&appliedWallFaces, &wallFaces})
         for (WallFaceMap::const_iterator it = faces->begin(); it != faces->end(); ++it)
-            for (int e = 0; e < 3; ++e)
-            {
-                int const a = it->first.corners[e], b = it->first.corners[(e + 1) % 3];
-                if (!angles.emplace(EdgeKey(a, b), 0.0).second)
-                    continue;
-                for (int end : {a, b})
-                {
-                    if (end < 1)
-                        continue;
-                    if (static_cast<std::size_t>(end) >= onWall.size())
-                        onWall.resize(static_cast<std::size_t>(end) + 1, 0);
-                    onWall[static_cast<std::size_t>(end)] = 1;
-                }
-            }
-    if (angles.empty())
+        {
+            std::array<int, 3> key = {{it->first.corners[0], it->first.corners[1], it->first.corners[2]}};
+            std::sort(key.begin(), key.end());
+            walls.insert(key);
+        }
+    if (walls.empty())
         return;
+    std::unordered_set<std::uint64_t, EdgeHash> wallEdges(3 * walls.size());
+    std::vector<unsigned char> onWall; // by node id: a corner of a wall face
+    for (std::array<int, 3> const& face : walls)
+        for (int e = 0; e < 3; ++e)
+        {
+            wallEdges.insert(EdgeKey(face[e], face[(e + 1) % 3]));
+            if (face[e] < 1)
+                continue;
+            if (static_cast<std::size_t>(face[e]) >= onWall.size())
+                onWall.resize(static_cast<std::size_t>(face[e]) + 1, 0);
+            onWall[static_cast<std::size_t>(face[e])] = 1;
+        }
     auto wallCorner = [&](int id) {
         return id >= 1 && static_cast<std::size_t>(id) < onWall.size() && onWall[static_cast<std::size_t>(id)];
     };
@@ -99,7 +107,7 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
     for (std::size_t t = 0; t + 3 < tetrahedra.size(); t += 4)
         for (int e = 0; e < 6; ++e)
             if (wallCorner(tetrahedra[t + edges[e][0]]) && wallCorner(tetrahedra[t + edges[e][1]]) &&
-                angles.count(EdgeKey(tetrahedra[t + edges[e][0]], tetrahedra[t + edges[e][1]])))
+                wallEdges.count(EdgeKey(tetrahedra[t + edges[e][0]], tetrahedra[t + edges[e][1]])))
             {
                 std::array<int, 4> corners = {{tetrahedra[t], tetrahedra[t + 1], tetrahedra[t + 2], tetrahedra[t + 3]}};
                 std::sort(corners.begin(), corners.end());
@@ -109,6 +117,16 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
     std::sort(around.begin(), around.end());
     around.erase(std::unique(around.begin(), around.end()), around.end());
 
+    // Each tetrahedron at each of its wall edges: the edge, the two other corners and its dihedral
+    // angle there.
+    struct Wedge
+    {
+        std::uint64_t edge;
+        int other[2];
+        double angle;
+        bool operator<(Wedge const& o) const { return edge < o.edge; }
+    };
+    std::vector<Wedge> wedges;
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     for (std::array<int, 4> const& c : around)
     {
@@ -118,43 +136,74 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
                                PositionOf(nodes, c[3])};
         for (int e = 0; e < 6; ++e)
         {
-            std::unordered_map<std::uint64_t, double, EdgeHash>::iterator found =
-                angles.find(EdgeKey(c[edges[e][0]], c[edges[e][1]]));
-            if (found == angles.end())
+            std::uint64_t const edge = EdgeKey(c[edges[e][0]], c[edges[e][1]]);
+            if (!wallEdges.count(edge))
                 continue;
             int const i = edges[e][0], j = edges[e][1];
             int other[2], n = 0;
             for (int v = 0; v < 4; ++v)
                 if (v != i && v != j)
                     other[n++] = v;
-            found->second += DihedralAngle(p[i], p[j], p[other[0]], p[other[1]]);
+            Wedge const wedge = {edge, {c[other[0]], c[other[1]]}, DihedralAngle(p[i], p[j], p[other[0]], p[other[1]])};
+            wedges.push_back(wedge);
         }
     }
+    std::stable_sort(wedges.begin(), wedges.end());
 
+    // Around each edge, the wall faces that have it cut the tetrahedra into sectors: two tetrahedra
+    // that share a face with the edge lie in one sector unless that face is a wall. The field sees
+    // each sector apart (the two sides of a sheet, 180 degrees each), so an edge is re-entrant where
+    // one sector fills more than the threshold.
     double const threshold = reentrantDegrees * 3.141592653589793 / 180.0;
-    std::vector<int> onEdge;
-    for (std::unordered_map<std::uint64_t, double, EdgeHash>::const_iterator it = angles.begin(); it != angles.end();
-         ++it)
+    std::vector<std::size_t> sector;
+    std::vector<double> sums;
+    for (std::size_t first = 0, last = 0; first < wedges.size(); first = last)
     {
-        if (!(it->second > threshold))
+        std::uint64_t const edge = wedges[first].edge;
+        for (last = first; last < wedges.size() && wedges[last].edge == edge; ++last)
+        {
+        }
+        int const a = static_cast<int>(edge >> 32), b = static_cast<int>(edge & 0xFFFFFFFFu);
+        std::size_t const count = last - first;
+        sector.resize(count);
+        for (std::size_t m = 0; m < count; ++m)
+            sector[m] = m;
+        auto root = [&](std::size_t m) {
+            while (sector[m] != m)
+                m = sector[m] = sector[sector[m]];
+            return m;
+        };
+        for (std::size_t m = 0; m < count; ++m)
+            for (std::size_t n = m + 1; n < count; ++n)
+                for (int s : wedges[first + m].other)
+                {
+                    if (s != wedges[first + n].other[0] && s != wedges[first + n].other[1])
+                        continue;
+                    std::array<int, 3> face = {{a, b, s}};
+                    std::sort(face.begin(), face.end());
+                    if (!walls.count(face))
+                        sector[root(m)] = root(n);
+                }
+        sums.assign(count, 0.0);
+        double widest = 0.0;
+        for (std::size_t m = 0; m < count; ++m)
+            widest = std::max(widest, sums[root(m)] += wedges[first + m].angle);
+        if (!(widest > threshold))
             continue;
-        // An edge with a singular node on it, a corner or a high-order node, is marked.
-        int const a = static_cast<int>(it->first >> 32), b = static_cast<int>(it->first & 0xFFFFFFFFu);
-        onEdge.assign(1, a);
-        onEdge.push_back(b);
-        HONodesOnEdge(a, b, onEdge);
+        // A mark acts through the corners of the tetrahedra: the edge is marked where one of its ends
+        // is in the singular zone. A mark on a high-order node of the edge changes nothing.
         bool marked = false;
-        for (std::size_t n = 0; n < onEdge.size() && !marked; ++n)
-            for (int layer = 0; layer < 6 && !marked; ++layer)
-                marked = singularityLayers[layer].count(static_cast<unsigned>(onEdge[n])) > 0;
+        for (int layer = 0; layer < 6 && !marked; ++layer)
+            marked = singularityLayers[layer].count(static_cast<unsigned>(a)) > 0 ||
+                     singularityLayers[layer].count(static_cast<unsigned>(b)) > 0;
         if (marked)
             continue;
-        std::uint64_t const shown = EdgeKey(reentrantEdge[0], reentrantEdge[1]);
-        if (reentrantEdgeCount == 0 || it->first < shown)
+        if (reentrantEdgeCount == 0)
         {
+            // the wedges come by ascending edge: the first is the lowest
             reentrantEdge[0] = a;
             reentrantEdge[1] = b;
-            reentrantEdgeDegrees = it->second * 180.0 / 3.141592653589793;
+            reentrantEdgeDegrees = widest * 180.0 / 3.141592653589793;
         }
         ++reentrantEdgeCount;
     }
@@ -170,17 +219,17 @@ void Modeler::WarnReentrantWallEdges()
     Node const& pb = *NodeOfId(b, "re-entrant wall edges");
     std::size_t const count = reentrantEdgeCount;
     std::cerr << "Warning! " << count
-              << (count == 1 ? " wall edge is re-entrant, the tetrahedra around it filling more than a half-turn, "
-                               "and has no singular node: the edge "
-                             : " wall edges are re-entrant, the tetrahedra around them filling more than a "
-                               "half-turn, and have no singular node; the first is the edge ")
+              << (count == 1 ? " wall edge is re-entrant, the tetrahedra between its wall faces filling more than a "
+                               "half-turn, and has no singular corner: the edge "
+                             : " wall edges are re-entrant, the tetrahedra between their wall faces filling more "
+                               "than a half-turn, and have no singular corner; the first is the edge ")
               << a << "-" << b << " from (" << pa[0] << ", " << pa[1] << ", " << pa[2] << ") to (" << pb[0] << ", "
               << pb[1] << ", " << pb[2] << "), around which they fill " << std::lround(reentrantEdgeDegrees)
               << " degrees. Where the electric field crosses such a conductor edge (a capacitive iris, a step in "
                  "height, a ridge), the nodal field cannot hold its singularity and the S-parameters converge to a "
-                 "wrong answer: mark the nodes of such edges singular (\"No[n].Sg.Fix(v);\"). Where the field runs "
-                 "along the edges (an inductive iris), leave them unmarked: marking makes the answer wrong there. "
-                 "Section 12 of the user's guide (Limits) tells which edges need it."
+                 "wrong answer: mark the corner nodes of such edges singular (\"No[n].Sg.Fix(v);\"). Where the field "
+                 "runs along the edges (an inductive iris), the answer converges unmarked, and marks can make it "
+                 "worse. Section 12 of the user's guide (Limits) tells which edges need it."
               << std::endl;
 }
 

@@ -5,8 +5,9 @@
 // a and b about the z axis, cut into `sectors` sectors and `rings` rings, `cells` cells along the
 // length L; every cell cut into six tetrahedra around its main diagonal (in the indices of its
 // ring, sector and layer, so that neighbouring cells share their faces); PEC walls on both
-// conductors; a TEM port 0 (excited) at z = 0 and a port 1 at z = L. The mesh is in metres; the
-// radii of the port data are given in `unit` metres (0.001: millimetres).
+// conductors, the nodes of none, the inner or both marked singular; a TEM port 0 (excited) at z = 0
+// and a port 1 at z = L. The mesh is in metres; the radii of the port data are given in `unit`
+// metres (0.001: millimetres).
 //
 // Files written, for the prefix P: P.dat, P-1.dat (volume elements), P-2.dat (port faces), P-5.dat
 // (solver, solve and port projections), as the waveguide case writes them.
@@ -29,6 +30,7 @@ struct CoaxCase {
     double L = 0.004;              // length (m)
     int rings = 1, sectors = 16, cells = 2;
     int order = 2;
+    int marked = 0;    // conductors whose nodes are marked singular: 0 none, 1 the inner, 2 both
     double unit = 1.0; // of the radii in the port data (m)
     bool sweep = false;
     double frequency = 10e9;                        // Hz
@@ -98,6 +100,10 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
     main << "\nProblemType = " << orders[c.order - 1] << ";\n";
     if (c.order > 1)
         main << "ProblemType = CreateHONodes;\n";
+    for (int k = 0; k <= c.cells; ++k)
+        for (int j = 0; j < c.sectors; ++j)
+            for (int side = 0; side < c.marked; ++side)
+                main << "No[" << id(side * c.rings, j, k) << "].Sg.Fix(1.0);\n";
     for (int k = 0; k < c.cells; ++k)
         for (int j = 0; j < c.sectors; ++j)
             for (int side = 0; side < 2; ++side) {

@@ -58,6 +58,7 @@ TEST(PortData, CoaxialRadiiInMillimetresGiveTheBytesOfMetres)
         SCOPED_TRACE(k.Name);
         e2e::CoaxCase c;
         c.rings = 2;
+        c.marked = 2; // a sound line, which prints nothing on standard error
         c.order = k.Order;
         c.sweep = k.Sweep;
         e2e::Scratch metres, millimetres;

@@ -94,6 +94,21 @@ struct WallEdges : public ModelerFixture
         }
     }
 
+    // A conducting sheet in the plane z = 1 of a 2 x 2 x 2 box, meshed on both sides: the cells of the
+    // plane with j < rows, their triangles split as the tetrahedra are.
+    void Sheet(int rows)
+    {
+        auto id = [](int i, int j) { return 1 + i + 3 * (j + 3); };
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < 2; ++i)
+            {
+                std::vector<int> lower = {id(i, j), id(i + 1, j + 1), id(i + 1, j)};
+                std::vector<int> upper = {id(i, j), id(i, j + 1), id(i + 1, j + 1)};
+                modeler->GeneratePECElement(lower);
+                modeler->GeneratePECElement(upper);
+            }
+    }
+
     // A coaxial line of one ring of cells and one layer: an inner conductor of `facets` flat facets
     // (radius 1), an outer one of radius 2, the cells cut as in a box mesh, the facets going round.
     void Coaxial(int facets)
@@ -242,5 +257,68 @@ TEST_F(WallEdges, TheAnglesHoldAtAnyScaleOfTheCoordinates)
             else
                 EXPECT_EQ("", warned);
         }
+    }
+}
+
+// The wall faces that have an edge cut the tetrahedra around it into sectors, which the field sees
+// apart: a sheet across the box has 180 degrees on each side of its inner edges and stays silent;
+// a sheet across half of it has a free edge, 360 degrees round on its one side. A mark on a node
+// that is no corner of a tetrahedron acts nowhere: it silences nothing and is warned of.
+TEST_F(WallEdges, EachSideOfASheetCountsApart)
+{
+    struct Case
+    {
+        char const* name;
+        int rows;
+        int mark; // 0: none, else the node marked
+        char const* warning;
+    } const cases[] = {
+        {"a sheet across the box", 2, 0, ""},
+        {"a sheet across half the box", 1, 0, "Warning! 2 wall edges are re-entrant"},
+        {"a sheet across half the box, a node of no tetrahedron marked", 1, 28, "Warning! 2 wall edges are re-entrant"},
+        // at order 2, the middle node of the free edge's edge 13-14
+        {"a sheet across half the box, a high-order node of its free edge marked", 1, -1,
+         "Warning! 2 wall edges are re-entrant"},
+        {"a sheet across half the box, its free edge marked", 1, 13, "Warning! 1 wall edge is re-entrant"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        points.clear();
+        tets.clear();
+        Box(2, 2, 2, [](int, int, int) { return false; });
+        Load();
+        AddNode(0.5, 0.5, 0.5); // node 28, in no tetrahedron
+        Sheet(c.rows);
+        int mark = c.mark;
+        if (mark < 0)
+        {
+            Option("2nd");
+            for (Tetrahedron t : tets)
+                Create(t[0], t[1], t[2], t[3]);
+            std::vector<int> middle;
+            modeler->HONodesOnEdge(13, 14, middle);
+            ASSERT_EQ(1u, middle.size());
+            mark = middle[0];
+        }
+        if (mark)
+            modeler->FixDof(static_cast<unsigned>(mark), Oxlume::Sg, 1.0);
+        std::string const warned = BuildStart();
+        if (!*c.warning)
+        {
+            EXPECT_EQ("", warned);
+            continue;
+        }
+        EXPECT_NE(std::string::npos, warned.find(c.warning)) << warned;
+        // the free edge runs along y = 1 at z = 1: nodes 13, 14, 15
+        EXPECT_NE(std::string::npos, warned.find(c.mark == 13 ? "the edge 14-15" : "the edge 13-14")) << warned;
+        EXPECT_NE(std::string::npos, warned.find("fill 360 degrees")) << warned;
+        bool const inert = c.mark == 28 || c.mark < 0;
+        EXPECT_EQ(inert ? 2u : 1u, std::count(warned.begin(), warned.end(), '\n')) << warned;
+        EXPECT_EQ(inert, warned.find("Warning! The singular mark of node " + std::to_string(mark) + " (") !=
+                             std::string::npos)
+            << warned;
     }
 }
