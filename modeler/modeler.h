@@ -466,6 +466,9 @@ public:
     void RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
                         std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
                         char const* keyword, Vector<std::complex<double> > const* excitation = nullptr);
+    // Refuses a port or projection face (`projection`) that is a wall face too, of any kind, naming
+    // both statements: a wall in force or, for a port face, one given since the build start.
+    void CheckPortFaceIsNoWall(PortFaceRecord const& face, bool projection) const;
     // At the solve: checks every port of the build (CheckPortPlane), and warns once per property id
     // and run of a port face that two tetrahedra of the build share.
     void CheckPortFaces();

@@ -12,7 +12,8 @@
 // size of the first one: the faces lie in one plane, a rectangle's sides lie in it, and a coaxial
 // port's corners run from the inner radius to the outer one at one scale of the radii (which may be
 // given in any unit, as only b/a enters the mode). All checks allow what rounding of the
-// coordinates leaves (RoundingOfCoordinates).
+// coordinates leaves (RoundingOfCoordinates). A port or projection face that is a wall face too is
+// refused as it comes: the wall fixes the field that the port's mode drives and measures.
 
 #include "modeler/modeler.h"
 
@@ -332,7 +333,66 @@ std::map<double, std::vector<Face const*> > PortsByNumber(
     return ports;
 }
 
+char const* const kWallKeywords[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
+Modeler::ElementKind const kWallKinds[4] = {Modeler::PECKind, Modeler::SPECKind, Modeler::PMCKind,
+                                            Modeler::TEPMCKind};
+
+// The statement of the wall face over the corners, in either turning sense and of any kind, among
+// `walls` (keyed as RecordWallFace keys them: the smallest id first); null when there is none.
+Modeler::StatementPlace const* WallOfFace(Modeler::WallFaceMap const& walls, int const* corners, int& kind)
+{
+    if (walls.empty())
+        return nullptr;
+    int first = 0;
+    if (corners[1] < corners[first])
+        first = 1;
+    if (corners[2] < corners[first])
+        first = 2;
+    Modeler::ElementKey key;
+    key.corners[0] = corners[first];
+    key.corners[3] = 0;
+    key.data = 0.0;
+    for (int sense = 0; sense < 2; ++sense)
+    {
+        key.corners[1] = corners[(first + (sense ? 2 : 1)) % 3];
+        key.corners[2] = corners[(first + (sense ? 1 : 2)) % 3];
+        for (kind = 0; kind < 4; ++kind)
+        {
+            key.kind = kWallKinds[kind];
+            Modeler::WallFaceMap::const_iterator found = walls.find(key);
+            if (found != walls.end())
+                return &found->second;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void Modeler::CheckPortFaceIsNoWall(PortFaceRecord const& face, bool projection) const
+{
+    // A wall fixes the field on its face, which a port's mode drives and measures: the port then
+    // feeds in and takes out the wrong wave, and S is wrong without a sign. The walls are those in
+    // force and, for a port face, those given since the build start, which the solve refuses
+    // anyway; a projection measures the solution, whose walls are those in force.
+    int kind = 0;
+    StatementPlace const* wall = WallOfFace(appliedWallFaces, face.corners, kind);
+    if (!wall && !projection)
+        wall = WallOfFace(wallFaces, face.corners, kind);
+    if (!wall)
+        return;
+    std::ostringstream message;
+    message << StatementText(face.keyword, face.place) << ": the port " << (projection ? "projection " : "")
+            << "face (";
+    WriteCorners(message, face.corners, 3);
+    message << ") with property id " << face.propertyId << " is a " << kWallKeywords[kind] << " face too, given by "
+            << StatementText(kWallKeywords[kind], *wall)
+            << "; a port is an open cross-section of the guide, where the wave enters and leaves the mesh, and a "
+               "wall on it fixes the field that the port's mode "
+            << (projection ? "measures" : "drives and absorbs") << ", so S would be wrong: give the face as a port "
+            << "face or as a wall face, not both";
+    throw std::invalid_argument(message.str());
+}
 
 void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
                              std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
@@ -350,6 +410,7 @@ void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int co
     face.propertyId = propertyId;
     face.coaxial = coaxial;
     face.excites = false;
+    CheckPortFaceIsNoWall(face, projection);
     if (excitation)
         for (std::size_t i = 0; i < excitation->size(); ++i)
             if ((*excitation)[i] != 0.0)

@@ -1,8 +1,8 @@
 // Face statements through the real program: walls given again for a later build and wall scripts
 // read by several stages give the results of the faces they hold; impedances of two properties on
 // one face add up; ports with rounded coordinates run; a port face off its port's plane or outside
-// its port's rectangle, and a face statement that names no face of the mesh, are refused, naming
-// what is wrong; a port face inside the mesh warns.
+// its port's rectangle, a port face that is a wall face too, and a face statement that names no
+// face of the mesh, are refused, naming what is wrong; a port face inside the mesh warns.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -550,6 +550,64 @@ TEST(FaceStatements, APortFaceOutsideItsPortsRectangleIsRefused)
         EXPECT_NE(std::string::npos, r.Err.find("the port data (r0 in COMPLEX_IBC[1] and COMPLEX_IBC_2o, P2 and P3 in "
                                                 "COMPLEX_NEUMANN_FLOW) give the guide's cross-section"))
             << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+}
+
+// A wall fixes the field on its faces, which a port's mode drives and measures: a port or projection
+// face that is a wall face too is refused as it comes, naming both statements, whatever the wall's
+// kind and the turning sense of its corners. On this lossless guide (2 x 1 x 3 cells, order 2, 10
+// GHz) PEC walls on the faces of port 0 ran to |S11| 0.978588, |S21| 0.0267645 and an energy of
+// 0.958 with status 0, and port 1 given by RWP on two of its faces and PEC on the other two, its
+// projection on all four, to |S11| 0.733, |S21| 0.440 and an energy of 0.731. The guide's own walls
+// meet the ports along the ports' edges, sharing edges and no face: that runs.
+TEST(FaceStatements, APortFaceThatIsAWallFaceIsRefused)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Walls; // added before the build start
+        std::vector<std::string> Ports; // RWP statements left out of guide-2.dat
+        std::string Named;              // "" when the case runs
+    } const cases[] = {
+        {"the guide's walls along the ports' edges", {}, {}, ""},
+        {"PEC on the faces of port 0",
+         {"PEC = Wall([1, 2, 5]);", "PEC = Wall([1, 5, 4]);", "PEC = Wall([2, 3, 6]);", "PEC = Wall([2, 6, 5]);"},
+         {},
+         "RWP at " + Place(2, "guide-2.dat") + ": the port face (1, 2, 5) with property id 2 is a PEC face too, "
+                                               "given by PEC at line "},
+        {"TEPMC on a face of port 0", {"TEPMC = Wall([2, 6, 5]);"}, {},
+         "RWP at " + Place(5, "guide-2.dat") + ": the port face (2, 6, 5) with property id 2 is a TEPMC face too, "
+                                               "given by TEPMC at line "},
+        {"PMC on a face of port 1 in the other turning sense", {"PMC = Wall([19, 20, 23]);"}, {},
+         "RWP at " + Place(6, "guide-2.dat") + ": the port face (19, 23, 20) with property id 3 is a PMC face too, "
+                                               "given by PMC at line "},
+        {"port 1 half walls, its projection on all of it", {"PEC = Wall([20, 24, 21]);", "PEC = Wall([20, 23, 24]);"},
+         {"RWP(20, 24, 21, 3);", "RWP(20, 23, 24, 3);"},
+         "PRWP at " + Place(10, "guide-5.dat") + ": the port projection face (20, 24, 21) with property id 3 is a "
+                                                 "PEC face too, given by PEC at line "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(3));
+        for (const std::string& wall : k.Walls)
+            AddFaceStatement(dir, "guide.dat", wall);
+        std::string ports;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide-2.dat"))))
+            if (std::find(k.Ports.begin(), k.Ports.end(), line) == k.Ports.end())
+                ports += line + "\n";
+        dir.Write("guide-2.dat", ports);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            EXPECT_EQ((std::vector<double>{0.000347769, 0.995615}), Moduli(r.Out)) << r.Out;
+            continue;
+        }
+        e2e::ExpectRefused(r, k.Named + std::to_string(e2e::LineOf(dir, "guide.dat", k.Walls[0])) +
+                                  " of guide.dat; a port is an open cross-section of the guide, where the wave "
+                                  "enters and leaves the mesh, and a wall on it fixes the field that the port's mode ");
+        EXPECT_NE(std::string::npos, r.Err.find("give the face as a port face or as a wall face, not both")) << r.Err;
         EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
     }
 }
