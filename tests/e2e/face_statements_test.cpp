@@ -1,8 +1,9 @@
 // Face statements through the real program: walls given again for a later build and wall scripts
 // read by several stages give the results of the faces they hold; impedances of two properties on
-// one face add up; ports with rounded coordinates run; a port face off its port's plane or outside
-// its port's rectangle, a port face that is a wall face too, and a face statement that names no
-// face of the mesh, are refused, naming what is wrong; a port face inside the mesh warns.
+// one face add up; ports with rounded coordinates run, also split into property ids; a port face
+// off its port's plane or outside its port's rectangle, a port face that is a wall face too, and a
+// face statement that names no face of the mesh, are refused, naming what is wrong; a port face
+// inside the mesh warns.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -446,6 +447,117 @@ TEST(FaceStatements, PortsWithRoundedCoordinatesRun)
         for (std::size_t i = 0; i < 2; ++i)
             EXPECT_NEAR(expected[i], moduli[i], k.Moved) << SBlocks(r.Out)[0];
     }
+}
+
+// A port may be given as several property ids of one port number: it is one port in one plane, and
+// the faces of every property id lie in the plane of the widest within what rounding allows there,
+// which grows with the distance from that property id's faces as rounding tilts their plane; all
+// the port's faces spread across their own plane no more than those of one property id may. Port 1
+// of a WR-90 guide of 16 x 1 x 4 cells (order 2, 10 GHz), turned 30 degrees, shifted 0.3 m and
+// written with 5 significant digits, is split into property ids of whole cell columns, its data
+// copied to each. Given as 16 property ids, one column each, it was refused: a corner lay 3.7e-5 m
+// off the plane of one column, 1.43 mm wide, taken across the 22.86 mm port with the allowance of
+// one plane, 3.0e-5 m. Every split runs to the bytes of one property id. The outer edge of the last
+// column, lifted along the guide by 6e-5 m before the turn, leaves that column's faces in a plane of
+// their own: refused with one property id, and with 15 (the first two columns one), where the
+// plane of the first two columns allows 1.02e-4 m at the lifted edge and the port's plane does not;
+// lifted by 1.2e-4 m beyond what the plane of the first two columns allows there.
+TEST(FaceStatements, APortSplitIntoPropertyIdsIsOnePort)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 16;
+    c.ny = 1;
+    c.nz = 4;
+    c.L = 0.04;
+    c.order = 2;
+    const int layer = (c.nx + 1) * (c.ny + 1), first = c.nz * layer + 1; // the first node at z = L
+    struct Case {
+        const char* Name;
+        std::function<int(int)> Id; // the property id of the faces of a column of port 1
+        double Lift;                // m, of the nodes at x = a and z = L, along the guide
+        std::string Named;          // "" when the case runs
+    } const cases[] = {
+        {"one property id", [](int) { return 300; }, 0.0, ""},
+        {"2 property ids", [](int column) { return 300 + column / 8; }, 0.0, ""},
+        {"4 property ids", [](int column) { return 300 + column / 4; }, 0.0, ""},
+        {"8 property ids", [](int column) { return 300 + column / 2; }, 0.0, ""},
+        {"16 property ids", [](int column) { return 300 + column; }, 0.0, ""},
+        {"one property id, the last column lifted", [](int) { return 300; }, 6e-5,
+         "RWP at " + Place(64, "guide-2.dat") +
+             ": the corner 153 of the port face (152, 170, 153) with property id 300 and the corner 152 of the port "
+             "face (151, 169, 152) given by RWP at " + Place(62, "guide-2.dat") +
+             " lie 6.28238e-05 m apart across the plane fitted to the port's 32 faces"},
+        {"15 property ids, the last column lifted", [](int column) { return 300 + std::max(column - 1, 0); }, 6e-5,
+         "RWP at " + Place(64, "guide-2.dat") +
+             ": the corner 153 of the port face (152, 170, 153) with property id 314 and the corner 152 of the port "
+             "face (151, 169, 152) with property id 313 given by RWP at " + Place(62, "guide-2.dat") +
+             " lie 6.28238e-05 m apart across the plane fitted to the 32 faces of port 1, of all its property ids ("},
+        {"15 property ids, the last column lifted further", [](int column) { return 300 + std::max(column - 1, 0); },
+         1.2e-4,
+         "RWP at " + Place(64, "guide-2.dat") +
+             ": the corner 170 of the port face (152, 170, 153) with property id 314 lies 0.000"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::vector<std::string> main;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
+            int id;
+            Point p;
+            if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4 && id >= first &&
+                (id - first) % (c.nx + 1) == c.nx) {
+                main.push_back("No[" + std::to_string(id) + "] = P(" + tirvo_tools::CaseNumber(p.X) + ", " +
+                               tirvo_tools::CaseNumber(p.Y) + ", " + tirvo_tools::CaseNumber(p.Z + k.Lift) + ");");
+                continue;
+            }
+            main.push_back(line);
+        }
+        dir.Write("guide.dat", Join(main));
+        MoveCase(dir, [](const Point& p) { return Turned(p, 30.0, 0.3); },
+                 [](double v) {
+                     char text[64];
+                     std::snprintf(text, sizeof text, "%.5g", v);
+                     return std::string(text);
+                 });
+        // Port 1's faces by the property ids of their columns, each with a copy of port 1's data.
+        std::map<int, bool> ids;
+        for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
+            std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
+            for (std::string& line : lines) {
+                char keyword[8];
+                int f[3];
+                if (line.size() < 5 || line.compare(line.size() - 5, 5, ", 3);") != 0 ||
+                    std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4)
+                    continue;
+                const int column = (std::min(f[0], std::min(f[1], f[2])) - first) % (c.nx + 1);
+                ids[k.Id(column)] = true;
+                line = std::string(keyword) + "(" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
+                       std::to_string(f[2]) + ", " + std::to_string(k.Id(column)) + ");";
+            }
+            dir.Write(script, Join(lines));
+        }
+        std::string data;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat"))))
+            if (line.rfind("PROPERTIES[3].COMPLEX_", 0) == 0)
+                for (const auto& id : ids)
+                    data += "PROPERTIES[" + std::to_string(id.first) + "]" + line.substr(13) + "\n";
+        AddFaceStatement(dir, "guide.dat", data);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            if (expected.empty())
+                expected = SBlocks(r.Out);
+            EXPECT_EQ(expected, SBlocks(r.Out));
+            continue;
+        }
+        e2e::ExpectRefused(r, k.Named);
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+    ASSERT_EQ(1u, expected.size());
+    EXPECT_EQ((std::vector<double>{0.00216729, 0.999108}), Moduli(expected[0])) << expected[0];
 }
 
 // A port's mode lives on one plane: the faces of a port's property id, its projection faces with
