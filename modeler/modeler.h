@@ -467,14 +467,17 @@ public:
     void RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
                         std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
                         char const* keyword, Vector<std::complex<double> > const* excitation = nullptr);
-    // Port numbers run from 0 to this, whole numbers: each port's report file and console line then
-    // name it in whole digits of their own (S11000000.dat for the largest).
+    // Port numbers run from 0 to this: each port's report file and console line then name it apart
+    // from every other (S11000000.dat for the largest).
     static constexpr double LargestPortNumber = 999999.0;
-    // Refuses a port or projection face whose port number is no whole number from 0 to
-    // LargestPortNumber; warns once per port number and run of a rectangular port whose frequency
+    // Refuses a port or projection face whose port number is not from 0 to LargestPortNumber, or is
+    // not whole and not written exactly by six significant digits; warns once per port number and run of a rectangular port whose frequency
     // lies below the cut-off of its TE10 mode. `properties` are the port data, already read by the
     // face's element. (modeler_port_data.cpp)
     void CheckPortNumberAndCutOff(unsigned propertyId, Properties& properties, bool coaxial, char const* keyword);
+    // Refuses a port or projection face (`projection`) that is a wall face too, of any kind, naming
+    // both statements: a wall in force or, for a port face, one given since the build start.
+    void CheckPortFaceIsNoWall(PortFaceRecord const& face, bool projection) const;
     // At the solve: checks every port of the build (CheckPortPlane), and warns once per property id
     // and run of a port face that two tetrahedra of the build share.
     void CheckPortFaces();

@@ -12,7 +12,8 @@
 // size of the first one: the faces lie in one plane, a rectangle's sides lie in it, and a coaxial
 // port's corners run from the inner radius to the outer one at one scale of the radii (which may be
 // given in any unit, as only b/a enters the mode). All checks allow what rounding of the
-// coordinates leaves (RoundingOfCoordinates).
+// coordinates leaves (RoundingOfCoordinates). A port or projection face that is a wall face too is
+// refused as it comes: the wall fixes the field that the port's mode drives and measures.
 
 #include "modeler/modeler.h"
 
@@ -266,19 +267,20 @@ void CheckCoaxialScale(Modeler const& modeler, std::vector<Face const*> const& f
 
 
 // The least-squares plane through the corners of faces: through their centroid, normal to the
-// direction of their least scatter; the farthest corner from the centroid and the largest
-// coordinate (in magnitude) of the corners.
+// direction of their least scatter; the farthest corner from the centroid, the largest coordinate
+// (in magnitude) of the corners, and their covariance (their scatter matrix over their count).
 struct Plane
 {
     double centre[3];
     double normal[3];
     double radius;
     double largest;
+    double covariance[3][3];
 };
 
 Plane FitPlane(std::vector<Face const*> const& faces)
 {
-    Plane plane = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0, 0.0};
+    Plane plane = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0, 0.0, {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}}};
     for (Face const* face : faces)
         for (int c = 0; c < 3; ++c)
             for (int d = 0; d < 3; ++d)
@@ -298,6 +300,9 @@ Plane FitPlane(std::vector<Face const*> const& faces)
             plane.radius = std::max(plane.radius, Distance(x, plane.centre));
             plane.largest = LargestCoordinate(x, plane.largest);
         }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            plane.covariance[i][j] = scatter[i][j] / count;
     SmallestEigenvector(scatter, plane.normal);
     return plane;
 }
@@ -308,6 +313,45 @@ double Across(Plane const& plane, double const* x)
     for (int d = 0; d < 3; ++d)
         distance += (x[d] - plane.centre[d]) * plane.normal[d];
     return distance;
+}
+
+// How far the plane fitted to rounded corners may move across itself at x, in the rounding of one
+// corner across it: the plane's height at x is a sum of the corners' heights with the weights
+// 1/n + p.S^-1 q_i (p and q_i the offsets of x and of the corners from their centroid along the
+// plane, S the corners' scatter along it), whose magnitudes add up to at most 1 + m, with m =
+// sqrt(p.C^-1 p) and C = S/n the covariance of the corners along the plane. m is about 1.4 at the
+// corners of a rectangle, and grows with the distance from the corners most where they spread
+// least: beyond a narrow strip of faces its tilt moves the plane the most. Infinite when the
+// corners lie on one line.
+double LeverArm(Plane const& plane, double const* x)
+{
+    // The covariance with the normal's direction made as large as the rest: the inverse of the
+    // covariance along the plane on the offsets along the plane.
+    double m[3][3];
+    double const trace = plane.covariance[0][0] + plane.covariance[1][1] + plane.covariance[2][2];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = plane.covariance[i][j] + trace * plane.normal[i] * plane.normal[j];
+    double p[3];
+    double const across = Across(plane, x);
+    for (int d = 0; d < 3; ++d)
+        p[d] = x[d] - plane.centre[d] - across * plane.normal[d];
+    // m^-1 p by the adjugate of m, which is symmetric.
+    double adjugate[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            int const i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            adjugate[j][i] = m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1];
+        }
+    double const determinant = m[0][0] * adjugate[0][0] + m[0][1] * adjugate[1][0] + m[0][2] * adjugate[2][0];
+    double form = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            form += p[i] * adjugate[i][j] * p[j];
+    if (!(determinant > 0.0))
+        return form > 0.0 ? HUGE_VAL : 0.0;
+    return std::sqrt(std::max(0.0, form / determinant));
 }
 
 // The faces of each port number, in the order of their property ids: the port faces of the build,
@@ -332,7 +376,140 @@ std::map<double, std::vector<Face const*> > PortsByNumber(
     return ports;
 }
 
+// Refuses faces whose corners spread across `plane`, fitted to them, by more than rounding allows:
+// the faces of one property id of a port or, `wholePort`, all faces of the port, of several
+// property ids. Rounding moves each corner across the plane by at most sqrt(3) times the rounding
+// of one coordinate, and tilts the fitted plane: over a port meshed in even triangles the spread of
+// the corners across it grows by at most about 6 sqrt(3) times that rounding. The allowance is 12
+// times it.
+void CheckSpread(Modeler const& modeler, std::vector<Face const*> const& faces, Plane const& plane, double portNumber,
+                 bool wholePort, bool withProjections)
+{
+    double high = 0.0, low = 0.0;
+    Face const* highFace = faces[0];
+    Face const* lowFace = faces[0];
+    int highCorner = 0, lowCorner = 0;
+    for (Face const* face : faces)
+        for (int c = 0; c < 3; ++c)
+        {
+            double const distance = Across(plane, face->position[c]);
+            if (distance > high)
+            {
+                high = distance;
+                highFace = face;
+                highCorner = c;
+            }
+            if (distance < low)
+            {
+                low = distance;
+                lowFace = face;
+                lowCorner = c;
+            }
+        }
+    double const rounding = RoundingOfCoordinates(2.0 * plane.radius, plane.largest);
+    double const allowance = 12.0 * rounding;
+    double const spread = high - low;
+    if (!(spread > allowance))
+        return;
+    // Named first, the face farther from the plane: the one off it when the others agree.
+    bool const highOff = high >= -low;
+    Face const& off = highOff ? *highFace : *lowFace;
+    Face const& other = highOff ? *lowFace : *highFace;
+    int const offCorner = highOff ? highCorner : lowCorner;
+    int const otherCorner = highOff ? lowCorner : highCorner;
+    std::ostringstream message;
+    message << FaceStatement(modeler, off);
+    if (&off == &other)
+        message << ": the corners " << off.corners[offCorner] << " and " << off.corners[otherCorner]
+                << " of the port face (";
+    else
+        message << ": the corner " << off.corners[offCorner] << " of the port face (";
+    Modeler::WriteCorners(message, off.corners, 3);
+    message << ") with property id " << off.propertyId;
+    if (&off != &other)
+    {
+        message << " and " << CornerText(other, otherCorner);
+        if (wholePort)
+            message << " with property id " << other.propertyId;
+        message << " given by " << FaceStatement(modeler, other);
+    }
+    message << " lie " << spread << " m apart across the plane fitted to the ";
+    if (wholePort)
+        message << faces.size() << " faces of port " << portNumber << ", of all its property ids";
+    else
+        message << "port's " << faces.size() << " faces";
+    message << " (" << (highOff ? high : -low) << " m and " << (highOff ? -low : high)
+            << " m off it on either side), more than the " << allowance
+            << " m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, "
+            << 2.0 * plane.radius << " m, and 5e-6 of its largest coordinate, " << plane.largest << " m); the faces of "
+            << (wholePort ? "one port number form one port, in one plane, whatever their property ids"
+                          : "one port lie in one plane")
+            << ", so " << (&off == &other ? "this face is" : "one of these two faces is") << " off it, most likely "
+            << (&off == &other ? "at the corner " + std::to_string(off.corners[offCorner]) : std::string("the first"))
+            << ", farther from the plane" << FoundWhen(true, withProjections);
+    throw std::invalid_argument(message.str());
+}
+
+char const* const kWallKeywords[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
+Modeler::ElementKind const kWallKinds[4] = {Modeler::PECKind, Modeler::SPECKind, Modeler::PMCKind,
+                                            Modeler::TEPMCKind};
+
+// The statement of the wall face over the corners, in either turning sense and of any kind, among
+// `walls` (keyed as RecordWallFace keys them: the smallest id first); null when there is none.
+Modeler::StatementPlace const* WallOfFace(Modeler::WallFaceMap const& walls, int const* corners, int& kind)
+{
+    if (walls.empty())
+        return nullptr;
+    int first = 0;
+    if (corners[1] < corners[first])
+        first = 1;
+    if (corners[2] < corners[first])
+        first = 2;
+    Modeler::ElementKey key;
+    key.corners[0] = corners[first];
+    key.corners[3] = 0;
+    key.data = 0.0;
+    for (int sense = 0; sense < 2; ++sense)
+    {
+        key.corners[1] = corners[(first + (sense ? 2 : 1)) % 3];
+        key.corners[2] = corners[(first + (sense ? 1 : 2)) % 3];
+        for (kind = 0; kind < 4; ++kind)
+        {
+            key.kind = kWallKinds[kind];
+            Modeler::WallFaceMap::const_iterator found = walls.find(key);
+            if (found != walls.end())
+                return &found->second;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void Modeler::CheckPortFaceIsNoWall(PortFaceRecord const& face, bool projection) const
+{
+    // A wall fixes the field on its face, which a port's mode drives and measures: the port then
+    // feeds in and takes out the wrong wave, and S is wrong without a sign. The walls are those in
+    // force and, for a port face, those given since the build start, which the solve refuses
+    // anyway; a projection measures the solution, whose walls are those in force.
+    int kind = 0;
+    StatementPlace const* wall = WallOfFace(appliedWallFaces, face.corners, kind);
+    if (!wall && !projection)
+        wall = WallOfFace(wallFaces, face.corners, kind);
+    if (!wall)
+        return;
+    std::ostringstream message;
+    message << StatementText(face.keyword, face.place) << ": the port " << (projection ? "projection " : "")
+            << "face (";
+    WriteCorners(message, face.corners, 3);
+    message << ") with property id " << face.propertyId << " is a " << kWallKeywords[kind] << " face too, given by "
+            << StatementText(kWallKeywords[kind], *wall)
+            << "; a port is an open cross-section of the guide, where the wave enters and leaves the mesh, and a "
+               "wall on it fixes the field that the port's mode "
+            << (projection ? "measures" : "drives and absorbs") << ", so S would be wrong: give the face as a port "
+            << "face or as a wall face, not both";
+    throw std::invalid_argument(message.str());
+}
 
 void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int const* corners,
                              std::vector<boost::shared_ptr<Node> > const& nodes, bool coaxial, bool projection,
@@ -350,6 +527,7 @@ void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int co
     face.propertyId = propertyId;
     face.coaxial = coaxial;
     face.excites = false;
+    CheckPortFaceIsNoWall(face, projection);
     if (excitation)
         for (std::size_t i = 0; i < excitation->size(); ++i)
             if ((*excitation)[i] != 0.0)
@@ -489,10 +667,6 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
 {
     if (faces.empty())
         return;
-    // Rounding moves each corner across the plane by at most sqrt(3) times the rounding of one
-    // coordinate, and tilts the fitted plane: over a port meshed in even triangles the spread of
-    // the corners across it grows by at most about 6 sqrt(3) times that rounding. The allowance is
-    // 12 times it.
     std::map<unsigned, std::vector<Face const*> > byProperty;
     for (Face const* face : faces)
         byProperty[face->propertyId].push_back(face);
@@ -508,84 +682,37 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
             reference = id->first;
             referencePlane = plane;
         }
-        double high = 0.0, low = 0.0;
-        Face const* highFace = id->second[0];
-        Face const* lowFace = id->second[0];
-        int highCorner = 0, lowCorner = 0;
-        for (Face const* face : id->second)
-            for (int c = 0; c < 3; ++c)
-            {
-                double const distance = Across(plane, face->position[c]);
-                if (distance > high)
-                {
-                    high = distance;
-                    highFace = face;
-                    highCorner = c;
-                }
-                if (distance < low)
-                {
-                    low = distance;
-                    lowFace = face;
-                    lowCorner = c;
-                }
-            }
-        double const rounding = RoundingOfCoordinates(2.0 * plane.radius, plane.largest);
-        double const allowance = 12.0 * rounding;
-        double const spread = high - low;
-        if (!(spread > allowance))
-            continue;
-        // Named first, the face farther from the plane: the one off it when the others agree.
-        bool const highOff = high >= -low;
-        Face const& off = highOff ? *highFace : *lowFace;
-        Face const& other = highOff ? *lowFace : *highFace;
-        int const offCorner = highOff ? highCorner : lowCorner;
-        int const otherCorner = highOff ? lowCorner : highCorner;
-        std::ostringstream message;
-        message << StatementText(off.keyword, off.place);
-        if (&off == &other)
-            message << ": the corners " << off.corners[offCorner] << " and " << off.corners[otherCorner]
-                    << " of the port face (";
-        else
-            message << ": the corner " << off.corners[offCorner] << " of the port face (";
-        WriteCorners(message, off.corners, 3);
-        message << ") with property id " << id->first;
-        if (&off != &other)
-            message << " and " << CornerText(other, otherCorner) << " given by "
-                    << StatementText(other.keyword, other.place);
-        message << " lie " << spread << " m apart across the plane fitted to the port's " << id->second.size()
-                << " faces (" << (highOff ? high : -low) << " m and " << (highOff ? -low : high)
-                << " m off it on either side), more than the " << allowance
-                << " m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, "
-                << 2.0 * plane.radius << " m, and 5e-6 of its largest coordinate, " << plane.largest
-                << " m); the faces of one port lie in one plane, so "
-                << (&off == &other ? "this face is" : "one of these two faces is") << " off it, most likely "
-                << (&off == &other ? "at the corner " + std::to_string(off.corners[offCorner])
-                                   : std::string("the first"))
-                << ", farther from the plane" << FoundWhen(true, withProjections);
-        throw std::invalid_argument(message.str());
+        CheckSpread(*this, id->second, plane, portNumber, false, withProjections);
     }
 
     // One port number is one port, whatever its property ids: the faces of every property id lie in
-    // the plane of the property id whose faces spread widest.
+    // the plane of the property id whose faces spread widest. That plane is fitted to rounded
+    // corners, and its tilt moves it the more, the farther from its faces: a corner of another
+    // property id is allowed what the plane may move there (LeverArm) and its own rounding, at least
+    // the allowance of one plane. Within the reference's faces that is the allowance of one plane.
     // With one property id its plane is the port's: the same faces in the same order.
     Plane const whole = byProperty.size() == 1 ? referencePlane : FitPlane(faces);
-    double const allowance = 12.0 * RoundingOfCoordinates(2.0 * whole.radius, whole.largest);
+    double const rounding = RoundingOfCoordinates(2.0 * whole.radius, whole.largest);
+    double const allowance = 12.0 * rounding;
     Face const* farFace = nullptr;
     int farCorner = 0;
-    double farthest = 0.0;
+    double farthest = 0.0, farFactor = 12.0, worst = 1.0;
     for (Face const* face : faces)
         if (face->propertyId != reference)
             for (int c = 0; c < 3; ++c)
             {
                 double const distance = std::fabs(Across(referencePlane, face->position[c]));
-                if (distance > farthest)
+                double const factor = std::max(12.0, kSqrt3 * (2.0 + LeverArm(referencePlane, face->position[c])));
+                if (distance / (factor * rounding) > worst)
                 {
+                    worst = distance / (factor * rounding);
                     farthest = distance;
+                    farFactor = factor;
                     farFace = face;
                     farCorner = c;
                 }
             }
-    if (farthest > allowance)
+    if (farFace)
     {
         Face const& first = *byProperty[reference][0];
         std::ostringstream message;
@@ -593,16 +720,28 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
                 << " with property id " << farFace->propertyId << " lies " << farthest
                 << " m off the plane of the " << byProperty[reference].size() << " faces with property id "
                 << reference << " (the first given by " << StatementText(first.keyword, first.place)
-                << "), and both property ids are port " << portNumber << ": more than the " << allowance
-                << " m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, "
-                << 2.0 * whole.radius << " m, and 5e-6 of its largest coordinate, " << whole.largest
-                << " m); the faces of one port number form one port, in one plane, whatever their property ids: a "
+                << "), and both property ids are port " << portNumber << ": more than the " << farFactor * rounding
+                << " m that rounding of the coordinates allows";
+        if (farFactor > 12.0)
+            message << " there (" << farFactor
+                    << " times the larger of 1e-4 of the port's size, " << 2.0 * whole.radius
+                    << " m, and 5e-6 of its largest coordinate, " << whole.largest
+                    << " m, as rounding tilts the plane of property id " << reference
+                    << " the more, the farther from its faces)";
+        else
+            message << " (12 times the larger of 1e-4 of the port's size, " << 2.0 * whole.radius
+                    << " m, and 5e-6 of its largest coordinate, " << whole.largest << " m)";
+        message << "; the faces of one port number form one port, in one plane, whatever their property ids: a "
                    "cross-section elsewhere is another port and needs a number of its own"
                 << FoundWhen(true, withProjections);
         throw std::invalid_argument(message.str());
     }
+    // All the port's faces spread across the plane fitted to them no more than the faces of one
+    // property id may: the port split into property ids is checked as the same port of one.
+    if (byProperty.size() > 1)
+        CheckSpread(*this, faces, whole, portNumber, true, withProjections);
 
-    // The sides of a rectangular port's data lie in that plane: the mode, along P2 - r0, is
+    // The sides of a rectangular port's data lie in the port's plane: the mode, along P2 - r0, is
     // tangential to the port, and u, along P3 - r0, runs across it. Each side moves off the plane by
     // the rounding of its two ends, and by the tilt of the fitted plane times its length: within the
     // allowance of the plane.
@@ -616,7 +755,7 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
             for (int d = 0; d < 3; ++d)
             {
                 s[d] = face->line[3 * side + d] - face->r0[d];
-                along += s[d] * referencePlane.normal[d];
+                along += s[d] * whole.normal[d];
             }
             if (!(std::fabs(along) > allowance))
                 continue;

@@ -1,8 +1,9 @@
 // Face statements through the real program: walls given again for a later build and wall scripts
 // read by several stages give the results of the faces they hold; impedances of two properties on
-// one face add up; ports with rounded coordinates run; a port face off its port's plane or outside
-// its port's rectangle, and a face statement that names no face of the mesh, are refused, naming
-// what is wrong; a port face inside the mesh warns.
+// one face add up; ports with rounded coordinates run, also split into property ids; a port face
+// off its port's plane or outside its port's rectangle, a port face that is a wall face too, and a
+// face statement that names no face of the mesh, are refused, naming what is wrong; a port face
+// inside the mesh warns.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -448,6 +449,117 @@ TEST(FaceStatements, PortsWithRoundedCoordinatesRun)
     }
 }
 
+// A port may be given as several property ids of one port number: it is one port in one plane, and
+// the faces of every property id lie in the plane of the widest within what rounding allows there,
+// which grows with the distance from that property id's faces as rounding tilts their plane; all
+// the port's faces spread across their own plane no more than those of one property id may. Port 1
+// of a WR-90 guide of 16 x 1 x 4 cells (order 2, 10 GHz), turned 30 degrees, shifted 0.3 m and
+// written with 5 significant digits, is split into property ids of whole cell columns, its data
+// copied to each. Given as 16 property ids, one column each, it was refused: a corner lay 3.7e-5 m
+// off the plane of one column, 1.43 mm wide, taken across the 22.86 mm port with the allowance of
+// one plane, 3.0e-5 m. Every split runs to the bytes of one property id. The outer edge of the last
+// column, lifted along the guide by 6e-5 m before the turn, leaves that column's faces in a plane of
+// their own: refused with one property id, and with 15 (the first two columns one), where the
+// plane of the first two columns allows 1.02e-4 m at the lifted edge and the port's plane does not;
+// lifted by 1.2e-4 m beyond what the plane of the first two columns allows there.
+TEST(FaceStatements, APortSplitIntoPropertyIdsIsOnePort)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 16;
+    c.ny = 1;
+    c.nz = 4;
+    c.L = 0.04;
+    c.order = 2;
+    const int layer = (c.nx + 1) * (c.ny + 1), first = c.nz * layer + 1; // the first node at z = L
+    struct Case {
+        const char* Name;
+        std::function<int(int)> Id; // the property id of the faces of a column of port 1
+        double Lift;                // m, of the nodes at x = a and z = L, along the guide
+        std::string Named;          // "" when the case runs
+    } const cases[] = {
+        {"one property id", [](int) { return 300; }, 0.0, ""},
+        {"2 property ids", [](int column) { return 300 + column / 8; }, 0.0, ""},
+        {"4 property ids", [](int column) { return 300 + column / 4; }, 0.0, ""},
+        {"8 property ids", [](int column) { return 300 + column / 2; }, 0.0, ""},
+        {"16 property ids", [](int column) { return 300 + column; }, 0.0, ""},
+        {"one property id, the last column lifted", [](int) { return 300; }, 6e-5,
+         "RWP at " + Place(64, "guide-2.dat") +
+             ": the corner 153 of the port face (152, 170, 153) with property id 300 and the corner 152 of the port "
+             "face (151, 169, 152) given by RWP at " + Place(62, "guide-2.dat") +
+             " lie 6.28238e-05 m apart across the plane fitted to the port's 32 faces"},
+        {"15 property ids, the last column lifted", [](int column) { return 300 + std::max(column - 1, 0); }, 6e-5,
+         "RWP at " + Place(64, "guide-2.dat") +
+             ": the corner 153 of the port face (152, 170, 153) with property id 314 and the corner 152 of the port "
+             "face (151, 169, 152) with property id 313 given by RWP at " + Place(62, "guide-2.dat") +
+             " lie 6.28238e-05 m apart across the plane fitted to the 32 faces of port 1, of all its property ids ("},
+        {"15 property ids, the last column lifted further", [](int column) { return 300 + std::max(column - 1, 0); },
+         1.2e-4,
+         "RWP at " + Place(64, "guide-2.dat") +
+             ": the corner 170 of the port face (152, 170, 153) with property id 314 lies 0.000"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::vector<std::string> main;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
+            int id;
+            Point p;
+            if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4 && id >= first &&
+                (id - first) % (c.nx + 1) == c.nx) {
+                main.push_back("No[" + std::to_string(id) + "] = P(" + tirvo_tools::CaseNumber(p.X) + ", " +
+                               tirvo_tools::CaseNumber(p.Y) + ", " + tirvo_tools::CaseNumber(p.Z + k.Lift) + ");");
+                continue;
+            }
+            main.push_back(line);
+        }
+        dir.Write("guide.dat", Join(main));
+        MoveCase(dir, [](const Point& p) { return Turned(p, 30.0, 0.3); },
+                 [](double v) {
+                     char text[64];
+                     std::snprintf(text, sizeof text, "%.5g", v);
+                     return std::string(text);
+                 });
+        // Port 1's faces by the property ids of their columns, each with a copy of port 1's data.
+        std::map<int, bool> ids;
+        for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
+            std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
+            for (std::string& line : lines) {
+                char keyword[8];
+                int f[3];
+                if (line.size() < 5 || line.compare(line.size() - 5, 5, ", 3);") != 0 ||
+                    std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4)
+                    continue;
+                const int column = (std::min(f[0], std::min(f[1], f[2])) - first) % (c.nx + 1);
+                ids[k.Id(column)] = true;
+                line = std::string(keyword) + "(" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
+                       std::to_string(f[2]) + ", " + std::to_string(k.Id(column)) + ");";
+            }
+            dir.Write(script, Join(lines));
+        }
+        std::string data;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat"))))
+            if (line.rfind("PROPERTIES[3].COMPLEX_", 0) == 0)
+                for (const auto& id : ids)
+                    data += "PROPERTIES[" + std::to_string(id.first) + "]" + line.substr(13) + "\n";
+        AddFaceStatement(dir, "guide.dat", data);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            if (expected.empty())
+                expected = SBlocks(r.Out);
+            EXPECT_EQ(expected, SBlocks(r.Out));
+            continue;
+        }
+        e2e::ExpectRefused(r, k.Named);
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+    ASSERT_EQ(1u, expected.size());
+    EXPECT_EQ((std::vector<double>{0.00216729, 0.999108}), Moduli(expected[0])) << expected[0];
+}
+
 // A port's mode lives on one plane: the faces of a port's property id, its projection faces with
 // them, lie in one plane within what rounding of the coordinates allows, 12 times the larger of
 // 1e-4 of the port's size and 5e-6 of its largest coordinate (3.0019e-5 m for this WR-90 port of
@@ -550,6 +662,64 @@ TEST(FaceStatements, APortFaceOutsideItsPortsRectangleIsRefused)
         EXPECT_NE(std::string::npos, r.Err.find("the port data (r0 in COMPLEX_IBC[1] and COMPLEX_IBC_2o, P2 and P3 in "
                                                 "COMPLEX_NEUMANN_FLOW) give the guide's cross-section"))
             << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
+    }
+}
+
+// A wall fixes the field on its faces, which a port's mode drives and measures: a port or projection
+// face that is a wall face too is refused as it comes, naming both statements, whatever the wall's
+// kind and the turning sense of its corners. On this lossless guide (2 x 1 x 3 cells, order 2, 10
+// GHz) PEC walls on the faces of port 0 ran to |S11| 0.978588, |S21| 0.0267645 and an energy of
+// 0.958 with status 0, and port 1 given by RWP on two of its faces and PEC on the other two, its
+// projection on all four, to |S11| 0.733, |S21| 0.440 and an energy of 0.731. The guide's own walls
+// meet the ports along the ports' edges, sharing edges and no face: that runs.
+TEST(FaceStatements, APortFaceThatIsAWallFaceIsRefused)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Walls; // added before the build start
+        std::vector<std::string> Ports; // RWP statements left out of guide-2.dat
+        std::string Named;              // "" when the case runs
+    } const cases[] = {
+        {"the guide's walls along the ports' edges", {}, {}, ""},
+        {"PEC on the faces of port 0",
+         {"PEC = Wall([1, 2, 5]);", "PEC = Wall([1, 5, 4]);", "PEC = Wall([2, 3, 6]);", "PEC = Wall([2, 6, 5]);"},
+         {},
+         "RWP at " + Place(2, "guide-2.dat") + ": the port face (1, 2, 5) with property id 2 is a PEC face too, "
+                                               "given by PEC at line "},
+        {"TEPMC on a face of port 0", {"TEPMC = Wall([2, 6, 5]);"}, {},
+         "RWP at " + Place(5, "guide-2.dat") + ": the port face (2, 6, 5) with property id 2 is a TEPMC face too, "
+                                               "given by TEPMC at line "},
+        {"PMC on a face of port 1 in the other turning sense", {"PMC = Wall([19, 20, 23]);"}, {},
+         "RWP at " + Place(6, "guide-2.dat") + ": the port face (19, 23, 20) with property id 3 is a PMC face too, "
+                                               "given by PMC at line "},
+        {"port 1 half walls, its projection on all of it", {"PEC = Wall([20, 24, 21]);", "PEC = Wall([20, 23, 24]);"},
+         {"RWP(20, 24, 21, 3);", "RWP(20, 23, 24, 3);"},
+         "PRWP at " + Place(10, "guide-5.dat") + ": the port projection face (20, 24, 21) with property id 3 is a "
+                                                 "PEC face too, given by PEC at line "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Wr90(3));
+        for (const std::string& wall : k.Walls)
+            AddFaceStatement(dir, "guide.dat", wall);
+        std::string ports;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide-2.dat"))))
+            if (std::find(k.Ports.begin(), k.Ports.end(), line) == k.Ports.end())
+                ports += line + "\n";
+        dir.Write("guide-2.dat", ports);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            EXPECT_EQ((std::vector<double>{0.000347769, 0.995615}), Moduli(r.Out)) << r.Out;
+            continue;
+        }
+        e2e::ExpectRefused(r, k.Named + std::to_string(e2e::LineOf(dir, "guide.dat", k.Walls[0])) +
+                                  " of guide.dat; a port is an open cross-section of the guide, where the wave "
+                                  "enters and leaves the mesh, and a wall on it fixes the field that the port's mode ");
+        EXPECT_NE(std::string::npos, r.Err.find("give the face as a port face or as a wall face, not both")) << r.Err;
         EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
     }
 }

@@ -149,13 +149,14 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
          },
          {"frequency sweep (-6.28319e+10, 6.28319e+10, 6.28319e+10): the start must be above zero"}, false},
         {"a port whose mode vanishes on all its faces", Guide(2, 2, 2, 1),
-         // Port 5 has one face, on the wall x = 0, and a rectangle in that plane 10^300 m wide: its
-         // mode sin(pi u/a) underflows to zero on the face.
+         // Port 5 has one face, inside the guide on the plane z = L/2 (a face on a wall is refused
+         // as it comes), and a rectangle in that plane 10^300 m wide: its mode sin(pi u/a)
+         // underflows to zero on the face.
          [big](const e2e::Scratch& d) {
              Append(d, "guide-5.dat",
                     "PROPERTIES[4].COMPLEX_IBC = [5, 0.0];\nPROPERTIES[4].COMPLEX_IBC_2o = [0.0, 0.0];\n"
-                    "PROPERTIES[4].COMPLEX_NEUMANN_FLOW = [0.0, 0.0, 0.02, 0.0, " + big + ", 0.0];\n"
-                    "PRWP(1, 4, 13, 4);\n");
+                    "PROPERTIES[4].COMPLEX_NEUMANN_FLOW = [0.0, 0.02, 0.0, " + big + ", 0.0, 0.0];\n"
+                    "PRWP(10, 11, 14, 4);\n");
          },
          {"mode normalisation of port 5 sums to (0,0)"}, false},
         {"a coordinate that overflows the system", Guide(2, 2, 2, 1),

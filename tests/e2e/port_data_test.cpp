@@ -164,6 +164,10 @@ TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
          "RWP at line 2 of guide-2.dat: the side r0-P2 of the port's rectangle given by the data of property id 2 "
          "leaves the plane of the 2 faces of port 0: P2 - r0 runs 0.01016 m along the plane's normal (the height b = "
          "|P2 - r0| is 0.01016 m), more than the 3.00193e-05 m that rounding of the coordinates allows"},
+        {"P2 along the guide's axis the other way", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
+         "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.0, -0.01016, 0.02286, 0.0, 0.0];",
+         "RWP at line 2 of guide-2.dat: the side r0-P2 of the port's rectangle given by the data of property id 2 "
+         "leaves the plane of the 2 faces of port 0: P2 - r0 runs -0.01016 m along the plane's normal"},
         {"P3 along the guide's axis", "PROPERTIES[2].COMPLEX_NEUMANN_FLOW =",
          "PROPERTIES[2].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.0, 0.0, 0.0, 0.02286];",
          "RWP at line 2 of guide-2.dat: the side r0-P3 of the port's rectangle given by the data of property id 2 "
