@@ -62,6 +62,9 @@ void Kernel::Execute(const String& case_name)
 
     std::cout << "Reading nodes..." << std::endl;
     input.Read(this);
+    // Projections and integrals that no report printed would otherwise end with the run unseen.
+    ModelerPtr->DropUnusedProjections("the end of the run");
+    ModelerPtr->DropUnusedIntegrals("the end of the run");
     // Completing the results file here lets a failure to write it fail the run.
     OutputPtr->Close();
 }
