@@ -62,6 +62,9 @@ void Kernel::Execute(const String& case_name)
 
     std::cout << "Reading nodes..." << std::endl;
     input.Read(this);
+    // Projections and integrals that no report printed would otherwise end with the run unseen.
+    ModelerPtr->DropUnusedProjections("the end of the run");
+    ModelerPtr->DropUnusedIntegrals("the end of the run");
     // Completing the results file here lets a failure to write it fail the run.
     OutputPtr->Close();
 }
@@ -252,8 +255,9 @@ private:
 bool Kernel::StageHoldsOptions(const char* stage) const
 {
     // A build holds its options until its system is solved; what follows the solve reads the
-    // solution, and its stages hold their own.
-    return std::string(stage) != "Build" || BuildAssembling();
+    // solution, and its stages hold their own. A sweep holds them to its end: each of its next
+    // frequencies is built again with them.
+    return std::string(stage) != "Build" || BuildAssembling() || SweepRunning;
 }
 
 bool Kernel::OptionsHeld() const
@@ -279,10 +283,14 @@ void Kernel::SetOptionInRunningStages(const String& word)
         before.Restore(*ModelerPtr);
         String message;
         message << "\"ProblemType = " << word << "\" in " << StatementPlace();
-        if (std::string(stage) == "Build")
+        if (std::string(stage) == "Build" && BuildAssembling())
             message << ": the \"Build\" stage is assembling its system, and this option would change " << change
                     << "; one system is built at one element order and one field mode: give the options before "
                        "the build";
+        else if (std::string(stage) == "Build")
+            message << ": the sweep of " << SweepSource << " is running, and this option would change " << change
+                    << " for its next frequencies; every frequency of a sweep is built with the same options: give "
+                       "the options before the build";
         else
             message << ": the \"" << stage << "\" stage is running, and this option would change " << change
                     << " in the middle of it; give the options before the stage";
@@ -517,6 +525,26 @@ void Kernel::SetFrequency(double w)
     }
     SweepOn = false;
     ModelerPtr->SetFrequency(w, ModelerPtr->StatementName("\"ProblemFrequency\""));
+}
+
+void Kernel::RefuseFreeingNumberedComponent(unsigned id, int slot) const
+{
+    const Modeler& modeler = *ModelerPtr;
+    // The build start numbers the equations; every frequency of a sweep solves with that numbering.
+    if (!SweepRunning && !(modeler.buildStarted && !modeler.buildSolved))
+        return;
+    if (!ModelPtr->GetNode(static_cast<int>(id) - 1)->GetDof(static_cast<unsigned>(slot))->IsFixed())
+        return;
+    String message;
+    message << "\"No[" << id << "].E" << "xyz"[slot] << ".FreeC\" in " << StatementPlace()
+            << ": the component is fixed in the equations numbered at the build start ("
+            << modeler.StatementText("ElementsGroup", modeler.buildStartPlace) << ")";
+    if (SweepRunning)
+        message << ", which every frequency of the sweep of " << SweepSource << " solves";
+    else
+        message << ", which the build solves";
+    message << ", so freeing it now would reach no system; give \"FreeC\" before \"ElementsGroup\"";
+    throw std::invalid_argument(message);
 }
 
 void Kernel::GenerateLinearSolver(const String& preconditioner, const String& method, int max_iterations,

@@ -38,6 +38,10 @@ public:
     void SweepFrequency(double start, double end, double step);
     // Sets a single angular frequency (rad/s) and cancels a sweep.
     void SetFrequency(double w);
+    // "FreeC" on component `slot` (0, 1, 2 for Ex, Ey, Ez) of node `id`: refused while the equations
+    // numbered at the build start hold (the build assembling, or its sweep running) and the
+    // component is fixed, since freeing it then would reach no system of that build.
+    void RefuseFreeingNumberedComponent(unsigned id, int slot) const;
     void GenerateLinearSolver(const String& preconditioner, const String& method, int max_iterations,
                               int report_interval, double tolerance);
     void Solve(const String& model_name, const String& strategy_name);
@@ -117,7 +121,7 @@ private:
     class StageScope;
     std::vector<const char*> RunningStages;
     // Whether a running stage holds the options it depends on: every such stage while it runs,
-    // a build until its system is solved.
+    // a build until its system is solved, and a sweep until its last frequency is done.
     bool StageHoldsOptions(const char* stage) const;
     bool OptionsHeld() const;
     // An option word read while stages hold their options: applied, and the stages go on; an option

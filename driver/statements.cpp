@@ -420,6 +420,11 @@ void FixCDofStatement::Execute(Kernel* kernel)
 void FreeCDofStatement::Execute(Kernel* kernel)
 {
     CheckNodeId(kernel, mId, "FreeC");
+    const int slot = mVariable.Key() == Oxlume::Ex.Key() ? 0 : mVariable.Key() == Oxlume::Ey.Key() ? 1
+                   : mVariable.Key() == Oxlume::Ez.Key() ? 2 : -1;
+    // Any other variable is not a component: the statement changes nothing.
+    if (slot >= 0)
+        kernel->RefuseFreeingNumberedComponent(mId, slot);
     kernel->ModelerPtr->FreeCDof(mId, mVariable);
 }
 

@@ -447,7 +447,7 @@ public:
     void ForgetProjections();
     void ForgetIntegrals();
     // Drop the projection (integral) sums that no report used, with a warning naming their first
-    // statement and `where` they are dropped: at a build start, and at a solve.
+    // statement and `where` they are dropped: at a build start, at a solve, and at the end of the run.
     void DropUnusedProjections(std::string const& where);
     void DropUnusedIntegrals(std::string const& where);
     // "the 8 projection statements from PRWP at line 3 of guide-5.dat on, measured on the solution at 8e+09 Hz".
@@ -457,6 +457,9 @@ public:
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
+    // Refuses a solve while contact pairs collected since the last build start wait for the next
+    // one, which alone applies them.
+    void CheckNoContactPairsWaiting() const;
     // Refuses a port face ("RWP", "COP" and their projections) whose property's data are no
     // rectangle (sides r0-P2 and r0-P3 not perpendicular), or with a corner outside its port's
     // rectangle (r0, P2, P3), or whose corners span a larger ratio of distances from r0 than the
@@ -632,6 +635,8 @@ public:
     std::map<unsigned, std::vector<StatementPlace> > correctedContactFaceNormalPlaces;
     std::map<unsigned, std::vector<double> > contactNormals;
     std::map<unsigned, unsigned> contactPartners;
+    // The contact statement that collected the first of contactPartners.
+    StatementPlace contactPartnersPlace;
     std::map<unsigned, ContactPairData> contactPairs;
     // Nodes that contact statements tagged as partners (they keep their degrees of freedom); emptied
     // with the other temporary contact data at the build start.

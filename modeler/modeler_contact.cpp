@@ -478,6 +478,8 @@ void Modeler::GenerateContactPairs(std::vector<int>& ids)
             throw std::invalid_argument(message.str());
         }
     CheckPairsCoincide(*this, ids, listA, nodesA, listB, nodesB, operation);
+    if (contactPartners.empty())
+        contactPartnersPlace = currentStatement;
 
     CalculateContactNormals(listA);
     CalculateContactNormals(listB);
@@ -620,6 +622,21 @@ void Modeler::SetContactDiscontinuity()
         wallNodesChanged.insert(it->second.partnerId);
     }
     DelTempContactVectors();
+}
+
+void Modeler::CheckNoContactPairsWaiting() const
+{
+    if (contactPartners.empty())
+        return;
+    std::ostringstream message;
+    message << StatementName("Solve") << ": the contact pairs of " << StatementText("CE", contactPartnersPlace)
+            << " on came after the build start";
+    if (buildStarted)
+        message << " (" << StatementText("ElementsGroup", buildStartPlace) << ")";
+    message << " and are not part of the system being solved; contact pairs take effect at the build start "
+               "(\"ElementsGroup\") after them: give \"MakeContact\" before the build start, or a new build start "
+               "after it";
+    throw std::runtime_error(message.str());
 }
 
 void Modeler::DelTempContactVectors()

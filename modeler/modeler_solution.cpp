@@ -348,6 +348,7 @@ void Modeler::SolveProblem()
     LookForReentrantWallEdges(meshTetrahedra);
     WarnReentrantWallEdges();
     CheckPortFaces();
+    CheckNoContactPairsWaiting();
     WarnUnmarkedCoaxialConductors();
     // Projections and integrals given since the build start measured an earlier solve.
     std::string const solve = "the solve (" + StatementName("Solve") + ")";

@@ -290,6 +290,9 @@ void Modeler::ForgetProjections()
 
 void Modeler::SumsOrigin::Note(StatementPlace const& at, char const* what, double solved)
 {
+    // A report printed the statements before it: this one starts the count of those it has not.
+    if (reported)
+        statements = 0;
     reported = false;
     if (statements++ > 0)
         return;

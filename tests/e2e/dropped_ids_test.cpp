@@ -83,6 +83,12 @@ TEST(DroppedIds, StatementsGivenMoreIdsThanTheyTakeAreRefusedOrWarnedOf)
          "",
          "Warning! CE at line 1 of case-3.dat gives 7 node ids, but a contact statement takes six, the three corners "
          "of each of its two faces: the ids after the first 6 (9) are dropped.\n"},
+        // Two pairs on one line: the second is taken only from its own line.
+        {"a CE line of twelve ids",
+         {SquareCase().Stages, "", "CE = C([1, 2, 3, 6, 7, 8, 1, 3, 4, 6, 8, 9]);\nCE = C([1, 3, 4, 6, 8, 9]);\n", "", ""},
+         "",
+         "Warning! CE at line 1 of case-3.dat gives 12 node ids, but a contact statement takes six, the three corners "
+         "of each of its two faces: the ids after the first 6 (1, 3, 4, 6, 8, 9) are dropped.\n"},
         {"a VEQ line with twelve entries",
          {"ProblemType = QE;\nProblemType = CreateQHONodes;\n", "", "", "VEQ = T([1, 2, 3, 5, 6, 7, 8, 9, 10, 4, 1, 2]);\n", ""},
          "VEQ at line 1 of case-6.dat: 12 entries given, but a quadratic tetrahedron takes 11, its ten nodes and, last, "

@@ -283,3 +283,58 @@ TEST(IntegralSums, AReportLeavesTheSumsToItsBuild)
     EXPECT_NE(std::string::npos, reports[0].find("E")) << reports[0];
     EXPECT_EQ(reports[0], reports[1]);
 }
+
+// Sums that no report prints are dropped with a warning that names the first statement no report
+// printed and their number: at the end of the run as at a build start. Projections after the last
+// solve without a "Project" used to end with the run unseen. Integrals given after a "Project" are
+// counted from the first of them: after a "Project" of 24 "PVIE" sums, 8 "PSIE" sums were told as
+// "the 32 integration statements from PVIE ... on".
+TEST(DroppedSums, SumsThatNoReportPrintedAreNamedWhenDropped)
+{
+    struct Case {
+        const char* Name;
+        bool Integrals;     // "PVIE" sums, a "Project", then "PSIE" sums; otherwise no "Project"
+        bool NextBuild;     // an 8 GHz build (with its "Project") follows
+        const char* Where;  // "the end of the run", or the build start of the next build
+    };
+    const Case cases[] = {
+        {"projections after the last solve", false, false, "the end of the run"},
+        {"integrals after a report, at the end of the run", true, false, "the end of the run"},
+        {"integrals after a report, at the next build start", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+        const std::string integrals = Integrals(dir);
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        main.erase(main.rfind("ProblemType = Project;\n"));
+        int first = LineOf(dir, "guide-5.dat", "PRWP");
+        if (c.Integrals) {
+            const std::size_t psie = integrals.find("PSIE");
+            main += kRegions + std::string(kDerive) + integrals.substr(0, psie) + "ProblemType = Project;\n";
+            first = LineCount(main) + 1;
+            main += integrals.substr(psie);
+            ASSERT_EQ(24, LineCount(integrals.substr(0, psie)));
+        }
+        std::string where = c.Where;
+        if (c.NextBuild) {
+            where = "the build start (ElementsGroup at line " + std::to_string(LineCount(main) + 2) + " of guide.dat)";
+            main += "ProblemFrequency = " + std::string(kEightGHz) +
+                    ";\nElementsGroup = Guide;\nProblemType = Build;\nProblemType = Project;\n";
+        }
+        dir.Write("guide.dat", main);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        const std::string sums =
+            c.Integrals ? "field integral sums of the 8 integration statements from PSIE at line " + std::to_string(first) +
+                              " of guide.dat on"
+                        : "port projection sums of the 8 projection statements from PRWP at line " +
+                              std::to_string(first) + " of guide-5.dat on";
+        EXPECT_EQ(0u, r.Err.find("Warning! The " + sums + ", measured on the solution at 1e+10 Hz, were never " +
+                                 (c.Integrals ? "reported" : "turned into S-parameters") + " and are dropped at " +
+                                 where + ": "))
+            << r.Err;
+        EXPECT_EQ(std::string::npos, r.Err.find("Warning!", 1)) << "warned more than once: " << r.Err;
+    }
+}

@@ -1,8 +1,8 @@
 // Statements inside a running build. A build assembles one system from its scripts (CASE-1.dat,
 // CASE-2.dat and CASE-5.dat up to the solve) at one frequency, one element order and one field
 // mode, and none of its statements may be skipped: a stage, an option that would change the order,
-// the curved option or the field mode, and a frequency change are refused there, naming the
-// statement, the script and the line. Options that change nothing the build depends on leave it
+// the curved option or the field mode, a frequency change, and "FreeC" on a component that the
+// build start numbered fixed are refused there, naming the statement, the script and the line. Options that change nothing the build depends on leave it
 // running, so every element after them is assembled.
 #include <string>
 
@@ -125,6 +125,16 @@ TEST(RunningBuild, StagesOptionsAndFrequenciesThatWouldSplitTheSystemAreRefused)
          "\"SweepFrequency\" in line %L of guide-1.dat: the frequency cannot change"},
         {"the sweep's own start frequency in a sweep", 1, true, "guide-2.dat", 2,
          "ProblemFrequency = %F;\n", "\"ProblemFrequency\" in line %L of guide-2.dat"},
+        // The build start numbered the equations with the component fixed (node 2 lies on the wall
+        // y = 0): freed later it reached no system, and the build solved without it.
+        {"fixed component freed among the volume elements", 1, false, "guide-1.dat", 3, "No[2].Ey.FreeC;\n",
+         "\"No[2].Ey.FreeC\" in line %L of guide-1.dat: the component is fixed in the equations numbered at the "
+         "build start (ElementsGroup at line %E of guide.dat), which the build solves, so freeing it now would reach "
+         "no system; give \"FreeC\" before \"ElementsGroup\""},
+        {"fixed component freed after the solve in a sweep", 1, true, "guide-5.dat", 0, "No[2].Ez.FreeC;\n",
+         "\"No[2].Ez.FreeC\" in line %L of guide-5.dat: the component is fixed in the equations numbered at the "
+         "build start (ElementsGroup at line %E of guide.dat), which every frequency of the sweep of "
+         "\"SweepFrequency\" at line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -133,7 +143,8 @@ TEST(RunningBuild, StagesOptionsAndFrequenciesThatWouldSplitTheSystemAreRefused)
         const std::string text = Replace(c.Text, "%F", FrequencyText(dir));
         const int line = c.Line >= 0 ? InsertAtLine(dir, c.Script, c.Line, text)
                                      : InsertAtLine(dir, c.Script, LineOf(dir, c.Script, "Guide.Solve"), text);
-        const std::string cause = Replace(c.Cause, "%L", std::to_string(line));
+        const std::string cause = Replace(Replace(c.Cause, "%L", std::to_string(line)), "%E",
+                                          std::to_string(LineOf(dir, "guide.dat", "ElementsGroup")));
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         e2e::ExpectRefused(r, cause);
         // Nothing was measured from a system built half one way and half another.
@@ -167,6 +178,8 @@ TEST(RunningBuild, OptionsThatChangeNothingTheBuildDependsOnLeaveItRunning)
         {1, "guide-1.dat", "ProblemType = NWRIF;\n", ""},
         {1, "guide-1.dat", "ProblemType = Project;\n", ""},
         {1, "guide-1.dat", "ProblemType = Frist;\n", "Warning! Unknown ProblemType ignored: Frist\n"},
+        // A component that the numbering left free, freed again.
+        {1, "guide-1.dat", "No[2].Ex.FreeC;\n", ""},
         {1, "guide-2.dat", "ProblemType = 1st;\n", ""},
         {1, "guide-5.dat", "ProblemType = FSWRIF;\n", ""},
         // Writing the result mesh changes nothing of the system: the port faces after it still count.

@@ -111,3 +111,43 @@ TEST(SplitInterface, AnUntiedSplitIsNamedOnceAndATiedOneNot)
             << r.Err;
     }
 }
+
+// The build start applies the contact pairs collected before it. Pairs collected after it (the
+// stages "CreateHONodes" and "MakeContact" run again between "ElementsGroup" and the build) reach
+// no system: the build solved the guide with its slab faces untied, status 0, with no word of the
+// pairs. The solve is refused, naming the first contact statement and the build start; given before
+// a new build start, the same stages make the guide of the recipe again.
+TEST(SplitInterface, ContactPairsCollectedAfterTheBuildStartAreRefusedAtTheSolve)
+{
+    e2e::Scratch tied;
+    WriteSplitGuide(tied, "2nd", true, true);
+    const e2e::RunResult reference = e2e::RunTirvo(tied, "guide");
+    ASSERT_EQ(0, reference.Status) << reference.Err;
+    const std::string expected = e2e::ReadFile(tied.Path("S11.dat"));
+
+    const std::string stages = "ProblemType = CreateHONodes;\nProblemType = MakeContact;\n";
+    {
+        SCOPED_TRACE("between the build start and the build");
+        e2e::Scratch dir;
+        WriteSplitGuide(dir, "2nd", true, false);
+        std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        main.insert(main.find("ProblemType = Build;"), stages);
+        dir.Write("guide.dat", main);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, "Solve at line 2 of guide-5.dat: the contact pairs of CE at line 1 of guide-3.dat on "
+                              "came after the build start (ElementsGroup at line " +
+                                  std::to_string(e2e::LineOf(dir, "guide.dat", "ElementsGroup")) +
+                                  " of guide.dat) and are not part of the system being solved; contact pairs take "
+                                  "effect at the build start (\"ElementsGroup\") after them");
+    }
+    {
+        SCOPED_TRACE("before a new build start");
+        e2e::Scratch dir;
+        WriteSplitGuide(dir, "2nd", true, false);
+        dir.Write("guide.dat",
+                  e2e::ReadFile(dir.Path("guide.dat")) + stages + "ElementsGroup = Guide;\nProblemType = Build;\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(expected, e2e::ReadFile(dir.Path("S11.dat")));
+    }
+}

@@ -123,4 +123,56 @@ TEST(StageOptions, AnOptionThatWouldChangeWhatAStageDependsOnInTheMiddleOfItIsRe
     }
 }
 
+// Every frequency of a sweep is built anew with the options of the sweep's build. An option after
+// the solve of a sweep's frequency (the last line of CASE-5.dat) that would change them is refused
+// there: "1st" at order 2 wrote S11.dat rows of order 1 after the first, with status 0, "QE" built the
+// later frequencies curved, and "Ez3D" made the empty guide reflect most of the power at them; "3rd"
+// was refused only at the next frequency, by its volume statements. An option that changes nothing
+// leaves every row as it was.
+TEST(StageOptions, AnOptionAfterTheSolveOfASweepCannotChangeItsNextFrequencies)
+{
+    e2e::Scratch reference;
+    tirvo_tools::WriteWaveguideCase(reference.Path("guide"), e2e::SmallGuide(2, true));
+    const e2e::RunResult expected = e2e::RunTirvo(reference, "guide");
+    ASSERT_EQ(0, expected.Status) << expected.Err;
+    const std::string rows = e2e::ReadFile(reference.Path("S11.dat"));
+    ASSERT_EQ(5, e2e::LineCount(rows)) << rows; // three lines of heading, two frequencies
+
+    struct Case {
+        const char* Word;
+        const char* Change; // empty: accepted
+    };
+    const Case cases[] = {
+        {"1st", "the element order from 2 to 1"},
+        {"3rd", "the element order from 2 to 3"},
+        {"4th", "the element order from 2 to 4"},
+        {"QE", "curved elements (\"QE\") from off to on"},
+        {"Ez3D", "the field mode from E3D to Ez3D"},
+        {"2nd", ""},
+        {"LE", ""},
+        {"E3D", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Word);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2, true));
+        const std::string solve = e2e::ReadFile(dir.Path("guide-5.dat"));
+        dir.Write("guide-5.dat", solve + "ProblemType = " + c.Word + ";\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (!*c.Change) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            EXPECT_EQ(rows, e2e::ReadFile(dir.Path("S11.dat")));
+            continue;
+        }
+        e2e::ExpectRefused(r, std::string("\"ProblemType = ") + c.Word + "\" in line " +
+                                  std::to_string(e2e::LineCount(solve) + 1) + " of guide-5.dat: the sweep of "
+                                  "\"SweepFrequency\" at line " +
+                                  std::to_string(e2e::LineOf(dir, "guide.dat", "SweepFrequency")) +
+                                  " of guide.dat is running, and this option would change " + c.Change +
+                                  " for its next frequencies; every frequency of a sweep is built with the same "
+                                  "options: give the options before the build");
+    }
+}
+
 } // namespace
