@@ -555,7 +555,7 @@ public:
     // holds values at them), the record keeps the stage and its place.
     void RecordNodesReleased(char const* stage);
     // A property statement about to give property `propertyId` a value: a value other than the one
-    // it has, after a solve, is recorded as a change since the solve.
+    // it has, of an id that had a property set at the last solve, is recorded as a change since it.
     template <class T>
     void RecordPropertyGiven(unsigned propertyId, Variable<T> const& variable, T const& value);
     // Refuses an element that reads the solution (derived fields, projections, integrals) at another
@@ -810,7 +810,7 @@ void Modeler::SaveSystemSolution(Variable<T> const& variable)
 template <class T>
 void Modeler::RecordPropertyGiven(unsigned propertyId, Variable<T> const& variable, T const& value)
 {
-    if (solved.order == 0)
+    if (solved.order == 0 || !solved.propertyIds.count(propertyId))
         return;
     boost::shared_ptr<Properties> properties = model->GetProperties(static_cast<int>(propertyId));
     // A property that is not stored reads as the zero value.

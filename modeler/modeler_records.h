@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,8 +117,10 @@ struct SolutionRecord
     // solved values since the solve, and its place; empty while none has.
     std::string releasingStage;
     StatementPlace releasePlace;
-    // The first statement since the solve that gave a property another value, by property id and
-    // variable key.
+    // The property ids that had a property set at the solve (no other can have been taken by it),
+    // and the first statement since the solve that gave one of their properties another value, by
+    // property id and variable key.
+    std::set<unsigned> propertyIds;
     std::map<std::pair<unsigned, unsigned>, StatementPlace> changedProperties;
     // Whether a Print has written a field of the solution into the results file since the solve.
     bool resultsPrinted = false;

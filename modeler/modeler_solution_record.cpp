@@ -46,6 +46,11 @@ void Modeler::RecordSolve()
     solved.curved = curvedElements;
     solved.frequency = frequency;
     solved.frequencySource = frequencySource;
+    // Looking an id up may leave an empty entry in the map: only sets count.
+    ModelGeometryContainer::PropertiesMapType const& sets = model->GetCurrentGeometry().GetPropertiesMap();
+    for (ModelGeometryContainer::PropertiesMapType::const_iterator it = sets.begin(); it != sets.end(); ++it)
+        if (it->second)
+            solved.propertyIds.insert(it->first);
 }
 
 // A first-order solution holds values at the corners only, which no release touches.

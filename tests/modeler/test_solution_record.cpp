@@ -1,6 +1,6 @@
 // What the solve was solved on, and the properties given since: a property statement that gives a
-// property another value after a solve is kept with its place, the first one per property, and a
-// reader refuses it only among the properties it takes of its own property id.
+// property of an id the solve had another value is kept with its place, the first one per property,
+// and a reader refuses it only among the properties it takes of its own property id.
 
 #include "modeler_test_support.h"
 
@@ -54,6 +54,7 @@ TEST_F(SolutionRecord, APropertyGivenAnotherValueAfterTheSolveIsRefusedByTheRead
     Give(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 1.0, 3);
     Give(1, Oxlume::REAL_MAGNETIC_PERMEABILITY, 2.0, 4); // before any solve: no change of a solution
     Give(1, Oxlume::COMPLEX_NEUMANN_FLOW, line, 5);
+    Give(2, Oxlume::IMAG_MAGNETIC_PERMEABILITY, 0.5, 6);
     modeler->RecordSolve();
     EXPECT_EQ("", Read(1));
 
@@ -65,6 +66,10 @@ TEST_F(SolutionRecord, APropertyGivenAnotherValueAfterTheSolveIsRefusedByTheRead
     Give(1, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 4.0, 14);
     EXPECT_EQ("", Read(1));
     EXPECT_EQ("", Read(2));
+    // An id without a property set at the solve: no element of the solve took it.
+    Give(3, Oxlume::REAL_MAGNETIC_PERMEABILITY, 5.0, 15);
+    Give(3, Oxlume::REAL_MAGNETIC_PERMEABILITY, 6.0, 16);
+    EXPECT_EQ("", Read(3));
 
     // Another value, then back to the solve's: the first change is named.
     Give(2, Oxlume::REAL_MAGNETIC_PERMEABILITY, 3.0, 20);
