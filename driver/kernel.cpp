@@ -422,6 +422,7 @@ void Kernel::SetProblemType(const String& word)
         FindSing6LStage = true;
         ReadCompanionScript("-1.dat", "FindSing6L");
     } else if (word == "PrintHOMesh") {
+        ModelerPtr->CheckResultMesh(ModelerPtr->StatementName("\"ProblemType = PrintHOMesh\""));
         PrintResultMesh();
     } else if (word == "CalculateH") {
         StageScope stage(*this, "CalculateH");

@@ -85,6 +85,8 @@ void GenerateNodeStatement::Execute(Kernel* kernel)
 template <class T>
 void GeneratePropertiesStatement<T>::Execute(Kernel* kernel)
 {
+    // Another value than the solve's is a change that what reads its solution must not read through.
+    kernel->ModelerPtr->RecordPropertyGiven(mId, mVariable, mValue);
     kernel->ModelerPtr->SetProperties(mId, mVariable, mValue);
 }
 
@@ -531,6 +533,16 @@ void PrintStatement<T>::Execute(Kernel* kernel)
         else
             message << "nothing has given it a value at any node";
         throw std::runtime_error(message);
+    }
+    // The fields hold values derived from the solution; the normals come from the build.
+    const unsigned key = mVariable.Key();
+    const Derivation* field = FindDerivation(key);
+    if (field && key != Oxlume::BOUNDARY_NORMALS.Key() && key != Oxlume::CONTACT_NORMALS.Key()) {
+        Oxlume::Modeler& modeler = *kernel->ModelerPtr;
+        modeler.CheckNodalSolution(modeler.StatementName(("Print(" + std::string(field->Keyword) + ")").c_str()));
+        kernel->OutputPtr->Print(mVariable);
+        modeler.solved.resultsPrinted = true;
+        return;
     }
     kernel->OutputPtr->Print(mVariable);
 }

@@ -27,8 +27,9 @@
 // J, Joule heating), modeler_integrals.cpp (volume and surface field integrals), modeler_ho_mesh.cpp
 // (result-mesh cutting), modeler_statements.cpp (statement places; elements and faces given twice;
 // tetrahedron shapes), modeler_split_nodes.cpp (coincident corners that nothing ties),
-// modeler_order_change.cpp (the high-order nodes of another order replaced) and modeler_wall_edges.cpp
-// (re-entrant wall edges without singular nodes).
+// modeler_order_change.cpp (the high-order nodes of another order replaced), modeler_wall_edges.cpp
+// (re-entrant wall edges without singular nodes) and modeler_solution_record.cpp (what the solve was
+// solved on, and the checks of what reads its solution).
 
 #include <array>
 #include <complex>
@@ -61,6 +62,7 @@ public:
     typedef ModelerRecords::ElementKeyHash ElementKeyHash;
     typedef ModelerRecords::ElementRegister ElementRegister;
     typedef ModelerRecords::PortFaceRecord PortFaceRecord;
+    typedef ModelerRecords::SolutionRecord SolutionRecord;
     // Wall faces with the places of their statements.
     typedef std::unordered_map<ElementKey, StatementPlace, ElementKeyHash> WallFaceMap;
 
@@ -563,14 +565,41 @@ public:
     void CheckPermeability(Properties const& properties, unsigned propertyId, char const* operation) const;
     // Refuses element generation while the solve has released the system.
     void CheckSystemOpen(char const* operation);
-    // Refuses reading the solution (derived fields, projections, integrals) with elements of
-    // another order, or another curved option, than the solve's; `ids` are the element's nodes,
-    // corners first.
-    void CheckSolutionOrder(std::vector<int> const& ids, std::size_t corners, char const* operation) const;
+    // ------------------------------------------------ the solve's record (modeler_solution_record.cpp)
+    // A property that an element reading the solution takes from its property set, by the keyword
+    // that sets it.
+    struct TakenProperty
+    {
+        unsigned key;
+        char const* keyword;
+    };
+    // The solve: what it was solved on, with no change since.
+    void RecordSolve();
+    // A stage released high-order nodes; once since a solve of order 2 or more (whose solution
+    // holds values at them), the record keeps the stage and its place.
+    void RecordNodesReleased(char const* stage);
+    // A property statement about to give property `propertyId` a value: a value other than the one
+    // it has, of an id that had a property set at the last solve, is recorded as a change since it.
+    template <class T>
+    void RecordPropertyGiven(unsigned propertyId, Variable<T> const& variable, T const& value);
+    // Refuses an element that reads the solution (derived fields, projections, integrals) at another
+    // order, curved option or frequency than the solve's, after nodes holding solved values were
+    // released, or with a property among `taken` (of the element's property id) given another value
+    // since the solve; `ids` are the element's nodes, corners first.
+    void CheckSolutionRead(std::vector<int> const& ids, std::size_t corners, char const* operation,
+                           unsigned propertyId = 0, std::vector<TakenProperty> const& taken = {}) const;
+    // Refuses reading the solution's nodal values (`operation` names the statement, place included)
+    // after nodes holding solved values were released; with `atFrequency`, also at another frequency
+    // than the solve's.
+    void CheckNodalSolution(std::string const& operation, bool atFrequency = false) const;
+    // Refuses a result mesh ("PrintHOMesh", `operation` with its place) that would give the ids of
+    // released nodes, at which results of the solution were printed, to the nodes now holding them.
+    void CheckResultMesh(std::string const& operation) const;
     // Number of nodes of a tetrahedron or triangle at the current order.
     std::size_t VolumeNodeCount() const;
     std::size_t SurfaceNodeCount() const;
-    // Sets one nodal component to zero and fixes it (slot 0, 1, 2 = cEx, cEy, cEz).
+    // Fixes one nodal component at zero in the systems to come (slot 0, 1, 2 = cEx, cEy, cEz); the
+    // node keeps the value of the last solve until the next solve.
     void ZeroAndFix(Node& node, int slot);
 
     // ================================================================ members, in declaration order
@@ -716,16 +745,11 @@ public:
     bool systemReleased;
     // True once a solve has run.
     bool solvedBefore;
-    // Element order and curved option of the last solve (order 0 before the first); what reads the
-    // solution must use the same.
-    unsigned int solutionOrder = 0;
-    bool solutionCurved = false;
-    // Angular frequency of the last solve; what reads the solution must use the same.
-    double solutionFrequency = 0.0;
-    // The statements that set the current frequency and the frequency of the last solve (empty when
-    // no statement did).
+    // What the last solve was solved on and what changed since; what reads the solution compares
+    // itself with it.
+    SolutionRecord solved;
+    // The statement that set the current frequency (empty when no statement did).
     std::string frequencySource;
-    std::string solutionFrequencySource;
     // True when a current source ("JE") entered the system since the last solve, and whether one
     // had entered the system of the last solve: without impressed currents the energy of the
     // scattering parameters can't exceed 1.
@@ -814,6 +838,19 @@ void Modeler::SaveSystemSolution(Variable<T> const& variable)
         Node& node = *nodes[dof.NodeIndex()];
         (*model)(variable, node) = solution[dof.EquationId()];
     }
+}
+
+template <class T>
+void Modeler::RecordPropertyGiven(unsigned propertyId, Variable<T> const& variable, T const& value)
+{
+    if (solved.order == 0 || !solved.propertyIds.count(propertyId))
+        return;
+    boost::shared_ptr<Properties> properties = model->GetProperties(static_cast<int>(propertyId));
+    // A property that is not stored reads as the zero value.
+    T const current = properties ? (*properties)(variable) : T();
+    if (ModelerRecords::SameValue(current, value))
+        return;
+    solved.changedProperties.insert(std::make_pair(std::make_pair(propertyId, variable.Key()), currentStatement));
 }
 
 } // namespace Oxlume

@@ -39,58 +39,6 @@ void Modeler::CheckSystemOpen(char const* operation)
     }
 }
 
-namespace
-{
-
-void DescribeElements(std::ostringstream& text, unsigned order, bool curved)
-{
-    text << "order " << order;
-    if (curved)
-        text << " with curved elements (\"QE\")";
-}
-
-} // namespace
-
-// The solution holds values at the nodes of the solve's elements; elements of another order
-// interpolate them with other shape functions (the first order ignores the high-order nodes), and
-// the result would be wrong without a sign.
-void Modeler::CheckSolutionOrder(std::vector<int> const& ids, std::size_t corners, char const* operation) const
-{
-    if (solutionOrder == 0)
-        return;
-    if (solutionOrder == elementOrder && solutionCurved == curvedElements)
-    {
-        // The derived fields, the port quantities and the integrals take the angular frequency
-        // of the modeler: another one than the solve's gives them wrong, without a sign.
-        if (SameFrequency(frequency, solutionFrequency))
-            return;
-        std::string now, solved;
-        FrequenciesInHz(frequency, solutionFrequency, now, solved);
-        std::ostringstream message;
-        message << operation << ": the element with corners";
-        for (std::size_t i = 0; i < ids.size() && i < corners; ++i)
-            message << ' ' << ids[i];
-        message << " would read at " << now << " Hz";
-        if (!frequencySource.empty())
-            message << " (set by " << frequencySource << ")";
-        message << " the solution solved at " << solved << " Hz";
-        if (!solutionFrequencySource.empty())
-            message << " (set by " << solutionFrequencySource << ")";
-        message << "; keep the frequency of the solve until everything that reads its solution has run";
-        throw std::invalid_argument(message.str());
-    }
-    std::ostringstream message;
-    message << operation << ": the element with corners";
-    for (std::size_t i = 0; i < ids.size() && i < corners; ++i)
-        message << ' ' << ids[i];
-    message << " would read at ";
-    DescribeElements(message, elementOrder, curvedElements);
-    message << " the solution solved at ";
-    DescribeElements(message, solutionOrder, solutionCurved);
-    message << "; keep the order of the solve until everything that reads its solution has run";
-    throw std::invalid_argument(message.str());
-}
-
 // Adds the upper triangle of an element matrix: row and column free, column not below row, exact
 // zeros skipped. Each row keeps its entries in the order of their first insertion; a scratch index
 // from column to position replaces the linear search of the row.

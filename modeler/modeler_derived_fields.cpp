@@ -38,9 +38,11 @@ void CheckOrder(Modeler const& modeler, char const* operation)
 }
 
 // The tetrahedron's canonical node ids and nodes, refused when an id is not a node or the list is
-// not exactly what the element order takes.
+// not exactly what the element order takes, or when the solution can't be read with the element
+// and the properties it takes of its property id (`taken`).
 void TetrahedronNodes(Modeler& modeler, int* corners, char const* operation, std::vector<int>& ids,
-                      std::vector<boost::shared_ptr<Node> >& nodes)
+                      std::vector<boost::shared_ptr<Node> >& nodes, unsigned propertyId,
+                      std::vector<Modeler::TakenProperty> const& taken)
 {
     CheckOrder(modeler, operation);
     for (int c = 0; c < 4; ++c)
@@ -48,7 +50,7 @@ void TetrahedronNodes(Modeler& modeler, int* corners, char const* operation, std
     ids.clear();
     modeler.PushHONodesOnVolume(corners, ids);
     modeler.FetchNodes(ids, modeler.VolumeNodeCount(), operation, nodes);
-    modeler.CheckSolutionOrder(ids, 4, operation);
+    modeler.CheckSolutionRead(ids, 4, operation, propertyId, taken);
 }
 
 // A three-component nodal vector, or an error naming what must be derived first.
@@ -90,7 +92,9 @@ void Modeler::CalculateHElement(int* ids, unsigned propertyId)
     static char const* const operation = "CalculateH";
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
+                     {{REAL_MAGNETIC_PERMEABILITY.Key(), "REAL_MAGNETIC_PERMEABILITY"},
+                      {IMAG_MAGNETIC_PERMEABILITY.Key(), "IMAG_MAGNETIC_PERMEABILITY"}});
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
     {
         if (static_cast<std::size_t>(nodeIds[i] - 1) >= nodalElementCount.size())
@@ -140,7 +144,8 @@ void Modeler::CalculateJVEElement(int* ids, unsigned propertyId)
     static char const* const operation = "CalculateJ";
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
+                     {{IHL_ELECTRIC_CONDUCTIVITY.Key(), "IHL_ELECTRIC_CONDUCTIVITY"}});
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     if (sigma == 0.0)
@@ -168,7 +173,9 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
     static char const* const operation = "CalculateJ";
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    // The impressed current is the source the solve was driven by.
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
+                     {{SINUSOIDAL_SURFACE_CURRENT.Key(), "SINUSOIDAL_SURFACE_CURRENT"}, {COMPLEX_IBC.Key(), "COMPLEX_IBC"}});
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
 
     // Missing values of the uniform current [Jx, phx, Jy, phy, Jz, phz] or of the loop current
@@ -244,7 +251,9 @@ void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
     static char const* const operation = "CalculateJouleHeating";
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes);
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
+                     {{IHL_ELECTRIC_CONDUCTIVITY.Key(), "IHL_ELECTRIC_CONDUCTIVITY"},
+                      {IMAG_ELECTRIC_PERMITTIVITY.Key(), "IMAG_ELECTRIC_PERMITTIVITY"}});
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     double const epsImag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);

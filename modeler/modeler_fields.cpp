@@ -38,6 +38,17 @@ void RequireThree(Vector<double> const& v, Node const& node, char const* name)
 
 void Modeler::CalculateNodalE3D(int key)
 {
+    // The fields come from the solution; an instantaneous one takes the frequency as well, away
+    // from time 0.
+    static int const fromSolution[] = {E.Key(),     REAL_E.Key(), IMAG_E.Key(), MOD_E.Key(),     LOG_MOD_E.Key(),
+                                       H.Key(),     REAL_H.Key(), IMAG_H.Key(), MOD_H.Key(),     LOG_MOD_H.Key(),
+                                       J.Key()};
+    for (int fieldKey : fromSolution)
+        if (key == fieldKey)
+        {
+            bool const instantaneous = key == E.Key() || key == H.Key() || key == J.Key();
+            CheckNodalSolution(StatementName("CalculateNodal"), instantaneous && model->Time() != 0.0);
+        }
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     double omegaT = frequency * model->Time();
     double c = std::cos(omegaT);

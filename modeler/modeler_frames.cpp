@@ -119,10 +119,10 @@ void RotateIntoAxisymmetricFrames(Modeler& modeler, std::vector<int> const& node
 
 } // namespace
 
+// The nodal value is left alone: it is the last solve's, which what reads the solution after a
+// build start still measures, and the next solve sets every node's value (a fixed component to 0).
 void Modeler::ZeroAndFix(Node& node, int slot)
 {
-    Variable<std::complex<double> > const& variable = slot == 0 ? cEx : (slot == 1 ? cEy : cEz);
-    (*model)(variable, node) = complexZero;
     node.GetDof(static_cast<unsigned>(slot))->FixDof();
 }
 

@@ -186,7 +186,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
     PushHONodesOnVolume(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(nodeIds, VolumeNodeCount(), operation, nodes);
-    CheckSolutionOrder(nodeIds, 4, operation);
+    CheckSolutionRead(nodeIds, 4, operation);
     double const region = RegionOf(*this, propertyId, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
@@ -223,7 +223,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
             a += w[p] * n(static_cast<unsigned>(i), static_cast<unsigned>(p));
         AddNode(fields[i], a, e, h, j, true);
     }
-    integralsOrigin.Note(currentStatement, operation, solutionFrequency);
+    integralsOrigin.Note(currentStatement, operation, solved.frequency);
     Merge(region, volume, e, h, j, volumeIntegralsE, volumeIntegralsH, volumeIntegralsJ, regionVolumes);
 }
 
@@ -237,7 +237,7 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
     PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
     FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
-    CheckSolutionOrder(nodeIds, 3, operation);
+    CheckSolutionRead(nodeIds, 3, operation);
     double const region = RegionOf(*this, propertyId, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
@@ -274,7 +274,7 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
             a += w[p] * n(static_cast<unsigned>(i), static_cast<unsigned>(p));
         AddNode(fields[i], a, e, h, j, false);
     }
-    integralsOrigin.Note(currentStatement, operation, solutionFrequency);
+    integralsOrigin.Note(currentStatement, operation, solved.frequency);
     Merge(region, area, e, h, j, surfaceIntegralsE, surfaceIntegralsH, surfaceIntegralsJ, regionAreas);
 }
 

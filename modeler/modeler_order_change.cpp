@@ -201,6 +201,8 @@ void Modeler::ReplaceHighOrderNodesOfAnotherOrder(bool forCurvedElements)
         tetrahedronCorners.resize(index);
     if (checkedNodeCount > index)
         checkedNodeCount = index;
+    // The solution held values at the released nodes: what reads it now refuses.
+    RecordNodesReleased(forCurvedElements ? "\"ProblemType = CreateQHONodes\"" : "\"ProblemType = CreateHONodes\"");
 }
 
 } // namespace Oxlume

@@ -50,7 +50,11 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
                 << "projections come after the solve (in the \"-5.dat\" script)";
         throw std::runtime_error(message.str());
     }
-    modeler.CheckSolutionOrder(nodeIds, 3, operation);
+    // The port's number, reference point and line data shape the mode the face projects on.
+    modeler.CheckSolutionRead(nodeIds, 3, operation, propertyId,
+                              {{COMPLEX_IBC.Key(), "COMPLEX_IBC"},
+                               {COMPLEX_IBC_2o.Key(), "COMPLEX_IBC_2o"},
+                               {COMPLEX_NEUMANN_FLOW.Key(), "COMPLEX_NEUMANN_FLOW"}});
     modeler.RecordBuildElement(coaxial ? Modeler::CoaxProjectionKind : Modeler::RWProjectionKind, ids, 3, 0.0,
                                operation);
     modeler.SetProperties<double>(propertyId, FREQUENCY, modeler.frequency);
@@ -64,7 +68,7 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     modeler.CheckPortNumberAndCutOff(propertyId, *properties, coaxial, operation);
     modeler.portProjections[port] += projection;
     modeler.portNormalizations[port] += normalization;
-    modeler.projectionsOrigin.Note(modeler.currentStatement, operation, modeler.solutionFrequency);
+    modeler.projectionsOrigin.Note(modeler.currentStatement, operation, modeler.solved.frequency);
 }
 
 } // namespace
@@ -140,7 +144,7 @@ void Modeler::CalculateSijParameters()
     // most the power the excited port feeds in.
     if (energy > 1.01 && !solvedWithCurrentSource)
         std::cerr << "Warning! Energy " << energy << " at "
-                  << (solutionOrder != 0 ? solutionFrequency : frequency) / (2.0 * 3.141592653589793)
+                  << (solved.order != 0 ? solved.frequency : frequency) / (2.0 * 3.141592653589793)
                   << " Hz is above 1 without impressed currents: the scattering parameters are not physical (a port "
                      "at or near its cut-off frequency, or a mesh too coarse for the frequency)."
                   << std::endl;
@@ -171,7 +175,7 @@ void Modeler::PrintProjection()
     // The projections and integrals were taken at the frequency of the solve (what reads the
     // solution refuses any other): they are reported at it, also when a frequency for the next
     // build has been set since.
-    double const measured = solutionOrder != 0 ? solutionFrequency : frequency;
+    double const measured = solved.order != 0 ? solved.frequency : frequency;
     if (projected)
         PrintSijParameters(scatteringParameters, measured);
     if (!volumeIntegralsE.empty())

@@ -6,6 +6,10 @@
 // (Modeler::StatementPlace and so on).
 
 #include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/oxlume.h"
@@ -97,6 +101,44 @@ struct PortFaceRecord
     double r0[3];
     double line[6];
 };
+
+// What the last solve was solved on, and the first change since it that a reader of its solution
+// would read through: a release of the high-order nodes it holds values at, and each property it
+// was solved with given another value (Modeler::CheckSolutionRead and CheckNodalSolution).
+struct SolutionRecord
+{
+    // Element order (0 before the first solve), curved option and angular frequency of the solve,
+    // and the statement that set that frequency (empty when none did).
+    unsigned order = 0;
+    bool curved = false;
+    double frequency = 0.0;
+    std::string frequencySource;
+    // The stage ("CreateHONodes", "CreateQHONodes") that first released high-order nodes holding
+    // solved values since the solve, and its place; empty while none has.
+    std::string releasingStage;
+    StatementPlace releasePlace;
+    // The property ids that had a property set at the solve (no other can have been taken by it),
+    // and the first statement since the solve that gave one of their properties another value, by
+    // property id and variable key.
+    std::set<unsigned> propertyIds;
+    std::map<std::pair<unsigned, unsigned>, StatementPlace> changedProperties;
+    // Whether a Print has written a field of the solution into the results file since the solve.
+    bool resultsPrinted = false;
+};
+
+// Whether a property statement gives the value a property has.
+inline bool SameValue(double a, double b)
+{
+    return a == b;
+}
+inline bool SameValue(Vector<double> const& a, Vector<double> const& b)
+{
+    return a == b;
+}
+inline bool SameValue(Matrix<double> const& a, Matrix<double> const& b)
+{
+    return a.RowCount() == b.RowCount() && a.ColumnCount() == b.ColumnCount() && a.Rows() == b.Rows();
+}
 
 } // namespace ModelerRecords
 } // namespace Oxlume

@@ -355,10 +355,7 @@ void Modeler::SolveProblem()
     DropUnusedProjections(solve);
     DropUnusedIntegrals(solve);
     SolveLinearSystem();
-    solutionOrder = elementOrder;
-    solutionCurved = curvedElements;
-    solutionFrequency = frequency;
-    solutionFrequencySource = frequencySource;
+    RecordSolve();
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {

@@ -175,7 +175,8 @@ TEST_F(Frames, PecFixesTangentialPmcFixesNormalAndTheyCombine)
     ExpectVector(modeler->nodalNormals[1], 0, 0, 1);
     EXPECT_FALSE(Fixed(1, 0));
     EXPECT_TRUE(Fixed(1, 1));
-    EXPECT_EQ(cd(0, 0), Value(Oxlume::cEy, 1));
+    // the value of the last solve stays for what reads it until the next solve
+    EXPECT_EQ(cd(3, 3), Value(Oxlume::cEy, 1));
     // PMC only: averaged PMC normal, the normal slot fixed
     ExpectVector(modeler->nodalNormals[5], 1, 0, 0);
     EXPECT_TRUE(Fixed(5, 0));

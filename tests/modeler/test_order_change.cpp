@@ -242,9 +242,9 @@ TEST_F(OrderChange, SolutionIsReadOnlyAtTheOrderAndCurvedOptionOfItsSolve)
     std::vector<int> const ids = {1, 2, 3, 4, 9, 10};
     modeler->elementOrder = 2;
     modeler->curvedElements = false;
-    EXPECT_NO_THROW(modeler->CheckSolutionOrder(ids, 4, "PVIE"));
-    modeler->solutionOrder = 2;
-    modeler->solutionCurved = true;
+    EXPECT_NO_THROW(modeler->CheckSolutionRead(ids, 4, "PVIE"));
+    modeler->solved.order = 2;
+    modeler->solved.curved = true;
     struct Case
     {
         unsigned order;
@@ -266,7 +266,7 @@ TEST_F(OrderChange, SolutionIsReadOnlyAtTheOrderAndCurvedOptionOfItsSolve)
         std::string refusal;
         try
         {
-            modeler->CheckSolutionOrder(ids, 4, "PVIE");
+            modeler->CheckSolutionRead(ids, 4, "PVIE");
         }
         catch (std::invalid_argument const& e)
         {
@@ -490,4 +490,58 @@ TEST_F(ReplaceNodes, CurvedElementsTakeTheMadeNodesAwayOrRefuse)
     EXPECT_NO_THROW(modeler->ReplaceHighOrderNodesOfAnotherOrder(true));
     EXPECT_EQ(6u, modeler->hoEdgeNodes.size());
     EXPECT_EQ(10u, model->GetNodesArray().size());
+}
+
+// A release is a change of the solution only where the solution held values at the released nodes:
+// after a solve of order 2 or more. The first release since the solve is kept, with its stage, and
+// every element and nodal reader refuses it; the next solve starts a new record.
+TEST_F(ReplaceNodes, AReleaseAfterASolveAtTheHighOrderNodesIsRefusedByItsReaders)
+{
+    std::vector<int> const ids = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Case
+    {
+        char const* solvedAt; // "" for no solve
+        bool refused;
+    } const cases[] = {{"", false}, {"1st", false}, {"2nd", true}};
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.solvedAt);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        MadeAt("2nd", "2nd");
+        if (*c.solvedAt)
+        {
+            Option(c.solvedAt);
+            modeler->RecordSolve();
+        }
+        Option("3rd");
+        modeler->currentStatement.line = 7;
+        EXPECT_EQ("", Replace());
+        Option("4th");
+        modeler->currentStatement.line = 9;
+        EXPECT_EQ("", Replace());
+        Option(*c.solvedAt ? c.solvedAt : "2nd");
+        std::string refusal;
+        try
+        {
+            modeler->CheckSolutionRead(ids, 4, "PVIE");
+        }
+        catch (std::invalid_argument const& e)
+        {
+            refusal = e.what();
+        }
+        EXPECT_EQ(c.refused, !refusal.empty()) << refusal;
+        if (c.refused)
+        {
+            EXPECT_NE(std::string::npos,
+                      refusal.find("PVIE: the element with corners 1 2 3 4 would read the solution solved at order 2, "
+                                   "whose high-order nodes \"ProblemType = CreateHONodes\" at line 7 released after "
+                                   "the solve"))
+                << refusal;
+            EXPECT_THROW(modeler->CheckNodalSolution("Print(REAL_E)"), std::invalid_argument);
+            modeler->RecordSolve();
+            EXPECT_NO_THROW(modeler->CheckSolutionRead(ids, 4, "PVIE"));
+        }
+        EXPECT_NO_THROW(modeler->CheckNodalSolution("Print(REAL_E)"));
+    }
 }

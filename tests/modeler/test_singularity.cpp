@@ -161,7 +161,7 @@ TEST_F(Singularity, CurvedMeshFixesNodesNoVolumeUses)
     for (int id = 1; id <= 11; ++id)
         for (unsigned slot = 0; slot < 3; ++slot)
             EXPECT_EQ(id == 5, Fixed(id, slot)) << "node " << id << " slot " << slot;
-    EXPECT_EQ(cd(0, 0), Value(Oxlume::cEy, 5));
+    EXPECT_EQ(cd(1, 2), Value(Oxlume::cEy, 5)) << "the value of the last solve stays until the next solve";
     EXPECT_TRUE(modeler->usedByVolume.empty());
 
     // Without an open pass nothing is removed.

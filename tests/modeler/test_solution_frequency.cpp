@@ -11,8 +11,8 @@ TEST_F(ModelerFixture, SolutionIsReadWithinOnePartInABillionOfTheSolvesFrequency
 {
     double const solved = 2.0 * M_PI * 12e9;
     modeler->elementOrder = 2;
-    modeler->solutionOrder = 2;
-    modeler->solutionFrequency = solved;
+    modeler->solved.order = 2;
+    modeler->solved.frequency = solved;
     struct Case
     {
         double frequency;
@@ -32,7 +32,7 @@ TEST_F(ModelerFixture, SolutionIsReadWithinOnePartInABillionOfTheSolvesFrequency
         std::string refusal;
         try
         {
-            modeler->CheckSolutionOrder(ids, 4, "PVIE");
+            modeler->CheckSolutionRead(ids, 4, "PVIE");
         }
         catch (std::invalid_argument const& e)
         {
