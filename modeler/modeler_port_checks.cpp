@@ -456,7 +456,8 @@ Modeler::ElementKind const kWallKinds[4] = {Modeler::PECKind, Modeler::SPECKind,
 
 // The statement of the wall face over the corners, in either turning sense and of any kind, among
 // `walls` (keyed as RecordWallFace keys them: the smallest id first); null when there is none.
-Modeler::StatementPlace const* WallOfFace(Modeler::WallFaceMap const& walls, int const* corners, int& kind)
+Modeler::StatementPlace const* WallOfFace(Modeler::WallFaceMap const& walls, int const* corners, int& kind,
+                                         Modeler::ElementKey* foundKey = nullptr)
 {
     if (walls.empty())
         return nullptr;
@@ -478,7 +479,11 @@ Modeler::StatementPlace const* WallOfFace(Modeler::WallFaceMap const& walls, int
             key.kind = kWallKinds[kind];
             Modeler::WallFaceMap::const_iterator found = walls.find(key);
             if (found != walls.end())
+            {
+                if (foundKey)
+                    *foundKey = key;
                 return &found->second;
+            }
         }
     }
     return nullptr;
@@ -491,9 +496,13 @@ void Modeler::CheckPortFaceIsNoWall(PortFaceRecord const& face, bool projection)
     // A wall fixes the field on its face, which a port's mode drives and measures: the port then
     // feeds in and takes out the wrong wave, and S is wrong without a sign. The walls are those in
     // force and, for a port face, those given since the build start, which the solve refuses
-    // anyway; a projection measures the solution, whose walls are those in force.
+    // anyway; a projection measures the solution, whose walls are those in force but those a build
+    // start applied after its solve.
     int kind = 0;
-    StatementPlace const* wall = WallOfFace(appliedWallFaces, face.corners, kind);
+    ElementKey key;
+    StatementPlace const* wall = WallOfFace(appliedWallFaces, face.corners, kind, &key);
+    if (wall && projection && solved.wallFacesSinceSolve.count(key) > 0)
+        wall = nullptr;
     if (!wall && !projection)
         wall = WallOfFace(wallFaces, face.corners, kind);
     if (!wall)

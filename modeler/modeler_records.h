@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,9 @@ struct SolutionRecord
     std::map<std::pair<unsigned, unsigned>, StatementPlace> changedProperties;
     // Whether a Print has written a field of the solution into the results file since the solve.
     bool resultsPrinted = false;
+    // Wall faces that a build start applied since the solve, new to the walls in force: no wall of
+    // the solution, which projections measure.
+    std::unordered_set<ElementKey, ElementKeyHash> wallFacesSinceSolve;
 };
 
 // Whether a property statement gives the value a property has.

@@ -316,7 +316,11 @@ std::string Modeler::SumsOriginText(SumsOrigin const& origin, char const* kind) 
 void Modeler::MarkWallFacesApplied()
 {
     for (WallFaceMap::const_iterator it = wallFaces.begin(); it != wallFaces.end(); ++it)
+    {
+        if (solved.order != 0 && appliedWallFaces.count(it->first) == 0)
+            solved.wallFacesSinceSolve.insert(it->first);
         appliedWallFaces[it->first] = it->second;
+    }
     wallFaces.clear();
     wallFaceWaiting = false;
     buildSolved = false;
