@@ -666,6 +666,8 @@ public:
     bool modeEz3D;
     bool modeEa3D;
     bool readInitialGuess;
+    // Whether an initial guess with another number of values than unknowns was warned of in this run.
+    bool initialGuessCountWarned = false;
     bool writeStepResult;
     bool writeFinalResult;
     std::vector<bool> usedByVolume;
