@@ -158,6 +158,10 @@ public:
     // Refuses a middle node of the edge a-b away from the one it has (warns once of one at its place);
     // whether the edge has its entry already.
     bool CheckCurvedEdgeNode(int a, int b, int middle);
+    // Refuses a middle node of the edge a-b that belongs elsewhere: a corner of a tetrahedron (the
+    // `corners` of its own line among them), the middle node of another edge, or farther from the
+    // edge's midpoint than half the edge's length.
+    void CheckCurvedMiddleNode(int a, int b, int middle, int const* corners);
 
     void PushHONodesOnVolume(int* ids, std::vector<int>& list);
     void PushHONodesOnSurface(int* ids, std::vector<int>& list);
@@ -526,8 +530,9 @@ public:
                                char const* keyword);
 
     // ------------------------------------------------ split interfaces (modeler_split_nodes.cpp)
-    // Records the four corners of a tetrahedron read by any stage.
-    void RecordTetrahedronCorners(int const* ids);
+    // Records the four corners of a tetrahedron read by any stage (the statement `keyword`); a corner
+    // that a "VEQ" statement gave an edge as its middle node is refused.
+    void RecordTetrahedronCorners(int const* ids, char const* keyword);
     // Warns, once per run, when nodes of tetrahedra (corners, and the high-order nodes of the current
     // order on edges and faces at a split) share a position and neither a contact pair nor a periodic
     // pairing ties them (a split interface whose contact statements are missing); the two sides of a
@@ -653,6 +658,15 @@ public:
     // whether a middle node given again at the place of the first was warned of in this run.
     std::map<std::pair<unsigned, unsigned>, StatementPlace> curvedEdgePlaces;
     bool curvedEdgeNodeWarned = false;
+    // By node index, the edge (sorted corners, 0 0 for none) whose middle node a "VEQ" statement gave
+    // the node, and the place of that statement: a node is the middle node of one edge at most, and
+    // never a corner of a tetrahedron.
+    struct CurvedMiddleNode
+    {
+        unsigned edge[2] = {0, 0};
+        StatementPlace place;
+    };
+    std::vector<CurvedMiddleNode> curvedMiddleNodes;
     EntryMap hoFaceNodes;
     EntryMap hoVolumeNodes;
     // Material (property id) of each paired contact node: the material of its side's faces.
@@ -712,6 +726,8 @@ public:
     bool modeEz3D;
     bool modeEa3D;
     bool readInitialGuess;
+    // Whether an initial guess with another number of values than unknowns was warned of in this run.
+    bool initialGuessCountWarned = false;
     bool writeStepResult;
     bool writeFinalResult;
     std::vector<bool> usedByVolume;

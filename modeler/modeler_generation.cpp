@@ -271,7 +271,7 @@ void Modeler::GenerateVolumeElement(int* ids, unsigned propertyId)
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     CheckPermeability(*properties, propertyId, operation);
     RecordBuildElement(VolumeKind, ids, 4, 0.0, operation);
-    RecordTetrahedronCorners(ids);
+    RecordTetrahedronCorners(ids, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     boost::shared_ptr<Element> element = CreateVolumeElement(*this, properties, &nodes);

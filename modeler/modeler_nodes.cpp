@@ -284,17 +284,88 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
     bool known[6];
     for (int e = 0; e < 6; ++e)
         known[e] = CheckCurvedEdgeNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]]);
+    for (int e = 0; e < 6; ++e)
+    {
+        for (int f = 0; f < e; ++f)
+            if (v[pairs[f][2]] == v[pairs[e][2]])
+            {
+                std::ostringstream message;
+                message << StatementName("VEQ") << " gives the node " << v[pairs[e][2]] << " to the edges "
+                        << v[pairs[f][0]] << "-" << v[pairs[f][1]] << " and " << v[pairs[e][0]] << "-"
+                        << v[pairs[e][1]] << " as their middle node; each edge has a middle node of its own: "
+                        << "give each edge the node the mesher placed on it";
+                throw std::invalid_argument(message.str());
+            }
+        CheckCurvedMiddleNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]], v.data());
+    }
+    // A corner that an earlier line gave as a middle node is refused as this line's.
+    RecordTetrahedronCorners(v.data(), "VEQ");
     ContactProperties(v.data(), static_cast<unsigned>(v[10]));
     for (int e = 0; e < 6; ++e)
     {
-        if (known[e])
-            continue;
         int a = v[pairs[e][0]];
         int b = v[pairs[e][1]];
         unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
+        std::size_t const index = static_cast<std::size_t>(v[pairs[e][2]] - 1);
+        if (index >= curvedMiddleNodes.size())
+            curvedMiddleNodes.resize(std::max(index + 1, 2 * curvedMiddleNodes.size()));
+        if (curvedMiddleNodes[index].edge[0] == 0)
+        {
+            curvedMiddleNodes[index].edge[0] = corners[0];
+            curvedMiddleNodes[index].edge[1] = corners[1];
+            curvedMiddleNodes[index].place = currentStatement;
+        }
+        if (known[e])
+            continue;
         unsigned key = KeyOf(corners[0], corners[1]);
         hoEdgeNodes[key].push_back({corners[0], corners[1], static_cast<unsigned>(v[pairs[e][2]])});
         curvedEdgePlaces[std::make_pair(corners[0], corners[1])] = currentStatement;
+    }
+}
+
+// A middle node is a node of its edge alone, inside it: a node that is a corner of the mesh, or the
+// middle node of another edge, would tie the edge to a place elsewhere in the mesh (the solve goes
+// on and gives wrong fields with no word). A curved boundary edge's middle node lies on the arc
+// between its corners; an arc that reaches farther from the edge's midpoint than half the edge's
+// length bends by more than a half circle over one edge, which no mesh of a real boundary does (a
+// quadratic tetrahedron bent that far folds over itself), while a node taken from elsewhere in the
+// mesh lies about a cell's size or more away.
+void Modeler::CheckCurvedMiddleNode(int a, int b, int middle, int const* corners)
+{
+    std::size_t const index = static_cast<std::size_t>(middle - 1);
+    bool const ownCorner = middle == corners[0] || middle == corners[1] || middle == corners[2] || middle == corners[3];
+    std::ostringstream message;
+    message << StatementName("VEQ") << " gives the edge " << std::min(a, b) << "-" << std::max(a, b)
+            << " the middle node " << middle;
+    if (ownCorner || (index < tetrahedronCorners.size() && tetrahedronCorners[index]))
+    {
+        message << ", which is a corner of " << (ownCorner ? "its own tetrahedron" : "a tetrahedron read before")
+                << "; a middle node lies inside its edge and is no corner: give the edge the node the mesher "
+                   "placed on it";
+        throw std::invalid_argument(message.str());
+    }
+    unsigned const lo = static_cast<unsigned>(std::min(a, b)), hi = static_cast<unsigned>(std::max(a, b));
+    if (index < curvedMiddleNodes.size() && curvedMiddleNodes[index].edge[0] != 0 &&
+        (curvedMiddleNodes[index].edge[0] != lo || curvedMiddleNodes[index].edge[1] != hi))
+    {
+        CurvedMiddleNode const& given = curvedMiddleNodes[index];
+        message << ", and " << StatementText("VEQ", given.place) << " gave it to the edge " << given.edge[0] << "-"
+                << given.edge[1] << "; a node is the middle node of one edge: give each edge the node the mesher "
+                << "placed on it";
+        throw std::invalid_argument(message.str());
+    }
+    Node const& m = *NodeOfId(middle, "VEQ");
+    Node const& u = *NodeOfId(a, "VEQ");
+    Node const& w = *NodeOfId(b, "VEQ");
+    double const length = Distance(u, w);
+    Position const offset = {{m[0] - 0.5 * (u[0] + w[0]), m[1] - 0.5 * (u[1] + w[1]), m[2] - 0.5 * (u[2] + w[2])}};
+    double const apart = std::sqrt(Dot(offset, offset));
+    if (apart > 0.5 * length)
+    {
+        message << ", which lies " << apart << " m from the edge's midpoint, farther than half the edge's length ("
+                << 0.5 * length << " m); a curved edge's middle node lies on the edge's arc, within that distance: "
+                << "give the edge the node the mesher placed on it";
+        throw std::invalid_argument(message.str());
     }
 }
 
@@ -342,10 +413,10 @@ void Modeler::ContactProperties(int* ids, unsigned propertyId)
 {
     for (int i = 0; i < 4; ++i)
         NodeOfId(ids[i], "VE");
+    RecordTetrahedronCorners(ids, "VE");
     contactTetrahedra.insert(contactTetrahedra.end(), ids, ids + 4);
     contactTetrahedraReleased = false;
     contactTetrahedronProperties.push_back(propertyId);
-    RecordTetrahedronCorners(ids);
 }
 
 void Modeler::PushHONodesOnVolume(int* p, std::vector<int>& list)

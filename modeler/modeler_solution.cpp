@@ -320,8 +320,10 @@ void Modeler::SolveLinearSystem()
     }
 
     std::cout << "Solving linear system..." << std::endl << std::endl;
-    if (readInitialGuess)
-        ReadInitialGuess(solution);
+    // Another number of values than unknowns is warned of once in a run: a sweep reads the same file
+    // at every frequency.
+    if (readInitialGuess && ReadInitialGuess(solution, !initialGuessCountWarned))
+        initialGuessCountWarned = true;
     solver->SetWriteStepResult(writeStepResult);
     // Nothing reads the matrix after the solve: the solver packs it in its own place, so that the
     // matrix is never held twice.

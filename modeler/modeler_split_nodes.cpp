@@ -29,6 +29,8 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace Oxlume
@@ -94,8 +96,21 @@ bool TriangleHolds(std::array<Position, 3> const& corners, Position const& q)
 
 } // namespace
 
-void Modeler::RecordTetrahedronCorners(int const* ids)
+void Modeler::RecordTetrahedronCorners(int const* ids, char const* keyword)
 {
+    for (int i = 0; i < 4; ++i)
+    {
+        std::size_t const index = static_cast<std::size_t>(ids[i] - 1);
+        if (ids[i] < 1 || index >= curvedMiddleNodes.size() || curvedMiddleNodes[index].edge[0] == 0)
+            continue;
+        CurvedMiddleNode const& given = curvedMiddleNodes[index];
+        std::ostringstream message;
+        message << StatementName(keyword) << " takes the node " << ids[i] << " as a corner, and "
+                << StatementText("VEQ", given.place) << " gave it to the edge " << given.edge[0] << "-"
+                << given.edge[1] << " as its middle node; a middle node lies inside its edge and is no corner: "
+                << "give the edge the node the mesher placed on it";
+        throw std::invalid_argument(message.str());
+    }
     for (int i = 0; i < 4; ++i)
     {
         if (ids[i] < 1)

@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Oxlume {
 
 namespace {
@@ -204,14 +208,137 @@ void WriteComplexVector(BinaryWriter& file, std::vector<ComplexType> const& valu
     }
 }
 
-// Writes "vector_Xo.dat"; a file that cannot be created or written is an error naming it.
+// What is in the place of a file that is not a regular file, for a message.
+char const* KindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return "not a regular file";
+}
+
+// Anything but a regular file in the place of the restart file is an error naming it: a named pipe
+// or a device would hold the run (an open or a read that waits for a writer, a write that waits for
+// a reader) or swallow the values. `action` is "read" or "written".
+void RefuseNonRegularFile(char const* name, mode_t mode, char const* action)
+{
+    if (S_ISREG(mode))
+        return;
+    if (S_ISDIR(mode))
+        throw std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be " + action);
+    throw std::runtime_error(std::string("\"") + name + "\" is " + KindOfFile(mode) + ", not a regular file: it can't be " +
+                             action);
+}
+
+// The restart file opened for reading or, truncated or created, for writing; -1 for a missing file
+// to read (a link that leads to no file counts as missing, as its target is what a write makes). The
+// type of the file is looked at before it is opened, and the open itself never waits (a named pipe
+// put in its place between the two is found on the open descriptor), so that nothing blocks.
+int OpenRestartFile(char const* name, bool forWriting)
+{
+    char const* const action = forWriting ? "written" : "read";
+    char const* const failure = forWriting ? "cannot open for writing" : "cannot open";
+    struct stat status;
+    if (stat(name, &status) == 0)
+        RefuseNonRegularFile(name, status.st_mode, action);
+    else if (errno != ENOENT)
+        ThrowFileError(failure, name);
+    else if (!forWriting)
+        return -1;
+    int const flags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+    int descriptor;
+    do
+        descriptor = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) {
+        if (!forWriting && errno == ENOENT)
+            return -1;
+        ThrowFileError(failure, name);
+    }
+    if (fstat(descriptor, &status) != 0) {
+        close(descriptor);
+        ThrowFileError(failure, name);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(descriptor);
+        RefuseNonRegularFile(name, status.st_mode, action);
+    }
+    return descriptor;
+}
+
+// A count and its noun, one or many.
+std::string Counted(unsigned long long count, char const* one, char const* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Closes a descriptor of the restart file on every way out; Close reports a failed close.
+class RestartDescriptor {
+public:
+    explicit RestartDescriptor(int descriptor) : mDescriptor(descriptor) {}
+    ~RestartDescriptor()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+    }
+    RestartDescriptor(RestartDescriptor const&) = delete;
+    RestartDescriptor& operator=(RestartDescriptor const&) = delete;
+    int Get() const { return mDescriptor; }
+    bool Close()
+    {
+        int const descriptor = mDescriptor;
+        mDescriptor = -1;
+        return close(descriptor) == 0;
+    }
+
+private:
+    int mDescriptor;
+};
+
+// Reads up to `size` bytes; the number read, short only at the end of the file; -1 for a failed read.
+long long ReadFully(int descriptor, unsigned char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t const got = read(descriptor, data + done, size - done);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+bool WriteFully(int descriptor, char const* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t const put = write(descriptor, data + done, size - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// Writes "vector_Xo.dat"; anything but a regular file in its place, or a file that cannot be created
+// or written, is an error naming it.
 void WriteRestartFile(std::vector<ComplexType> const& x, bool report)
 {
     char const* const name = RestartFileName;
-    RefuseDirectory(name, "written");
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    if (!file)
-        ThrowFileError("cannot open for writing", name);
+    RestartDescriptor file(OpenRestartFile(name, true));
     if (report)
         std::cout << "Writing results vector in file..." << std::endl;
     std::string buffer;
@@ -220,9 +347,8 @@ void WriteRestartFile(std::vector<ComplexType> const& x, bool report)
         PutDouble(buffer, value.real());
         PutDouble(buffer, value.imag());
     }
-    file.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    file.close();
-    if (!file)
+    bool const written = WriteFully(file.Get(), buffer.data(), buffer.size());
+    if (!file.Close() || !written)
         ThrowFileError("cannot write", name);
     if (report)
         std::cout << "Done." << std::endl << std::endl;
@@ -572,29 +698,45 @@ void ReadVectorFromFile(std::vector<std::complex<double> >& x)
     std::cout << "Done." << std::endl << std::endl;
 }
 
-void ReadInitialGuess(std::vector<std::complex<double> >& x)
+bool ReadInitialGuess(std::vector<std::complex<double> >& x, bool warnOfCount)
 {
     char const* const name = RestartFileName;
-    RefuseDirectory(name, "read");
-    std::ifstream file(name, std::ios::binary);
-    if (!file) {
-        // No file, no initial guess; a file that is there but cannot be opened is no missing one.
-        std::error_code ignored;
-        if (std::filesystem::exists(name, ignored))
-            ThrowFileError("cannot open", name);
-        return;
-    }
+    RestartDescriptor file(OpenRestartFile(name, false));
+    if (file.Get() < 0)
+        return false;
     std::cout << "Reading initial guess from file..." << std::endl;
-    unsigned char record[16];
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        file.read(reinterpret_cast<char*>(record), sizeof record);
-        if (file.gcount() != static_cast<std::streamsize>(sizeof record))
-            break;
-        x[i] = ComplexType(GetDouble(record), GetDouble(record + 8));
+    // The values for the unknowns, then the rest of the file, counted only.
+    std::vector<unsigned char> bytes(16 * x.size());
+    long long got = ReadFully(file.Get(), bytes.data(), bytes.size());
+    unsigned long long total = got < 0 ? 0 : static_cast<unsigned long long>(got);
+    if (got == static_cast<long long>(bytes.size())) {
+        unsigned char rest[1 << 16];
+        do {
+            got = ReadFully(file.Get(), rest, sizeof rest);
+            total += got < 0 ? 0 : static_cast<unsigned long long>(got);
+        } while (got == static_cast<long long>(sizeof rest));
     }
-    if (file.bad())
+    if (got < 0)
         ThrowFileError("cannot read", name);
+    unsigned long long const values = total / 16;
+    for (std::size_t i = 0; i < values && i < x.size(); ++i)
+        x[i] = ComplexType(GetDouble(&bytes[16 * i]), GetDouble(&bytes[16 * i + 8]));
+    bool const differs = total != 16 * static_cast<unsigned long long>(x.size());
+    if (differs && warnOfCount) {
+        std::cerr << "Warning! \"" << name << "\" holds " << Counted(values, "value", "values");
+        if (total % 16 != 0)
+            std::cerr << " and " << Counted(total % 16, "byte", "bytes") << " more";
+        std::cerr << ", and the system has " << Counted(x.size(), "unknown", "unknowns") << ": ";
+        if (values >= x.size())
+            std::cerr << "its first " << Counted(x.size(), "value starts", "values start") << " the solve";
+        else
+            std::cerr << "its " << Counted(values, "value starts", "values start") << " the solve of the first "
+                      << Counted(values, "unknown", "unknowns") << ", the others start as without the file";
+        std::cerr << " (a restart file of another mesh or order is a poor start; the solution does not depend on it)."
+                  << std::endl;
+    }
     std::cout << "Done." << std::endl << std::endl;
+    return differs;
 }
 
 void WriteResultsInFile(std::vector<std::complex<double> > const& x)

@@ -74,11 +74,14 @@ void ReadInfoSolverFromFile();
 void ReadExternalPathFromFile(String caseName, String& command);
 
 // Initial guess and restart file "vector_Xo.dat".
-// Reads up to x.size() values when the file exists (entries past a shorter file keep theirs); a
-// directory of that name, or a file that is there but cannot be opened or read, is an error naming it.
-void ReadInitialGuess(std::vector<std::complex<double> >& x);
-// Write x; a directory of that name, or a file that cannot be created or written, is an error
-// naming it.
+// Reads up to x.size() values when the file exists (entries past a shorter file keep theirs).
+// Whether the file holds another number of values than x (or a part of one more), which is warned
+// of on standard error, naming the file and both counts, when `warnOfCount`. Anything but a regular
+// file in its place (a directory, a named pipe, a device), or a file that is there but cannot be
+// opened or read, is an error naming it; nothing waits on a pipe or a device.
+bool ReadInitialGuess(std::vector<std::complex<double> >& x, bool warnOfCount);
+// Write x; anything but a regular file in its place, or a file that cannot be created or written,
+// is an error naming it.
 void WriteResultsInFile(std::vector<std::complex<double> > const& x);
 void WriteStepResultsInFile(std::vector<std::complex<double> > const& x);
 

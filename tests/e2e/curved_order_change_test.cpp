@@ -173,4 +173,41 @@ TEST(CurvedOrderChange, TheCurvedGuideIsNotTheStraightOne)
     EXPECT_NE(s11, e2e::ReadFile(straight.Path("S11.dat")));
 }
 
+// A VEQ line whose middle node belongs elsewhere is refused, naming the line. The middle node of
+// the edge 1-2 (the first of the first line) given, in every line that has the edge, the middle node
+// of an edge at the far end of the guide ran to the end with other S-parameters, with no word.
+TEST(CurvedOrderChange, AMiddleNodeThatBelongsElsewhereIsRefused)
+{
+    struct Case {
+        const char* Name;
+        int Node; // given to the edge 1-2 in place of its own middle node
+        const char* Refusal;
+    };
+    const Case cases[] = {
+        {"the middle node of a far edge", 45,
+         "VEQ at line 1 of guide-6.dat gives the edge 1-2 the middle node 45, which lies "},
+        {"a corner of the mesh", 0, // the line's third corner
+         "which is a corner of its own tetrahedron; a middle node lies inside its edge and is no corner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        WriteCurvedGuide(dir, kCurvedStart);
+        std::string veq = e2e::ReadFile(dir.Path("guide-6.dat"));
+        int edge[3] = {0, 0, 0}, third = 0;
+        ASSERT_EQ(4, std::sscanf(veq.c_str(), "VEQ = T([%d, %d, %d, %*d, %d", &edge[0], &edge[1], &third, &edge[2]));
+        ASSERT_EQ(1, edge[0]);
+        ASSERT_EQ(2, edge[1]);
+        // Every line that has the edge lists its middle node; no other node of the mesh has that id.
+        const std::string own = ", " + std::to_string(edge[2]) + ",";
+        const int node = c.Node != 0 ? c.Node : third;
+        for (std::size_t at = veq.find(own); at != std::string::npos; at = veq.find(own, at + 1))
+            veq.replace(at, own.size(), ", " + std::to_string(node) + ",");
+        dir.Write("guide-6.dat", veq);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        e2e::ExpectRefused(r, c.Refusal);
+        EXPECT_EQ(std::string::npos, r.Out.find("Solving linear system")) << r.Out;
+    }
+}
+
 } // namespace

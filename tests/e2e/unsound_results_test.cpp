@@ -95,14 +95,16 @@ void UseExternalSolution(const e2e::Scratch& dir, const std::string& value)
 // external route: a true solution of the system, whose values are far out of scale.
 void SolveHugeSourceExternally(const e2e::Scratch& dir);
 
-// The initial guess (option "RFIG") of every unknown (value, -value); the file holds more values
-// than the case needs, which the program ignores.
+// The unknowns of the guide at order 1, which the initial guess gives values.
+const int kFirstOrderUnknowns = 18;
+
+// The initial guess (option "RFIG") of every unknown (value, -value) of the guide at order 1.
 void UseInitialGuess(const e2e::Scratch& dir, double value)
 {
     EditScript(dir, "guide.dat", "ProblemType = Build;", "ProblemType = RFIG;\nProblemType = Build;");
     std::string bytes;
     const double parts[2] = {value, -value};
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < kFirstOrderUnknowns; ++i)
         bytes.append(reinterpret_cast<const char*>(parts), sizeof parts);
     dir.Write("vector_Xo.dat", bytes);
 }
@@ -183,6 +185,8 @@ TEST(UnsoundResults, TrueResidualDecidesTheVerdict)
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Guide(1));
         UseInitialGuess(dir, v.Guess);
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_NE(std::string::npos, r.Out.find("Problem size   : " + std::to_string(kFirstOrderUnknowns) + "\n"))
+            << r.Out;
         EXPECT_NE(std::string::npos, r.Out.find("Iterative solver: ")) << r.Out;
         EXPECT_EQ(v.Converged, r.Out.find("\n--------> CONVERGENCE ACHIEVED <-------- \n") != std::string::npos) << r.Out;
         EXPECT_EQ(!v.Converged, r.Out.find("\n!!!!!!!!!!! NO CONVERGENCE !!!!!!!!!!!\n") != std::string::npos) << r.Out;

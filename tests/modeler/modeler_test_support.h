@@ -50,6 +50,27 @@ struct ModelerFixture : public ::testing::Test
             AddNode(0.1 * i, 0.37 * i * i - 0.5 * i, 0.05 * i * i * i + 1.0 / (i + 1));
     }
 
+    // Adds a node at the midpoint of the nodes a and b: the middle node a mesher gives a straight edge.
+    int AddMidpoint(int a, int b)
+    {
+        double x[3];
+        for (int d = 0; d < 3; ++d)
+            x[d] = 0.5 * (NodeAt(a)[d] + NodeAt(b)[d]);
+        return AddNode(x[0], x[1], x[2]);
+    }
+
+    // The entries of a VEQ line for the tetrahedron a, b, c, d of property id `property`, its middle
+    // nodes added at the midpoints of its edges a-b, b-c, a-c, a-d, b-d, c-d (the order of VEQ).
+    std::vector<int> StraightVEQ(int a, int b, int c, int d, int property)
+    {
+        std::vector<int> veq = {a, b, c, d};
+        int const edges[6][2] = {{a, b}, {b, c}, {a, c}, {a, d}, {b, d}, {c, d}};
+        for (auto const& e : edges)
+            veq.push_back(AddMidpoint(e[0], e[1]));
+        veq.push_back(property);
+        return veq;
+    }
+
     // Creates the high-order nodes of the tetrahedron with these corners.
     void Create(int a, int b, int c, int d)
     {

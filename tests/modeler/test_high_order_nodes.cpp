@@ -2,6 +2,7 @@
 
 #include "modeler_test_support.h"
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -144,9 +145,10 @@ TEST_F(HighOrderNodes, SecondOrderMeshGetsOneNodePerEdgeInFirstMetOrder)
 
 TEST_F(HighOrderNodes, QuadraticTetrahedronFromTheMesherKeepsItsOrder)
 {
-    AddNodes(16);
+    AddNodes(10);
     Option("QE");
-    std::vector<int> veq = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 7};
+    std::vector<int> veq = StraightVEQ(1, 2, 3, 4, 7);
+    ASSERT_EQ(std::vector<int>({1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 7}), veq);
     modeler->GenerateVEQElement(veq);
     EXPECT_EQ(std::vector<int>({1, 2, 3, 4, 11, 12, 13, 14, 15, 16}), Volume(1, 2, 3, 4));
     // the tetrahedron and its material, for the material of contact faces
@@ -188,15 +190,15 @@ TEST_F(HighOrderNodes, FourthOrderTetrahedronCreatedTwiceKeepsOneInteriorNode)
 // recorded of that line; a node at the place of the first is left out with a warning, once.
 TEST_F(HighOrderNodes, AnEdgeGivenAnotherMiddleNodeByAVEQLine)
 {
-    AddNodes(16);
+    AddNodes(10);
     Option("QE");
-    std::vector<int> first = {1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 7};
+    std::vector<int> first = StraightVEQ(1, 2, 3, 4, 7);
     modeler->GenerateVEQElement(first);
     Oxlume::Node const& m = NodeAt(11);
     int const away = AddNode(m[0] + 1e-3, m[1], m[2]);
     int const same = AddNode(m[0], m[1], m[2]);
-    int const others[5] = {AddNode(1, 0, 0), AddNode(2, 0, 0), AddNode(3, 0, 0), AddNode(4, 0, 0), AddNode(5, 0, 0)};
-    std::vector<int> second = {1, 2, 5, 6, away, others[0], others[1], others[2], others[3], others[4], 7};
+    std::vector<int> second = StraightVEQ(1, 2, 5, 6, 7);
+    second[4] = away;
     try
     {
         modeler->GenerateVEQElement(second);
@@ -213,8 +215,8 @@ TEST_F(HighOrderNodes, AnEdgeGivenAnotherMiddleNodeByAVEQLine)
     second[4] = same;
     testing::internal::CaptureStderr();
     modeler->GenerateVEQElement(second);
-    std::vector<int> third = {2, 1, 9, 10, same, AddNode(6, 0, 0), AddNode(7, 0, 0), AddNode(8, 0, 0),
-                              AddNode(9, 0, 0), AddNode(10, 0, 0), 7};
+    std::vector<int> third = StraightVEQ(2, 1, 9, 10, 7);
+    third[4] = same;
     modeler->GenerateVEQElement(third);
     std::string const warned = testing::internal::GetCapturedStderr();
     EXPECT_EQ("Warning! VEQ gives the edge 1-2 the middle node " + std::to_string(same) +
@@ -222,4 +224,77 @@ TEST_F(HighOrderNodes, AnEdgeGivenAnotherMiddleNodeByAVEQLine)
                   "and the node " + std::to_string(same) + " is in no element (only the first such node is named).\n",
               warned);
     EXPECT_EQ(11, Volume(1, 2, 5, 6)[4]);
+}
+
+// A middle node belongs to its edge alone: a corner (of the line's own tetrahedron or of one read
+// before or after), the middle node of another edge, or a node farther from the edge's midpoint than
+// half its length is refused, naming the lines; nothing of the refused line is recorded.
+TEST_F(HighOrderNodes, AMiddleNodeThatBelongsElsewhereIsRefused)
+{
+    struct Case
+    {
+        char const* name;
+        // The second line, beside the tetrahedron 1, 2, 3, 4 of the first one (middle nodes 11 to 16).
+        std::function<std::vector<int>(HighOrderNodes&)> second;
+        std::string refusal;
+    };
+    // The tetrahedron 1, 2, 5, 6 (middle nodes 17 to 22; the edge 1-2 keeps its node 11) with the
+    // middle node of its edge `edge` (0 to 5, as VEQ lists them) changed to `node`.
+    auto const beside = [](HighOrderNodes& f, int edge, int node) {
+        std::vector<int> v = f.StraightVEQ(1, 2, 5, 6, 7);
+        v[4] = 11;
+        v[4 + edge] = node;
+        return v;
+    };
+    Case const cases[] = {
+        {"a corner of its own tetrahedron", [&](HighOrderNodes& f) { return beside(f, 1, 6); },
+         "VEQ gives the edge 2-5 the middle node 6, which is a corner of its own tetrahedron; a middle node lies "
+         "inside its edge and is no corner: give the edge the node the mesher placed on it"},
+        {"a corner of a tetrahedron read before", [&](HighOrderNodes& f) { return beside(f, 2, 3); },
+         "VEQ gives the edge 1-5 the middle node 3, which is a corner of a tetrahedron read before; a middle node "
+         "lies inside its edge and is no corner: give the edge the node the mesher placed on it"},
+        {"the middle node of an edge of another line", [&](HighOrderNodes& f) { return beside(f, 2, 13); },
+         "VEQ gives the edge 1-5 the middle node 13, and VEQ gave it to the edge 1-3; a node is the middle node of "
+         "one edge: give each edge the node the mesher placed on it"},
+        {"the middle node of two edges of the line", [&](HighOrderNodes& f) { return beside(f, 5, 21); },
+         "VEQ gives the node 21 to the edges 2-6 and 5-6 as their middle node; each edge has a middle node of its "
+         "own: give each edge the node the mesher placed on it"},
+        {"far from the edge",
+         [&](HighOrderNodes& f) {
+             // The edge 1-5 is 4.61372 m long: a node 2.4 m from its midpoint, across it.
+             std::vector<int> v = beside(f, 2, 0);
+             Oxlume::Node const& m = f.NodeAt(19);
+             v[6] = f.AddNode(m[0], m[1], m[2] + 2.4);
+             return v;
+         },
+         "VEQ gives the edge 1-5 the middle node 23, which lies 2.4 m from the edge's midpoint, farther than half "
+         "the edge's length (2.30686 m); a curved edge's middle node lies on the edge's arc, within that distance: "
+         "give the edge the node the mesher placed on it"},
+        {"a corner that a line before gave as a middle node",
+         [](HighOrderNodes& f) { return f.StraightVEQ(1, 2, 5, 12, 7); },
+         "VEQ takes the node 12 as a corner, and VEQ gave it to the edge 2-3 as its middle node; a middle node lies "
+         "inside its edge and is no corner: give the edge the node the mesher placed on it"},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        AddNodes(10);
+        Option("QE");
+        std::vector<int> first = StraightVEQ(1, 2, 3, 4, 7);
+        modeler->GenerateVEQElement(first);
+        std::vector<int> second = c.second(*this);
+        try
+        {
+            modeler->GenerateVEQElement(second);
+            ADD_FAILURE() << "taken: a middle node that belongs elsewhere";
+        }
+        catch (std::invalid_argument const& e)
+        {
+            EXPECT_EQ(c.refusal, std::string(e.what()));
+        }
+        EXPECT_EQ(1u, modeler->contactTetrahedronProperties.size());
+        EXPECT_EQ(6u, modeler->hoEdgeNodes.size());
+    }
 }

@@ -410,8 +410,8 @@ TEST_F(ReplaceNodes, ACaseWhoseNodesCannotBeReplacedIsRefusedAtTheStage)
     // The mesher's nodes of a curved mesh are the script's own.
     model.reset(new Oxlume::Model());
     modeler.reset(new Oxlume::Modeler(model));
-    AddNodes(10);
-    std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+    AddNodes(4);
+    std::vector<int> veq = StraightVEQ(1, 2, 3, 4, 1);
     modeler->GenerateVEQElement(veq);
     Option("3rd");
     std::string const refusal = Replace();
@@ -447,11 +447,12 @@ TEST_F(ReplaceNodes, CurvedElementsTakeTheMadeNodesAwayOrRefuse)
         // A curved tetrahedron, then the edges of a second one made straight.
         {"the mesher's nodes beside them", "2",
          [](ReplaceNodes& f) {
-             f.AddNodes(11);
-             std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+             f.AddNodes(4);
+             std::vector<int> veq = f.StraightVEQ(1, 2, 3, 4, 1);
              f.modeler->GenerateVEQElement(veq);
+             int const corner = f.AddNode(1.0, 32.0, 51.0);
              f.Option("2nd");
-             f.Create(1, 2, 3, 11);
+             f.Create(1, 2, 3, corner);
              f.Option("QE");
          },
          "but VEQ statements gave other edges the mesher's nodes beside them"},
@@ -484,8 +485,8 @@ TEST_F(ReplaceNodes, CurvedElementsTakeTheMadeNodesAwayOrRefuse)
     // Without made nodes nothing goes: the mesher's nodes stay with their edges.
     model.reset(new Oxlume::Model());
     modeler.reset(new Oxlume::Modeler(model));
-    AddNodes(10);
-    std::vector<int> veq = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1};
+    AddNodes(4);
+    std::vector<int> veq = StraightVEQ(1, 2, 3, 4, 1);
     modeler->GenerateVEQElement(veq);
     EXPECT_NO_THROW(modeler->ReplaceHighOrderNodesOfAnotherOrder(true));
     EXPECT_EQ(6u, modeler->hoEdgeNodes.size());

@@ -166,7 +166,7 @@ TEST_F(ExchangeFiles, RestartFileRoundTrip)
     {
         CoutCapture capture;
         std::vector<cd> untouched(2, cd(4.0, 4.0));
-        ReadInitialGuess(untouched);
+        EXPECT_FALSE(ReadInitialGuess(untouched, true));
         EXPECT_EQ(capture.Text(), "") << "a missing file is skipped silently";
         EXPECT_EQ(untouched, std::vector<cd>(2, cd(4.0, 4.0)));
     }
@@ -175,7 +175,7 @@ TEST_F(ExchangeFiles, RestartFileRoundTrip)
     EXPECT_EQ(ReadFile("vector_Xo.dat"),
               Double(1.0) + Double(-2.0) + Double(3.5) + Double(1e-20) + Double(-0.0) + Double(7.0));
     std::vector<cd> y(3);
-    ReadInitialGuess(y);
+    EXPECT_FALSE(ReadInitialGuess(y, true));
     EXPECT_EQ(y, x);
     EXPECT_EQ(capture.Text(), "Writing results vector in file...\nDone.\n\n"
                               "Reading initial guess from file...\nDone.\n\n");
@@ -185,8 +185,30 @@ TEST_F(ExchangeFiles, RestartFileRoundTrip)
     WriteStepResultsInFile(std::vector<cd>{cd(5.0, 6.0)});
     EXPECT_EQ(quiet.Text(), "");
     std::vector<cd> z(2, cd(8.0, 8.0));
-    ReadInitialGuess(z);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReadInitialGuess(z, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the count is warned of once in a run";
     EXPECT_EQ(z, (std::vector<cd>{cd(5.0, 6.0), cd(8.0, 8.0)}));
+
+    // The count of another number of values, and of a part of a value, is warned of naming both.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReadInitialGuess(z, true));
+    WriteFile("vector_Xo.dat", ReadFile("vector_Xo.dat") + Double(9.0));
+    std::vector<cd> longer(1);
+    EXPECT_TRUE(ReadInitialGuess(longer, true));
+    std::vector<cd> shorter(3);
+    EXPECT_TRUE(ReadInitialGuess(shorter, true));
+    EXPECT_EQ(longer, std::vector<cd>{cd(5.0, 6.0)});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning! \"vector_Xo.dat\" holds 1 value, and the system has 2 unknowns: its 1 value starts the "
+              "solve of the first 1 unknown, the others start as without the file (a restart file of another mesh or "
+              "order is a poor start; the solution does not depend on it).\n"
+              "Warning! \"vector_Xo.dat\" holds 1 value and 8 bytes more, and the system has 1 unknown: its first 1 "
+              "value starts the solve (a restart file of another mesh or order is a poor start; the solution does "
+              "not depend on it).\n"
+              "Warning! \"vector_Xo.dat\" holds 1 value and 8 bytes more, and the system has 3 unknowns: its 1 value "
+              "starts the solve of the first 1 unknown, the others start as without the file (a restart file of "
+              "another mesh or order is a poor start; the solution does not depend on it).\n");
 }
 
 TEST_F(ReportFiles, ScatteringParametersOverASweep)
