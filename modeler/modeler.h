@@ -221,8 +221,9 @@ public:
     // that has faces new to the run together with the kind's faces in force; a kind without new
     // faces is not checked again.
     void CheckWallOrientation();
-    // Build start, after a change of element order or of "QE"/"LE": the walls in force reach the
-    // high-order nodes of the new order.
+    // Build start, after a change of element order or of "QE"/"LE": the face normals of the walls in
+    // force are computed again for the nodes and the geometry of the new order, and the nodes whose
+    // normals changed get their frames again.
     void ReachWallNodesOfTheOrder();
     // ------------------------------------------------ wall frames (modeler_wall_frames.cpp)
     // Build start: rebuilds the frames of the nodes that got a wall face since the last build start
@@ -744,10 +745,12 @@ public:
     // has reached already.
     std::map<unsigned, std::vector<std::array<int, 3> > > wallFacesAtNodes[4];
     // Nodes whose wall frames the next build start sets again: those whose wall face lists got a
-    // face since the last build start, and both nodes of every contact record written at it.
+    // face since the last build start, those whose face normals a change of element order or of the
+    // curved option changed, and both nodes of every contact record written at it.
     std::set<unsigned> wallNodesChanged;
-    // Element order and curved option at the last build start: after a change the walls in force
-    // reach the high-order nodes of the new order.
+    // Element order and curved option at the last build start: after a change the face normals of
+    // the walls in force are computed again for the new order (0: at the next build start whatever
+    // its order, after the high-order nodes were released).
     unsigned int wallFramesOrder = 0;
     bool wallFramesCurved = false;
     // Id of the first node made by "CreateHONodes" and the number made since (0 when none): the made

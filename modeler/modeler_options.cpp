@@ -271,6 +271,11 @@ void Modeler::SetDofSet()
 
     freeEquationCount = static_cast<int>(freeCounter);
     numberedDofCount = total;
+    // The last solution starts the next solve of the same elements; one of another order or curved
+    // option is numbered for other nodes, and the solve starts from zero as a run at the new order
+    // alone does.
+    if (solved.order != 0 && (solved.order != elementOrder || solved.curved != curvedElements))
+        std::fill(solution.begin(), solution.end(), complexZero);
     solution.resize(freeCounter, complexZero);
     rightHandSide.resize(freeCounter, complexZero);
     systemMatrix.Resize(freeCounter);

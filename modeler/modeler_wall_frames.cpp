@@ -1,5 +1,6 @@
 // The wall frames set at the build start: every node that got a wall face since the last build
-// start gets the frame of all the wall faces in force at it, kind after kind.
+// start, or whose face normals a change of element order or of the curved option changed, gets the
+// frame of all the wall faces in force at it, kind after kind.
 
 #include "modeler/modeler.h"
 

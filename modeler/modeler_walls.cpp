@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -313,40 +314,69 @@ void Modeler::CheckWallOrientation()
     }
 }
 
-// After a change of element order (or of the curved option) the walls in force reach the nodes
-// of the new order: a wall holds the field on every node of its faces, also on the high-order
-// nodes made after the wall was given. The faces are taken in the order they were first given, as
-// giving them all again would; a face reaches only the nodes it has not reached yet. A face whose
-// high-order nodes this order has not made (no "CreateHONodes" for it) is left as it is: no
-// element of this order can use its nodes.
+// After a change of element order or of the curved option the face normals of every wall in force
+// are computed again, for the geometry of the new order: the high-order nodes of the order, and
+// at the corners too, since a curved face's normal at its corners follows its middle nodes. The
+// faces are taken in the order they were first given, each as its statement computes it at this
+// order, so that every node's lists are those of a run at this order alone. A node whose lists
+// changed gets its frame again at this build start; a node whose lists are what they were keeps
+// its frame (straight faces have the same corner normals at every order). A face whose high-order
+// nodes this order has not made (no "CreateHONodes" for it) adds nothing: no element of this order
+// can use its nodes, and the first element of the build is refused. Nodes that are on no wall face
+// at this order (the high-order nodes kept at order 1 for a return) keep their frames.
 void Modeler::ReachWallNodesOfTheOrder()
 {
     if (elementOrder == wallFramesOrder && curvedElements == wallFramesCurved)
         return;
+    FaceNormalMap before[4];
+    std::map<unsigned, std::vector<Corners> > facesBefore[4];
+    std::set<unsigned> const changedBefore(wallNodesChanged);
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        before[kind].swap(NormalsOfKind(*this, static_cast<WallKind>(kind)));
+        facesBefore[kind].swap(wallFacesAtNodes[kind]);
+    }
+    try
+    {
+        for (int kind = 0; kind < 4; ++kind)
+            for (std::array<int, 3> const& corners : wallFaceCorners[kind])
+            {
+                std::vector<int> ids(corners.begin(), corners.end());
+                std::vector<int> nodeIds;
+                PushHONodesOnSurface(ids, nodeIds);
+                if (nodeIds.size() != SurfaceNodeCount())
+                    continue;
+                if (kind == PECWall && curvedElements)
+                    GenerateQPECElement(ids);
+                else
+                    AddFlatFaceNormal(*this, static_cast<WallKind>(kind), ids);
+            }
+    }
+    catch (...)
+    {
+        for (int kind = 0; kind < 4; ++kind)
+        {
+            NormalsOfKind(*this, static_cast<WallKind>(kind)).swap(before[kind]);
+            wallFacesAtNodes[kind].swap(facesBefore[kind]);
+        }
+        wallNodesChanged = changedBefore;
+        throw;
+    }
+    // Every node the faces reached was marked; only those whose normals changed, or that have no
+    // frame (a node made since the last build start), stay marked.
+    wallNodesChanged = changedBefore;
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        FaceNormalMap const& now = NormalsOfKind(*this, static_cast<WallKind>(kind));
+        for (FaceNormalMap::const_iterator it = now.begin(); it != now.end(); ++it)
+        {
+            FaceNormalMap::const_iterator old = before[kind].find(it->first);
+            if (old == before[kind].end() || old->second != it->second || nodalNormals.count(it->first) == 0)
+                wallNodesChanged.insert(it->first);
+        }
+    }
     wallFramesOrder = elementOrder;
     wallFramesCurved = curvedElements;
-    for (int kind = 0; kind < 4; ++kind)
-        for (std::array<int, 3> const& corners : wallFaceCorners[kind])
-        {
-            std::vector<int> ids(corners.begin(), corners.end());
-            std::vector<int> nodeIds;
-            PushHONodesOnSurface(ids, nodeIds);
-            if (nodeIds.size() != SurfaceNodeCount())
-                continue;
-            Corners const face = FaceKey(ids);
-            bool reached = true;
-            for (std::size_t i = 0; i < nodeIds.size() && reached; ++i)
-            {
-                std::vector<Corners> const& faces = wallFacesAtNodes[kind][static_cast<unsigned>(nodeIds[i])];
-                reached = std::find(faces.begin(), faces.end(), face) != faces.end();
-            }
-            if (reached)
-                continue;
-            if (kind == PECWall && curvedElements)
-                GenerateQPECElement(ids);
-            else
-                AddFlatFaceNormal(*this, static_cast<WallKind>(kind), ids);
-        }
 }
 
 } // namespace Oxlume

@@ -28,9 +28,12 @@ const char* const kCurvedStart = "ProblemType = QE;\nProblemType = CreateQHONode
 // solution ("FSWRIF"), as a curved mesh: the mesher's middle nodes follow the corners (ids 13 to 45),
 // and guide-6.dat gives each tetrahedron its VEQ line. The middle nodes of the two cell diagonals lie
 // 0.5 mm off the straight midpoint along x, so that curved elements give other S-parameters than
-// straight ones. `start` takes the place of the order option and "CreateHONodes" of the main script.
-void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start)
+// straight ones; with `curvedWalls` those of the diagonals of the wall faces lie 0.5 mm off their
+// wall, outwards, instead, so that the walls are curved and their normals at the corners follow the
+// curve. `start` takes the place of the order option and "CreateHONodes" of the main script.
+void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start, bool curvedWalls = false)
 {
+    const tirvo_tools::WaveguideCase guide = e2e::OneCellGuide(2);
     e2e::WriteSweptGuide(dir, 2);
     std::string main = e2e::ReadFile(dir.Path("guide.dat"));
     std::map<int, std::vector<double> > points;
@@ -63,8 +66,17 @@ void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start)
                 std::vector<double> p(3);
                 for (int d = 0; d < 3; ++d)
                     p[d] = 0.5 * (points[key.first][d] + points[key.second][d]);
-                if (key == std::make_pair(1, 8) || key == std::make_pair(5, 12))
+                if (!curvedWalls && (key == std::make_pair(1, 8) || key == std::make_pair(5, 12)))
                     p[0] += 0.0005;
+                // A wall diagonal: its corners differ in two coordinates and share x = 0, x = a,
+                // y = 0 or y = b.
+                const std::vector<double>& u = points[key.first];
+                const std::vector<double>& w = points[key.second];
+                const bool diagonal = (u[0] != w[0]) + (u[1] != w[1]) + (u[2] != w[2]) == 2;
+                const double sides[2] = {guide.a, guide.b};
+                for (int d = 0; curvedWalls && diagonal && d < 2; ++d)
+                    if (u[d] == w[d])
+                        p[d] += u[d] == 0.0 ? -0.0005 : u[d] == sides[d] ? 0.0005 : 0.0;
                 nodes += "No[" + std::to_string(next) + "] = P(" + tirvo_tools::CaseNumber(p[0]) + ", " +
                          tirvo_tools::CaseNumber(p[1]) + ", " + tirvo_tools::CaseNumber(p[2]) + ");\n";
             }
@@ -90,8 +102,10 @@ TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
         // What the run is refused with ("" where it runs); the files compared where it runs.
         const char* Refusal;
         std::vector<const char*> Files;
+        bool CurvedWalls = false; // the walls curved rather than the inside (see WriteCurvedGuide)
     };
     const std::vector<const char*> all = {"S11.dat", "S12.dat", "vector_Xo.dat", "guide.kempet.res"};
+    const std::vector<const char*> reports = {"S11.dat", "S12.dat"};
     const Case cases[] = {
         {"order 2 to curved", kStraightStart, kCurvedStart, kCurvedStart, "", all},
         {"order 3 to curved", "ProblemType = 3rd;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart, "",
@@ -122,11 +136,24 @@ TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
          "the high-order nodes only in a case without material contact or periodic faces, whose own nodes all come "
          "before \"CreateHONodes\": run the curved case in a run of its own",
          {}},
+        // Curved walls: the wall normals at every node of a wall face, corners included, are those
+        // of the curved faces, as in the curved case alone. From the first order the solve starts
+        // from the values of the order-1 solve, so only the report files are compared.
+        {"order 1 to curved walls", "ProblemType = 1st;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart,
+         "", reports, true},
+        {"order 2 to curved walls", kStraightStart, kCurvedStart, kCurvedStart, "", all, true},
+        {"order 3 to curved walls", "ProblemType = 3rd;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart,
+         "", all, true},
+        {"order 4 to curved walls", "ProblemType = 4th;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart,
+         "", all, true},
+        // and back: the straight faces of the mesher's corners, flat at the corners again.
+        {"curved walls to straight order 2", kCurvedStart,
+         "ProblemType = LE;\nProblemType = 2nd;\nProblemType = CreateHONodes;\n", kStraightStart, "", reports, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         e2e::Scratch changed;
-        WriteCurvedGuide(changed, c.First);
+        WriteCurvedGuide(changed, c.First, c.CurvedWalls);
         changed.Write("guide.dat", e2e::ReadFile(changed.Path("guide.dat")) + c.Then +
                                        "ElementsGroup = Guide;\nProblemType = Build;\n"
                                        "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nCalculateNodal(MOD_E);\n"
@@ -144,7 +171,7 @@ TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
         }
 
         e2e::Scratch direct;
-        WriteCurvedGuide(direct, c.Direct);
+        WriteCurvedGuide(direct, c.Direct, c.CurvedWalls);
         const e2e::RunResult expected = e2e::RunTirvo(direct, "guide");
         ASSERT_EQ(0, expected.Status) << expected.Err;
         for (const char* file : c.Files) {

@@ -28,8 +28,9 @@ inline tirvo_tools::WaveguideCase OneCellGuide(int order)
     return c;
 }
 
-// Writes that guide swept at 8 and 10 GHz, with "FSWRIF" before its build start.
-inline void WriteSweptGuide(const Scratch& dir, int order)
+// Writes that guide swept at 8 and 10 GHz, with "FSWRIF" before its build start; its walls are of
+// the kind `walls` ("PEC", "SPEC", "PMC" or "TEPMC").
+inline void WriteSweptGuide(const Scratch& dir, int order, const std::string& walls = "PEC")
 {
     tirvo_tools::WaveguideCase c = OneCellGuide(order);
     c.sweep = true;
@@ -41,6 +42,9 @@ inline void WriteSweptGuide(const Scratch& dir, int order)
     const std::size_t group = main.find("ElementsGroup = Guide;");
     ASSERT_NE(std::string::npos, group);
     main.insert(group, "ProblemType = FSWRIF;\n");
+    for (std::size_t at = main.find("PEC = Wall"); at != std::string::npos;
+         at = main.find("PEC = Wall", at + walls.size()))
+        main.replace(at, 3, walls);
     dir.Write("guide.dat", main);
 }
 

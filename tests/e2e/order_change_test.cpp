@@ -188,32 +188,35 @@ using e2e::WriteSweptGuide;
 
 // A change of order between 2, 3 and 4 releases the high-order nodes of the old order at
 // "CreateHONodes": the next build is the build of a run at the new order, to the last bit of its
-// solution, its report files and the results it writes.
+// solution, its report files and the results it writes, with walls of every kind: each kind holds
+// its own components on the new nodes, and the frames at them are those of a run at the new order.
 TEST(OrderChange, ABuildAfterAChangeOfOrderIsTheBuildOfARunAtTheNewOrder)
 {
     const char* const words[] = {"", "1st", "2nd", "3rd", "4th"};
     struct Case {
         int From;
         std::vector<int> Then; // the orders of the builds after the first, each after "CreateHONodes"
+        const char* Walls;
     };
     const Case cases[] = {
-        {2, {3}}, {2, {4}}, {3, {4}}, {3, {2}}, {4, {2}}, {4, {3}},
-        {2, {1, 3}}, // through the first order, which keeps the nodes of order 2 for a return
-        {3, {2, 4}},  // two changes in a row
+        {2, {3}, "PEC"}, {2, {4}, "PEC"}, {3, {4}, "PEC"}, {3, {2}, "PEC"}, {4, {2}, "PEC"}, {4, {3}, "PEC"},
+        {2, {1, 3}, "PEC"}, // through the first order, which keeps the nodes of order 2 for a return
+        {3, {2, 4}, "PEC"},  // two changes in a row
+        {3, {4}, "PMC"}, {4, {3}, "PMC"}, {3, {4}, "SPEC"}, {4, {3}, "SPEC"}, {3, {4}, "TEPMC"}, {4, {3}, "TEPMC"},
     };
     for (const Case& c : cases) {
         const int to = c.Then.back();
-        std::string name = std::to_string(c.From);
+        std::string name = std::string(c.Walls) + " walls, " + std::to_string(c.From);
         for (int order : c.Then)
             name += " to " + std::to_string(order);
         SCOPED_TRACE(name);
         e2e::Scratch direct;
-        WriteSweptGuide(direct, to);
+        WriteSweptGuide(direct, to, c.Walls);
         const e2e::RunResult expected = e2e::RunTirvo(direct, "guide");
         ASSERT_EQ(0, expected.Status) << expected.Err;
 
         e2e::Scratch changed;
-        WriteSweptGuide(changed, c.From);
+        WriteSweptGuide(changed, c.From, c.Walls);
         std::string more;
         for (int order : c.Then)
             more += std::string("ProblemType = ") + words[order] +

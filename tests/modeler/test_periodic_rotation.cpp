@@ -112,6 +112,10 @@ struct CoaxSector : public ModelerFixture
             double outward = r < 0.5 * (kInner + kOuter) ? -1.0 : 1.0;
             entry.second.assign(1, std::vector<double>{outward * node[0] / r, outward * node[1] / r, 0.0});
         }
+        // The radial normals stand for those of the curved walls at this order: the build start
+        // computes the face normals again only after a change of order or of the curved option.
+        modeler->wallFramesOrder = modeler->elementOrder;
+        modeler->wallFramesCurved = modeler->curvedElements;
         CoutCapture out;
         modeler->IniBuilding();
         for (auto t : mesh.tetrahedra)
