@@ -137,10 +137,10 @@ TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
          "before \"CreateHONodes\": run the curved case in a run of its own",
          {}},
         // Curved walls: the wall normals at every node of a wall face, corners included, are those
-        // of the curved faces, as in the curved case alone. From the first order the solve starts
-        // from the values of the order-1 solve, so only the report files are compared.
+        // of the curved faces, as in the curved case alone; from every order the solve starts from
+        // zero, as the curved case alone does.
         {"order 1 to curved walls", "ProblemType = 1st;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart,
-         "", reports, true},
+         "", all, true},
         {"order 2 to curved walls", kStraightStart, kCurvedStart, kCurvedStart, "", all, true},
         {"order 3 to curved walls", "ProblemType = 3rd;\nProblemType = CreateHONodes;\n", kCurvedStart, kCurvedStart,
          "", all, true},
