@@ -59,8 +59,11 @@ void Modeler::CheckPortNumberAndCutOff(unsigned propertyId, Properties& properti
     if (!(PI_CONSTANT / a > data.omega * INVERSE_LIGHT_SPEED))
         return;
     cutOffWarnedPorts.insert(port);
-    std::cerr << "Warning! " << StatementName(keyword) << ": the frequency " << data.omega / TWO_PI_CONSTANT
-              << " Hz lies below the cut-off frequency " << 1.0 / (2.0 * a * INVERSE_LIGHT_SPEED) << " Hz of port "
+    // Just below the cut-off both print with the digits that tell them apart.
+    std::string frequencyText, cutOffText;
+    FrequenciesInHz(data.omega, PI_CONSTANT / (a * INVERSE_LIGHT_SPEED), frequencyText, cutOffText);
+    std::cerr << "Warning! " << StatementName(keyword) << ": the frequency " << frequencyText
+              << " Hz lies below the cut-off frequency " << cutOffText << " Hz of port "
               << port << " (property id " << propertyId << "), c0/2a for its width a = |P3 - r0| = " << a
               << " m: its TE10 mode does not propagate, the port carries no wave and its S-parameters are those of "
                  "a decaying field. Check that P3 is the corner along the broad side and P2 the one along the "
