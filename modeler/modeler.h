@@ -51,6 +51,7 @@ namespace Oxlume
 {
 
 class ComplexSolver;
+struct PortData;
 
 class Modeler
 {
@@ -480,11 +481,11 @@ public:
     // Port numbers run from 0 to this: each port's report file and console line then name it apart
     // from every other (S11000000.dat for the largest).
     static constexpr double LargestPortNumber = 999999.0;
-    // Refuses a port or projection face whose port number is not from 0 to LargestPortNumber, or is
-    // not whole and not written exactly by six significant digits; warns once per port number and run of a rectangular port whose frequency
-    // lies below the cut-off of its TE10 mode. `properties` are the port data, already read by the
-    // face's element. (modeler_port_data.cpp)
-    void CheckPortNumberAndCutOff(unsigned propertyId, Properties& properties, bool coaxial, char const* keyword);
+    // Called by RecordPortFace with the face's port data: refuses a port number that is not from 0
+    // to LargestPortNumber, or is not whole and not written exactly by six significant digits; warns
+    // once per port number and run of a rectangular port whose frequency lies below the cut-off of
+    // its TE10 mode. (modeler_port_data.cpp)
+    void CheckPortNumberAndCutOff(unsigned propertyId, PortData const& data, bool coaxial, char const* keyword);
     // Refuses a port or projection face (`projection`) that is a wall face too, of any kind, naming
     // both statements: a wall in force or, for a port face, one given since the build start.
     void CheckPortFaceIsNoWall(PortFaceRecord const& face, bool projection) const;

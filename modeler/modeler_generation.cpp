@@ -353,7 +353,6 @@ void Modeler::GenerateRWPortTE10Element(int* ids, unsigned propertyId)
     Vector<std::complex<double> >& f = ElementVector(*this, *element);
     // The element has read and checked the port data; the face is checked against them.
     RecordPortFace(propertyId, *properties, ids, nodes, false, false, operation, &f);
-    CheckPortNumberAndCutOff(propertyId, *properties, false, operation);
     TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 
@@ -373,7 +372,6 @@ void Modeler::GenerateCoaxPortTEMElement(int* ids, unsigned propertyId)
     Vector<std::complex<double> >& f = ElementVector(*this, *element);
     // The element has read and checked the port data; the face is checked against them.
     RecordPortFace(propertyId, *properties, ids, nodes, true, false, operation, &f);
-    CheckPortNumberAndCutOff(propertyId, *properties, true, operation);
     TransformAndAssemblePort(*this, nodeIds, equationIds, k, f);
 }
 

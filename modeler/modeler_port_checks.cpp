@@ -552,6 +552,7 @@ void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int co
     if (coaxial)
     {
         CheckCoaxialScale(*this, std::vector<PortFaceRecord const*>(1, &face), false, false);
+        CheckPortNumberAndCutOff(propertyId, data, coaxial, keyword);
         (projection ? projectionFaces : portFaces)[propertyId].push_back(face);
         return;
     }
@@ -629,6 +630,7 @@ void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int co
                 << "there";
         throw std::invalid_argument(message.str());
     }
+    CheckPortNumberAndCutOff(propertyId, data, coaxial, keyword);
     (projection ? projectionFaces : portFaces)[propertyId].push_back(face);
 }
 

@@ -34,11 +34,8 @@ bool WrittenExactly(double value)
 
 } // namespace
 
-void Modeler::CheckPortNumberAndCutOff(unsigned propertyId, Properties& properties, bool coaxial,
-                                        char const* keyword)
+void Modeler::CheckPortNumberAndCutOff(unsigned propertyId, PortData const& data, bool coaxial, char const* keyword)
 {
-    PortData const data = ReadPortData(properties, coaxial ? COAXIAL_PORT_LINE_ENTRIES : RECTANGULAR_PORT_LINE_ENTRIES,
-                                       keyword);
     // -0 is port 0 (the sum makes it +0 for the messages).
     double const port = data.portNumber + 0.0;
     if (!(port >= 0.0 && port <= LargestPortNumber && (port == std::trunc(port) || (WrittenExactly(port) && WrittenExactly(port + 1.0)))))

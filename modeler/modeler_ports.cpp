@@ -65,7 +65,6 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
     std::complex<double> normalization = element->getNormalization();
     // The element has read and checked the port data; the face is checked against them.
     modeler.RecordPortFace(propertyId, *properties, ids, nodes, coaxial, true, operation);
-    modeler.CheckPortNumberAndCutOff(propertyId, *properties, coaxial, operation);
     modeler.portProjections[port] += projection;
     modeler.portNormalizations[port] += normalization;
     modeler.projectionsOrigin.Note(modeler.currentStatement, operation, modeler.solved.frequency);
