@@ -29,6 +29,21 @@ void DescribeElements(std::ostringstream& text, unsigned order, bool curved)
 char const* const kSolveAgain = "build and solve again (\"ElementsGroup\", then the build with its \"Solve\") before "
                                 "reading the solution";
 
+// The current frequency and that of the solve, each in Hz with as many digits as tell them apart,
+// and the statement that set it where one did.
+void FrequencyTexts(Modeler const& modeler, std::string& now, std::string& then)
+{
+    Modeler::FrequenciesInHz(modeler.frequency, modeler.solved.frequency, now, then);
+    now += " Hz";
+    if (!modeler.frequencySource.empty())
+        now += " (set by " + modeler.frequencySource + ")";
+    then += " Hz";
+    if (!modeler.solved.frequencySource.empty())
+        then += " (set by " + modeler.solved.frequencySource + ")";
+}
+
+char const* const kKeepFrequency = "; keep the frequency of the solve until everything that reads its solution has run";
+
 void WriteElement(std::ostringstream& message, char const* operation, std::vector<int> const& ids,
                   std::size_t corners)
 {
@@ -85,14 +100,8 @@ void Modeler::CheckSolutionRead(std::vector<int> const& ids, std::size_t corners
     if (!SameFrequency(frequency, solved.frequency))
     {
         std::string now, then;
-        FrequenciesInHz(frequency, solved.frequency, now, then);
-        message << " would read at " << now << " Hz";
-        if (!frequencySource.empty())
-            message << " (set by " << frequencySource << ")";
-        message << " the solution solved at " << then << " Hz";
-        if (!solved.frequencySource.empty())
-            message << " (set by " << solved.frequencySource << ")";
-        message << "; keep the frequency of the solve until everything that reads its solution has run";
+        FrequencyTexts(*this, now, then);
+        message << " would read at " << now << " the solution solved at " << then << kKeepFrequency;
         throw std::invalid_argument(message.str());
     }
     if (!solved.releasingStage.empty())
@@ -128,14 +137,9 @@ void Modeler::CheckNodalSolution(std::string const& operation, bool atFrequency)
     if (atFrequency && !SameFrequency(frequency, solved.frequency))
     {
         std::string now, then;
-        FrequenciesInHz(frequency, solved.frequency, now, then);
-        message << operation << ": the field would be taken at " << now << " Hz";
-        if (!frequencySource.empty())
-            message << " (set by " << frequencySource << ")";
-        message << " from the solution solved at " << then << " Hz";
-        if (!solved.frequencySource.empty())
-            message << " (set by " << solved.frequencySource << ")";
-        message << "; keep the frequency of the solve until everything that reads its solution has run";
+        FrequencyTexts(*this, now, then);
+        message << operation << ": the field would be taken at " << now << " from the solution solved at " << then
+                << kKeepFrequency;
         throw std::invalid_argument(message.str());
     }
     if (solved.releasingStage.empty())
