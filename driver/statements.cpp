@@ -422,8 +422,7 @@ void FixCDofStatement::Execute(Kernel* kernel)
 void FreeCDofStatement::Execute(Kernel* kernel)
 {
     CheckNodeId(kernel, mId, "FreeC");
-    const int slot = mVariable.Key() == Oxlume::Ex.Key() ? 0 : mVariable.Key() == Oxlume::Ey.Key() ? 1
-                   : mVariable.Key() == Oxlume::Ez.Key() ? 2 : -1;
+    const int slot = Oxlume::Modeler::ComponentSlot(mVariable);
     // Any other variable is not a component: the statement changes nothing.
     if (slot >= 0)
         kernel->RefuseFreeingNumberedComponent(mId, slot);
@@ -537,14 +536,14 @@ void PrintStatement<T>::Execute(Kernel* kernel)
     // The fields hold values derived from the solution; the normals come from the build.
     const unsigned key = mVariable.Key();
     const Derivation* field = FindDerivation(key);
-    if (field && key != Oxlume::BOUNDARY_NORMALS.Key() && key != Oxlume::CONTACT_NORMALS.Key()) {
-        Oxlume::Modeler& modeler = *kernel->ModelerPtr;
+    const bool solutionField =
+        field && key != Oxlume::BOUNDARY_NORMALS.Key() && key != Oxlume::CONTACT_NORMALS.Key();
+    Oxlume::Modeler& modeler = *kernel->ModelerPtr;
+    if (solutionField)
         modeler.CheckNodalSolution(modeler.StatementName(("Print(" + std::string(field->Keyword) + ")").c_str()));
-        kernel->OutputPtr->Print(mVariable);
-        modeler.solved.resultsPrinted = true;
-        return;
-    }
     kernel->OutputPtr->Print(mVariable);
+    if (solutionField)
+        modeler.solved.resultsPrinted = true;
 }
 
 template class PrintStatement<double>;

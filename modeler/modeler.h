@@ -121,6 +121,8 @@ public:
     // Two angular frequencies in Hz, each with as many digits as it takes to tell them apart.
     static void FrequenciesInHz(double a, double b, std::string& aText, std::string& bText);
     int ElementOrder();
+    // The slot (0, 1, 2) of the component Ex, Ey or Ez of a node; -1 for any other variable.
+    static int ComponentSlot(Variable<double> const& variable);
     void FreeCDof(unsigned nodeId, Variable<double> const& variable);
     void FixCDof(unsigned nodeId, Variable<double> const& variable, std::vector<double> const& values);
     void FixDof(unsigned nodeId, Variable<double> const& variable, double const& value);

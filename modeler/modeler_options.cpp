@@ -167,16 +167,21 @@ int Modeler::ElementOrder()
     return static_cast<int>(elementOrder);
 }
 
+int Modeler::ComponentSlot(Variable<double> const& variable)
+{
+    if (variable.Key() == Ex.Key())
+        return 0;
+    if (variable.Key() == Ey.Key())
+        return 1;
+    if (variable.Key() == Ez.Key())
+        return 2;
+    return -1;
+}
+
 void Modeler::FreeCDof(unsigned nodeId, Variable<double> const& variable)
 {
     boost::shared_ptr<Node> node = NodeOfId(static_cast<int>(nodeId), "FreeC");
-    int slot = -1;
-    if (variable.Key() == Ex.Key())
-        slot = 0;
-    else if (variable.Key() == Ey.Key())
-        slot = 1;
-    else if (variable.Key() == Ez.Key())
-        slot = 2;
+    int const slot = ComponentSlot(variable);
     if (slot >= 0)
         node->GetDof(slot)->FreeDof();
 }
