@@ -171,12 +171,18 @@ std::string QuotedWord(std::string const& word)
 // The initial-guess and restart file.
 char const* const RestartFileName = "vector_Xo.dat";
 
-// A directory in the place of the file `name` is an error naming it: `action` is "read" or "written".
+// The error of a directory in the place of the file `name`: `action` is "read" or "written".
+std::runtime_error DirectoryError(char const* name, char const* action)
+{
+    return std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be " + action);
+}
+
+// A directory in the place of the file `name` is an error naming it.
 void RefuseDirectory(char const* name, char const* action)
 {
     std::error_code ignored;
     if (std::filesystem::is_directory(name, ignored))
-        throw std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be " + action);
+        throw DirectoryError(name, action);
 }
 
 // The content of a text file; false when it cannot be opened (a missing file). A directory of that
@@ -230,7 +236,7 @@ void RefuseNonRegularFile(char const* name, mode_t mode, char const* action)
     if (S_ISREG(mode))
         return;
     if (S_ISDIR(mode))
-        throw std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be " + action);
+        throw DirectoryError(name, action);
     throw std::runtime_error(std::string("\"") + name + "\" is " + KindOfFile(mode) + ", not a regular file: it can't be " +
                              action);
 }
