@@ -157,7 +157,8 @@ public:
     void CreateHONodes_OnVolum_4th(int* ids);
     // Both record the tetrahedron with its property id for the material contact (contactTetrahedra).
     void GenerateVEQElement(std::vector<int>& ids);
-    void ContactProperties(int* ids, unsigned propertyId);
+    // `keyword` names the statement that gave the tetrahedron in messages.
+    void ContactProperties(int* ids, unsigned propertyId, char const* keyword = "VE");
     // Refuses a middle node of the edge a-b away from the one it has (warns once of one at its place);
     // whether the edge has its entry already.
     bool CheckCurvedEdgeNode(int a, int b, int middle);

@@ -299,8 +299,7 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
         CheckCurvedMiddleNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]], v.data());
     }
     // A corner that an earlier line gave as a middle node is refused as this line's.
-    RecordTetrahedronCorners(v.data(), "VEQ");
-    ContactProperties(v.data(), static_cast<unsigned>(v[10]));
+    ContactProperties(v.data(), static_cast<unsigned>(v[10]), "VEQ");
     for (int e = 0; e < 6; ++e)
     {
         int a = v[pairs[e][0]];
@@ -409,11 +408,11 @@ bool Modeler::CheckCurvedEdgeNode(int a, int b, int middle)
     return true;
 }
 
-void Modeler::ContactProperties(int* ids, unsigned propertyId)
+void Modeler::ContactProperties(int* ids, unsigned propertyId, char const* keyword)
 {
     for (int i = 0; i < 4; ++i)
-        NodeOfId(ids[i], "VE");
-    RecordTetrahedronCorners(ids, "VE");
+        NodeOfId(ids[i], keyword);
+    RecordTetrahedronCorners(ids, keyword);
     contactTetrahedra.insert(contactTetrahedra.end(), ids, ids + 4);
     contactTetrahedraReleased = false;
     contactTetrahedronProperties.push_back(propertyId);
