@@ -272,6 +272,8 @@ public:
     // ------------------------------------------------ singularity layers, contact, periodic
     // boundaries, field integrals and derived fields (modeler_singularity.cpp, modeler_contact.cpp,
     // modeler_periodic.cpp, modeler_integrals.cpp, modeler_derived_fields.cpp)
+    // Whether the node of the id lies in any layer of the singular zone (marked or reached).
+    bool IsSingularNode(int id) const;
     void FindSing2L(int* ids);
     void FindSing3L(int* ids);
     void FindSing4L(int* ids);

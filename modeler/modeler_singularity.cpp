@@ -53,16 +53,15 @@ void Propagate(Modeler& modeler, int const* corners, int target)
     }
 }
 
-// Whether the node of the id lies in any layer of the singular zone.
-bool Singular(Modeler const& modeler, int id)
+} // namespace
+
+bool Modeler::IsSingularNode(int id) const
 {
     for (int layer = 0; layer < 6; ++layer)
-        if (modeler.singularityLayers[layer].count(static_cast<unsigned>(id)))
+        if (singularityLayers[layer].count(static_cast<unsigned>(id)))
             return true;
     return false;
 }
-
-} // namespace
 
 void Modeler::FindSing2L(int* ids)
 {
@@ -282,7 +281,7 @@ void Modeler::WarnUnmarkedCoaxialConductors()
             double const r = std::sqrt(Dot(across, across));
             bool const atInner = std::abs(r - inner) <= allowance;
             if ((!atInner && !(std::abs(r - outer) <= allowance)) || counted[static_cast<std::size_t>(id)] ||
-                Singular(*this, id))
+                IsSingularNode(id))
                 continue;
             counted[static_cast<std::size_t>(id)] = 1;
             if (count++ == 0 || id < first)

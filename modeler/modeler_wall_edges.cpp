@@ -192,11 +192,7 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
             continue;
         // A mark acts through the corners of the tetrahedra: the edge is marked where one of its ends
         // is in the singular zone. A mark on a high-order node of the edge changes nothing.
-        bool marked = false;
-        for (int layer = 0; layer < 6 && !marked; ++layer)
-            marked = singularityLayers[layer].count(static_cast<unsigned>(a)) > 0 ||
-                     singularityLayers[layer].count(static_cast<unsigned>(b)) > 0;
-        if (marked)
+        if (IsSingularNode(a) || IsSingularNode(b))
             continue;
         if (reentrantEdgeCount == 0)
         {
