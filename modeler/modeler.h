@@ -97,6 +97,10 @@ public:
         PMCKind,
         TEPMCKind
     };
+    // The wall kinds in the order of the per-kind records (wallFaceCorners, wallFacesAtNodes): their
+    // statements' keywords and element kinds.
+    static constexpr char const* WallKeywords[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
+    static constexpr ElementKind WallElementKinds[4] = {PECKind, SPECKind, PMCKind, TEPMCKind};
 
     typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
     typedef std::map<unsigned, std::vector<std::vector<unsigned> > > EntryMap;

@@ -450,10 +450,6 @@ void CheckSpread(Modeler const& modeler, std::vector<Face const*> const& faces, 
     throw std::invalid_argument(message.str());
 }
 
-char const* const kWallKeywords[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
-Modeler::ElementKind const kWallKinds[4] = {Modeler::PECKind, Modeler::SPECKind, Modeler::PMCKind,
-                                            Modeler::TEPMCKind};
-
 // The statement of the wall face over the corners, in either turning sense and of any kind, among
 // `walls` (keyed as RecordWallFace keys them: the smallest id first); null when there is none.
 Modeler::StatementPlace const* WallOfFace(Modeler::WallFaceMap const& walls, int const* corners, int& kind,
@@ -476,7 +472,7 @@ Modeler::StatementPlace const* WallOfFace(Modeler::WallFaceMap const& walls, int
         key.corners[2] = corners[(first + (sense ? 1 : 2)) % 3];
         for (kind = 0; kind < 4; ++kind)
         {
-            key.kind = kWallKinds[kind];
+            key.kind = Modeler::WallElementKinds[kind];
             Modeler::WallFaceMap::const_iterator found = walls.find(key);
             if (found != walls.end())
             {
@@ -511,8 +507,8 @@ void Modeler::CheckPortFaceIsNoWall(PortFaceRecord const& face, bool projection)
     message << StatementText(face.keyword, face.place) << ": the port " << (projection ? "projection " : "")
             << "face (";
     WriteCorners(message, face.corners, 3);
-    message << ") with property id " << face.propertyId << " is a " << kWallKeywords[kind] << " face too, given by "
-            << StatementText(kWallKeywords[kind], *wall)
+    message << ") with property id " << face.propertyId << " is a " << WallKeywords[kind] << " face too, given by "
+            << StatementText(WallKeywords[kind], *wall)
             << "; a port is an open cross-section of the guide, where the wave enters and leaves the mesh, and a "
                "wall on it fixes the field that the port's mode "
             << (projection ? "measures" : "drives and absorbs") << ", so S would be wrong: give the face as a port "

@@ -25,11 +25,6 @@ enum WallKind
     TEPMCWall = 3
 };
 
-static char const* const wallKindNames[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
-
-static Modeler::ElementKind const wallElementKinds[4] = {Modeler::PECKind, Modeler::SPECKind, Modeler::PMCKind,
-                                                         Modeler::TEPMCKind};
-
 static Modeler::FaceNormalMap& NormalsOfKind(Modeler& modeler, WallKind kind)
 {
     Modeler::FaceNormalMap* const lists[4] = {&modeler.pecFaceNormals, &modeler.specFaceNormals,
@@ -70,7 +65,7 @@ static void AddNormalAtNode(Modeler& modeler, WallKind kind, Corners const& face
 // The face's flat normal (see FlatFaceNormal), added at every node of the face.
 static void AddFlatFaceNormal(Modeler& modeler, WallKind kind, std::vector<int>& ids)
 {
-    char const* const operation = wallKindNames[kind];
+    char const* const operation = Modeler::WallKeywords[kind];
     std::vector<int> nodeIds;
     modeler.PushHONodesOnSurface(ids, nodeIds);
     std::vector<boost::shared_ptr<Node> > nodes;
@@ -89,11 +84,11 @@ static bool CollectWallFace(Modeler& modeler, WallKind kind, std::vector<int> co
     if (ids.size() < 3)
     {
         std::ostringstream message;
-        message << modeler.StatementName(wallKindNames[kind]) << ": a face needs three corner node ids, got "
+        message << modeler.StatementName(Modeler::WallKeywords[kind]) << ": a face needs three corner node ids, got "
                 << ids.size();
         throw std::invalid_argument(message.str());
     }
-    return modeler.RecordWallFace(wallElementKinds[kind], ids.data(), wallKindNames[kind]);
+    return modeler.RecordWallFace(Modeler::WallElementKinds[kind], ids.data(), Modeler::WallKeywords[kind]);
 }
 
 // A face new to the run joins its kind's faces for the orientation check.
@@ -309,7 +304,7 @@ void Modeler::CheckWallOrientation()
     {
         if (wallFaceCorners[kind].size() == wallFacesChecked[kind])
             continue;
-        CheckOrientation(wallFaceCorners[kind], wallKindNames[kind]);
+        CheckOrientation(wallFaceCorners[kind], Modeler::WallKeywords[kind]);
         wallFacesChecked[kind] = wallFaceCorners[kind].size();
     }
 }
