@@ -92,9 +92,10 @@ void Modeler::CalculateHElement(int* ids, unsigned propertyId)
     static char const* const operation = "CalculateH";
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
-                     {{REAL_MAGNETIC_PERMEABILITY.Key(), "REAL_MAGNETIC_PERMEABILITY"},
-                      {IMAG_MAGNETIC_PERMEABILITY.Key(), "IMAG_MAGNETIC_PERMEABILITY"}});
+    static std::vector<TakenProperty> const taken = {
+        {REAL_MAGNETIC_PERMEABILITY.Key(), "REAL_MAGNETIC_PERMEABILITY"},
+        {IMAG_MAGNETIC_PERMEABILITY.Key(), "IMAG_MAGNETIC_PERMEABILITY"}};
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId, taken);
     for (std::size_t i = 0; i < nodeIds.size(); ++i)
     {
         if (static_cast<std::size_t>(nodeIds[i] - 1) >= nodalElementCount.size())
@@ -144,8 +145,8 @@ void Modeler::CalculateJVEElement(int* ids, unsigned propertyId)
     static char const* const operation = "CalculateJ";
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
-                     {{IHL_ELECTRIC_CONDUCTIVITY.Key(), "IHL_ELECTRIC_CONDUCTIVITY"}});
+    static std::vector<TakenProperty> const taken = {{IHL_ELECTRIC_CONDUCTIVITY.Key(), "IHL_ELECTRIC_CONDUCTIVITY"}};
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId, taken);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     if (sigma == 0.0)
@@ -174,8 +175,9 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
     // The impressed current is the source the solve was driven by.
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
-                     {{SINUSOIDAL_SURFACE_CURRENT.Key(), "SINUSOIDAL_SURFACE_CURRENT"}, {COMPLEX_IBC.Key(), "COMPLEX_IBC"}});
+    static std::vector<TakenProperty> const taken = {
+        {SINUSOIDAL_SURFACE_CURRENT.Key(), "SINUSOIDAL_SURFACE_CURRENT"}, {COMPLEX_IBC.Key(), "COMPLEX_IBC"}};
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId, taken);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
 
     // Missing values of the uniform current [Jx, phx, Jy, phy, Jz, phz] or of the loop current
@@ -251,9 +253,10 @@ void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
     static char const* const operation = "CalculateJouleHeating";
     std::vector<int> nodeIds;
     std::vector<boost::shared_ptr<Node> > nodes;
-    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId,
-                     {{IHL_ELECTRIC_CONDUCTIVITY.Key(), "IHL_ELECTRIC_CONDUCTIVITY"},
-                      {IMAG_ELECTRIC_PERMITTIVITY.Key(), "IMAG_ELECTRIC_PERMITTIVITY"}});
+    static std::vector<TakenProperty> const taken = {
+        {IHL_ELECTRIC_CONDUCTIVITY.Key(), "IHL_ELECTRIC_CONDUCTIVITY"},
+        {IMAG_ELECTRIC_PERMITTIVITY.Key(), "IMAG_ELECTRIC_PERMITTIVITY"}};
+    TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId, taken);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     double const epsImag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);

@@ -51,10 +51,10 @@ void ProjectPortFace(Modeler& modeler, int* ids, unsigned propertyId, bool coaxi
         throw std::runtime_error(message.str());
     }
     // The port's number, reference point and line data shape the mode the face projects on.
-    modeler.CheckSolutionRead(nodeIds, 3, operation, propertyId,
-                              {{COMPLEX_IBC.Key(), "COMPLEX_IBC"},
-                               {COMPLEX_IBC_2o.Key(), "COMPLEX_IBC_2o"},
-                               {COMPLEX_NEUMANN_FLOW.Key(), "COMPLEX_NEUMANN_FLOW"}});
+    static std::vector<Modeler::TakenProperty> const taken = {{COMPLEX_IBC.Key(), "COMPLEX_IBC"},
+                                                              {COMPLEX_IBC_2o.Key(), "COMPLEX_IBC_2o"},
+                                                              {COMPLEX_NEUMANN_FLOW.Key(), "COMPLEX_NEUMANN_FLOW"}};
+    modeler.CheckSolutionRead(nodeIds, 3, operation, propertyId, taken);
     modeler.RecordBuildElement(coaxial ? Modeler::CoaxProjectionKind : Modeler::RWProjectionKind, ids, 3, 0.0,
                                operation);
     modeler.SetProperties<double>(propertyId, FREQUENCY, modeler.frequency);
