@@ -17,8 +17,8 @@
 // (high-order nodes and node lists), modeler_generation.cpp (element generation), modeler_assembly.cpp
 // (direct assembly), modeler_walls.cpp (wall faces, orientation check), modeler_wall_frames.cpp (wall frames
 // at the build start), modeler_frames.cpp (frames in use, component modes), modeler_ports.cpp (port
-// projections and scattering parameters), modeler_port_checks.cpp (port faces against their data and plane),
-// modeler_port_data.cpp (port numbers, rectangular ports below their cut-off),
+// projections and scattering parameters), modeler_port_checks.cpp (port faces against their data),
+// modeler_port_planes.cpp (a complete port's plane), modeler_port_data.cpp (port numbers, rectangular ports below their cut-off),
 // modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice, solve, back-transforms,
 // sweep steps), modeler_contact.cpp and modeler_contact_transforms.cpp (material contact: pairs, transforms),
 // modeler_periodic.cpp, modeler_periodic_search.cpp and modeler_periodic_transforms.cpp (periodic boundaries:

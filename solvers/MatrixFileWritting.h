@@ -1,7 +1,9 @@
 #ifndef OXLUME_MATRIX_FILE_WRITTING_H
 #define OXLUME_MATRIX_FILE_WRITTING_H
 
-// Files of the linear solvers and the frequency-sweep reports, all in the working directory:
+// Files of the linear solvers and the frequency-sweep reports, all in the working directory (the
+// exchange files in MatrixFileWritting.cpp, the restart file in restart_file.cpp, the reports in
+// report_files.cpp, what they share in solver_file_io.cpp):
 //
 // - the exchange files of an external solver: "Matrix_A_int.bin" and "Matrix_A_cmplx.bin" (the
 //   stored upper triangle, rows in order, each row's entries in insertion order, numbers 1-based),
