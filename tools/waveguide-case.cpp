@@ -2,6 +2,7 @@
 //
 //   waveguide-case PREFIX [a=M] [b=M] [L=M] [nx=N] [ny=N] [nz=N] [order=1..4]
 //                  [frequency=HZ | sweep=START:END:STEP] [tolerance=T]
+//   waveguide-case --help | -h     (prints the usage and writes nothing)
 //
 // Lengths in metres, frequencies in Hz. Example, the bundled WR-90 section:
 //   waveguide-case examples/wr90/wr90 a=0.02286 b=0.01016 L=0.02 nx=4 ny=2 nz=4 order=3 sweep=8e9:12e9:0.5e9
@@ -36,22 +37,42 @@ int ParseCount(const std::string& key, const std::string& text)
     return static_cast<int>(v);
 }
 
+void PrintUsage(std::ostream& out)
+{
+    const tirvo_tools::WaveguideCase d;
+    out << "usage: waveguide-case PREFIX [a=M] [b=M] [L=M] [nx=N] [ny=N] [nz=N] [order=1..4]\n"
+           "                      [frequency=HZ | sweep=START:END:STEP] [tolerance=T]\n"
+           "writes PREFIX.dat, PREFIX-1.dat, PREFIX-2.dat and PREFIX-5.dat: an empty rectangular "
+           "waveguide with PEC walls\nand a TE10 port at each end. Lengths in metres, frequencies "
+           "in Hz (above zero), the solver's tolerance at least 0 and below 1.\nDefaults:\n"
+        << "  a=" << d.a << " b=" << d.b << " L=" << d.L << " nx=" << d.nx << " ny=" << d.ny << " nz=" << d.nz
+        << " order=" << d.order << " frequency=" << d.frequency << " tolerance=" << d.tolerance << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        const tirvo_tools::WaveguideCase d;
-        std::cerr << "usage: waveguide-case PREFIX [a=M] [b=M] [L=M] [nx=N] [ny=N] [nz=N] [order=1..4]\n"
-                     "                      [frequency=HZ | sweep=START:END:STEP] [tolerance=T]\n"
-                     "writes PREFIX.dat, PREFIX-1.dat, PREFIX-2.dat and PREFIX-5.dat: an empty rectangular "
-                     "waveguide with PEC walls\nand a TE10 port at each end. Lengths in metres, frequencies "
-                     "in Hz (above zero), the solver's tolerance at least 0 and below 1.\nDefaults:\n"
-                  << "  a=" << d.a << " b=" << d.b << " L=" << d.L << " nx=" << d.nx << " ny=" << d.ny
-                  << " nz=" << d.nz << " order=" << d.order << " frequency=" << d.frequency
-                  << " tolerance=" << d.tolerance << "\n";
+        PrintUsage(std::cerr);
         return 1;
     }
+    // "--help" or "-h" anywhere asks for the usage alone; any other argument that begins with '-' is
+    // no option of the writer (a prefix such as "--help" would name the files of the case).
+    for (int n = 1; n < argc; ++n) {
+        const std::string arg = argv[n];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(std::cout);
+            return 0;
+        }
+    }
+    for (int n = 1; n < argc; ++n)
+        if (argv[n][0] == '-') {
+            std::cerr << "waveguide-case: unknown option " << argv[n]
+                      << " (options: --help, -h; a PREFIX that begins with '-' can be given as ./" << argv[n]
+                      << ")" << std::endl;
+            return 1;
+        }
     try {
         tirvo_tools::WaveguideCase c;
         for (int n = 2; n < argc; ++n) {

@@ -107,3 +107,37 @@ TEST(WaveguideCaseTool, RefusesTolerancesTheProgramRefuses)
         }
     }
 }
+
+// "--help" and "-h" print the usage on standard output and write no case; any other argument that
+// begins with '-' is refused, and no case is written under its name.
+TEST(WaveguideCaseTool, HelpPrintsUsageAndOtherDashArgumentsAreRefused)
+{
+    struct Call {
+        const char* Args;
+        int Status;
+        const char* Out;
+        const char* Err;
+    };
+    const Call calls[] = {
+        {"--help", 0, "usage: waveguide-case PREFIX", ""},
+        {"-h", 0, "usage: waveguide-case PREFIX", ""},
+        {"guide nx=2 --help", 0, "usage: waveguide-case PREFIX", ""},
+        {"--frequency=1e10", 1, "", "waveguide-case: unknown option --frequency=1e10"},
+        {"-x", 1, "", "waveguide-case: unknown option -x"},
+        {"guide -nx=2", 1, "", "waveguide-case: unknown option -nx=2"},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.Args);
+        e2e::Scratch dir;
+        const e2e::RunResult r =
+            e2e::RunInScratch(dir, std::string("'" TIRVO_WAVEGUIDE_CASE "' ") + call.Args, "out", "err");
+        EXPECT_EQ(call.Status, r.Status);
+        EXPECT_EQ(0u, r.Out.find(call.Out)) << r.Out;
+        EXPECT_NE(std::string::npos, r.Err.find(call.Err)) << r.Err;
+        if (call.Status == 0)
+            EXPECT_EQ("", r.Err);
+        // Only the run's own two files stand in the directory.
+        const e2e::RunResult listing = e2e::RunInScratch(dir, "ls -A", "ls.out", "ls.err");
+        EXPECT_EQ("err\nls.err\nls.out\nout\n", listing.Out);
+    }
+}
