@@ -491,7 +491,7 @@ public:
     // from every other (S11000000.dat for the largest).
     static constexpr double LargestPortNumber = 999999.0;
     // Called by RecordPortFace with the face's port data: refuses a port number that is not from 0
-    // to LargestPortNumber, or is not whole and not written exactly by six significant digits; warns
+    // to LargestPortNumber, or whose console line or report file is not named by it alone; warns
     // once per port number and run of a rectangular port whose frequency lies below the cut-off of
     // its TE10 mode. (modeler_port_data.cpp)
     void CheckPortNumberAndCutOff(unsigned propertyId, PortData const& data, bool coaxial, char const* keyword);

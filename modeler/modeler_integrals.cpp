@@ -15,11 +15,13 @@
 #include "modeler/modeler.h"
 
 #include <cmath>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 
 #include "quadrature/GaussIntegrationTables.h"
 #include "quadrature/LagrangeBases.h"
+#include "solvers/MatrixFileWritting.h"
 
 namespace Oxlume
 {
@@ -52,6 +54,45 @@ double RegionOf(Modeler& modeler, unsigned propertyId, char const* operation)
         throw std::invalid_argument(message.str());
     }
     return ibc[0];
+}
+
+// A region new to `sums` whose number the reports would write as that of a region already there
+// ("1e+06" for both 1000000 and 1000001): its console line ("Volume [1e+06]") and report file
+// (V1e+06.dat) would hold the integrals of both. It is refused, naming both statements; regions whose
+// names differ keep them.
+void CheckRegionName(Modeler const& modeler, Modeler::IntegralMap const& sums, double region, unsigned propertyId,
+                     Modeler::ElementKind kind, char const* operation)
+{
+    if (sums.count(region))
+        return;
+    std::string const name = RegionNumberText(region);
+    for (Modeler::IntegralMap::const_iterator other = sums.begin(); other != sums.end(); ++other)
+    {
+        if (RegionNumberText(other->first) != name)
+            continue;
+        Modeler::StatementPlace place;
+        bool found = false;
+        modeler.buildIntegrals.ForEach([&](ModelerRecords::ElementKey const& key, Modeler::StatementPlace const& at) {
+            if (!found && key.kind == kind && key.data == other->first)
+            {
+                place = at;
+                found = true;
+            }
+        });
+        bool const volume = kind == Modeler::VolumeIntegralKind;
+        std::ostringstream message;
+        message << modeler.StatementName(operation) << ": region " << std::setprecision(15) << region
+                << " (COMPLEX_IBC[0] of property id " << propertyId << ") and region " << other->first;
+        if (found)
+            message << ", given by " << modeler.StatementText(operation, place) << ",";
+        message << std::setprecision(6) << " are both named " << name
+                << " by the reports, which write region numbers with six significant digits: the console line \""
+                << (volume ? "Volume [" : "Surface [") << name << "]\" and the report file "
+                << (volume ? "V" : "Surf") << name
+                << ".dat would hold the integrals of both. Give the regions numbers that six significant digits "
+                   "tell apart";
+        throw std::invalid_argument(message.str());
+    }
 }
 
 // The nodal values of one node: E, H and J as complex triplets.
@@ -188,6 +229,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
     FetchNodes(nodeIds, VolumeNodeCount(), operation, nodes);
     CheckSolutionRead(nodeIds, 4, operation);
     double const region = RegionOf(*this, propertyId, operation);
+    CheckRegionName(*this, volumeIntegralsE, region, propertyId, VolumeIntegralKind, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
     RecordBuildElement(VolumeIntegralKind, ids, 4, region, operation);
@@ -239,6 +281,7 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
     FetchNodes(nodeIds, SurfaceNodeCount(), operation, nodes);
     CheckSolutionRead(nodeIds, 3, operation);
     double const region = RegionOf(*this, propertyId, operation);
+    CheckRegionName(*this, surfaceIntegralsE, region, propertyId, SurfaceIntegralKind, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
     RecordBuildElement(SurfaceIntegralKind, ids, 3, region, operation);

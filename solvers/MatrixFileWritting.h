@@ -94,6 +94,15 @@ typedef std::map<double, std::complex<double> > ScatteringMapType;
 typedef std::map<double, Vector<std::complex<double> > > IntegralMapType;
 typedef std::map<double, double> MeasureMapType;
 
+// The texts by which the reports name ports and regions: a port number on its console line
+// ("Transmision (k)") in all its digits when it is whole and with six significant digits else (-0
+// is 0); the report file of port k, "S1" followed by the text of k + 1 and ".dat"; a region number,
+// on its console line ("Volume [k]") and in its report files ("V<k>.dat", "Surf<k>.dat"), with six
+// significant digits (1000000 is "1e+06").
+std::string PortNumberText(double port);
+std::string ScatteringFileName(double port);
+std::string RegionNumberText(double region);
+
 void PrintSijParameters(ScatteringMapType const& s, double w);
 void WriteSijHeaderFiles(ScatteringMapType const& s);
 void WriteSijInFiles(ScatteringMapType const& s, double w);

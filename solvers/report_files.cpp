@@ -25,35 +25,9 @@ double Frequency(double w)
     return w / TwoPi;
 }
 
-// A number as the standard stream writes a double by default (six significant digits).
-std::string DefaultNumber(double value)
-{
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
-
 std::string ReportFileName(char const* prefix, double number)
 {
-    return prefix + DefaultNumber(number) + ".dat";
-}
-
-// A port number as the reports name it: a whole number in all its digits (1000000, not 1e+06), so
-// that distinct ports get distinct files and console lines; -0 is port 0. Small numbers read as the
-// stream writes them by default.
-std::string PortNumberText(double number)
-{
-    if (number != std::trunc(number) || !(std::fabs(number) < 9007199254740992.0))
-        return DefaultNumber(number);
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(0) << number + 0.0;
-    return text.str();
-}
-
-// The report file of the port numbered `port`: S1<port + 1>.dat.
-std::string ScatteringBaseName(double port)
-{
-    return "S1" + PortNumberText(port + 1.0);
+    return prefix + RegionNumberText(number) + ".dat";
 }
 
 // Element `index` of a region's integral vector; a missing region or element counts as zero.
@@ -120,7 +94,7 @@ void WriteIntegralHeaders(IntegralMapType const& E, char const* filePrefix, char
 {
     ReportFailures failures;
     for (IntegralMapType::const_iterator it = E.begin(); it != E.end(); ++it) {
-        std::string const baseName = filePrefix + DefaultNumber(it->first);
+        std::string const baseName = filePrefix + RegionNumberText(it->first);
         std::string const name = baseName + ".dat";
         if (!WriteTextFile(name, IntegralHeader(baseName, columnPrefix), false))
             failures.Add(name);
@@ -180,7 +154,7 @@ void PrintIntegrals(IntegralMapType const& E, IntegralMapType const& H, Integral
     for (IntegralMapType::const_iterator it = E.begin(); it != E.end(); ++it) {
         double const key = it->first;
         out << hyphens << std::endl;
-        out << (volume ? "Volume [" : "Surface [") << key << "]: " << Measure(measures, key)
+        out << (volume ? "Volume [" : "Surface [") << RegionNumberText(key) << "]: " << Measure(measures, key)
             << (volume ? " m^3" : " m^2") << std::endl
             << std::endl;
         out << "Frequency : " << f << " Hz" << std::endl << std::endl;
@@ -212,6 +186,27 @@ void PrintIntegrals(IntegralMapType const& E, IntegralMapType const& H, Integral
 
 } // namespace
 
+std::string RegionNumberText(double region)
+{
+    std::ostringstream text;
+    text << region;
+    return text.str();
+}
+
+std::string PortNumberText(double port)
+{
+    if (port != std::trunc(port) || !(std::fabs(port) < 9007199254740992.0))
+        return RegionNumberText(port);
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(0) << port + 0.0;
+    return text.str();
+}
+
+std::string ScatteringFileName(double port)
+{
+    return "S1" + PortNumberText(port + 1.0) + ".dat";
+}
+
 void PrintSijParameters(ScatteringMapType const& s, double w)
 {
     std::ostream& out = std::cout;
@@ -230,8 +225,8 @@ void WriteSijHeaderFiles(ScatteringMapType const& s)
 {
     ReportFailures failures;
     for (ScatteringMapType::const_iterator it = s.begin(); it != s.end(); ++it) {
-        std::string const baseName = ScatteringBaseName(it->first);
-        std::string const name = baseName + ".dat";
+        std::string const name = ScatteringFileName(it->first);
+        std::string const baseName = name.substr(0, name.size() - 4);
         std::string const header = "# Graf: \"" + baseName + "\"\n#\n# X: \"Freq (Hz)\" Y: \"" + baseName +
                                    "(dB)\"   |Sij|   phase(rad)\n";
         if (!WriteTextFile(name, header, false))
@@ -250,7 +245,7 @@ void WriteSijInFiles(ScatteringMapType const& s, double w)
         std::ostringstream row;
         row << std::scientific << f << "    " << 20.0 * std::log10(modulus) << "    " << modulus << "    "
             << std::arg(it->second) << '\n';
-        std::string const name = ScatteringBaseName(it->first) + ".dat";
+        std::string const name = ScatteringFileName(it->first);
         if (!WriteTextFile(name, row.str(), true))
             failures.Add(name);
     }

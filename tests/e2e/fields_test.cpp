@@ -149,3 +149,61 @@ TEST(Fields, SingularityStagesBeforeTheBuild)
     ASSERT_NE(std::string::npos, db);
     EXPECT_LT(std::stod(run.Out.substr(db + 5)), 0.05) << run.Out.substr(at, 80);
 }
+
+// A region's console line and report files are named by its number with six significant digits:
+// regions 1000000 and 1000001 of a sweep both printed "Volume [1e+06]" and shared V1e+06.dat (twelve
+// rows interleaved, status 0). They are refused, naming both statements; 1000000 and 1000010, named
+// 1e+06 and 1.00001e+06, run with a file each.
+TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
+{
+    struct Regions {
+        const char* First;
+        const char* Second;
+        const char* Refusal; // "" when the case runs
+    } const cases[] = {
+        {"1000000", "1000001",
+         "PVIE at line 18 of guide-5.dat: region 1000001 (COMPLEX_IBC[0] of property id 8) and region 1000000, given "
+         "by PVIE at line 17 of guide-5.dat, are both named 1e+06 by the reports, which write region numbers with six "
+         "significant digits: the console line \"Volume [1e+06]\" and the report file V1e+06.dat would hold the "
+         "integrals of both"},
+        {"1000000", "1000010", ""},
+    };
+    for (const Regions& regions : cases) {
+        SCOPED_TRACE(regions.Second);
+        tirvo_tools::WaveguideCase c;
+        c.nx = c.ny = 1;
+        c.nz = 2;
+        c.sweep = true;
+        c.fStart = 9e9;
+        c.fEnd = 10e9;
+        c.fStep = 1e9;
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::string script = e2e::ReadFile(dir.Path("guide.dat"));
+        script.insert(script.find("SweepFrequency"), std::string("PROPERTIES[7].COMPLEX_IBC = [") + regions.First +
+                                                         "];\nPROPERTIES[8].COMPLEX_IBC = [" + regions.Second + "];\n");
+        dir.Write("guide.dat", script);
+        // The first cell's six tetrahedra in the first region, the second cell's in the second.
+        const std::string volumes = e2e::ReadFile(dir.Path("guide-1.dat"));
+        std::size_t split = volumes.find("VE(");
+        for (int k = 0; k < 6; ++k)
+            split = volumes.find("VE(", split + 1);
+        const std::string firstCell = volumes.substr(0, split), secondCell = volumes.substr(split);
+        std::ofstream(dir.Path("guide-5.dat").c_str(), std::ios::app)
+            << "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n"
+            << "ProblemType = CalculateJ;\n"
+            << Retyped(firstCell, "PVIE", 7) << Retyped(secondCell, "PVIE", 8);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (*regions.Refusal) {
+            e2e::ExpectRefused(r, regions.Refusal);
+            EXPECT_FALSE(e2e::Exists(dir.Path("V1e+06.dat")));
+            continue;
+        }
+        ASSERT_EQ(0, r.Status) << r.Err;
+        for (const char* name : {"V1e+06.dat", "V1.00001e+06.dat"}) {
+            SCOPED_TRACE(name);
+            // Five header lines, and three rows (E, H, J) for each of the two frequencies.
+            EXPECT_EQ(11u, e2e::Lines(e2e::ReadFile(dir.Path(name))).size());
+        }
+    }
+}

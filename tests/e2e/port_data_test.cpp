@@ -135,9 +135,11 @@ TEST(PortData, CoaxialDataOfNoAnnulusOfTheFacesAreRefused)
 // and 0.779 with status 0; two property ids numbered 0, one at each end, to a reflection of 0.999
 // and no transmission. Each is refused, naming the statement and the property id; a rectangle 1e300
 // m wide, whose mode underflows on the faces, leaves a zero right-hand side that names the port. Port
-// numbers from 0 to 999999 that the reports cannot name apart (-1, 1000000, 1e300, and 0.1234567,
-// which six significant digits round) are refused alike ("1e+06" would name both 1000000 and
-// 1000001); the largest, 999999, and 0.5, a port of its own, run.
+// numbers that the reports cannot name apart are refused alike: those out of 0 to 999999 (-1, 1000000,
+// 1e300), 0.1234567, which six significant digits round, and those whose report file names another
+// number (1e-17, whose file S11.dat is port 0's: it ran with the rows of both ports interleaved in
+// one S11.dat; 99999.5, whose file would be S1100000.dat); the largest, 999999, 0.5, a port of its
+// own, and 1.23457, whose file S12.23457.dat six digits write exactly, run.
 TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
 {
     const std::string big = "1" + std::string(300, '0') + ".0";
@@ -184,10 +186,24 @@ TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
          "property id 2)"},
         {"port number 999999", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [999999, 0.0];", ""},
         {"port number 0.5", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0.5, 0.0];", ""},
+        {"port number 1.23457", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [1.23457, 0.0];", ""},
+        {"port number 1e-17", "PROPERTIES[3].COMPLEX_IBC =",
+         "PROPERTIES[3].COMPLEX_IBC = [0.00000000000000001, 0.0];",
+         "RWP at line 4 of guide-2.dat: the port number 1e-17 (COMPLEX_IBC[0]) of property id 3 is not a number "
+         "from 0 to 999999 that the reports can name: the port number names the port's report file S1<k+1>.dat and "
+         "its console line, which write whole numbers in whole digits and others with six significant digits, and "
+         "each name must belong to this number alone (its report file would be S11.dat, and 1 is not 1e-17 + 1)"},
+        {"port number 99999.5", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [99999.5, 0.0];",
+         "RWP at line 4 of guide-2.dat: the port number 99999.5 (COMPLEX_IBC[0]) of property id 3 is not a number "
+         "from 0 to 999999 that the reports can name: the port number names the port's report file S1<k+1>.dat and "
+         "its console line, which write whole numbers in whole digits and others with six significant digits, and "
+         "each name must belong to this number alone (its report file would be S1100000.dat, and 100000 is not "
+         "99999.5 + 1)"},
         {"port number 0.1234567", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [0.1234567, 0.0];",
          "RWP at line 4 of guide-2.dat: the port number 0.1234567 (COMPLEX_IBC[0]) of property id 3 is not a number "
          "from 0 to 999999 that the reports can name: the port number names the port's report file S1<k+1>.dat and "
-         "its console line"},
+         "its console line, which write whole numbers in whole digits and others with six significant digits, and "
+         "each name must belong to this number alone (six significant digits write it 0.123457)"},
         {"port number -1", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [-1, 0.0];",
          "RWP at line 4 of guide-2.dat: the port number -1 (COMPLEX_IBC[0]) of property id 3 is not a number "
          "from 0 to 999999"},
@@ -217,10 +233,11 @@ TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
     }
 }
 
-// The largest port number, 999999, names its report file and console line in whole digits:
-// S11000000.dat (once "S11e+06.dat", the name of port 1000000 too) and "Transmision (999999)", with the
-// S-parameters of port 1.
-TEST(PortData, TheLargestPortNumberIsNamedInWholeDigits)
+// A port number names its report file and console line as the texts the reports write: the largest,
+// 999999, in whole digits, S11000000.dat (once "S11e+06.dat", the name of port 1000000 too) and
+// "Transmision (999999)"; 1.23457, refused once as 1.23457 + 1 in binary is not the binary of 2.23457,
+// S12.23457.dat and "Transmision (1.23457)"; each with the S-parameters of port 1.
+TEST(PortData, PortNumbersNameTheirReportsAsTheyAreWritten)
 {
     tirvo_tools::WaveguideCase c;
     c.nx = c.ny = c.nz = 1;
@@ -228,27 +245,37 @@ TEST(PortData, TheLargestPortNumberIsNamedInWholeDigits)
     c.fStart = 9e9;
     c.fEnd = 10e9;
     c.fStep = 1e9;
-    e2e::Scratch soundDir, dir;
+    e2e::Scratch soundDir;
     tirvo_tools::WriteWaveguideCase(soundDir.Path("guide"), c);
     const e2e::RunResult sound = e2e::RunTirvo(soundDir, "guide");
     ASSERT_EQ(0, sound.Status) << sound.Err;
     const std::string s12 = e2e::ReadFile(soundDir.Path("S12.dat"));
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
-    ReplaceLine(dir, "guide.dat", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [999999, 0.0];");
-    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
-    ASSERT_EQ(0, r.Status) << r.Err;
-    EXPECT_EQ("", r.Err);
-    EXPECT_FALSE(e2e::Exists(dir.Path("S12.dat")));
     const std::string header = "# Graf: \"S12\"\n#\n# X: \"Freq (Hz)\" Y: \"S12(dB)\"";
     ASSERT_EQ(0u, s12.find(header)) << s12;
-    std::string expected = s12;
-    for (std::size_t at = expected.find("S12"); at != std::string::npos; at = expected.find("S12", at))
-        expected.replace(at, 3, "S11000000");
-    EXPECT_EQ(expected, e2e::ReadFile(dir.Path("S11000000.dat")));
-    std::string out = WithoutTimes(sound.Out);
-    for (std::size_t at = out.find("Transmision (1)"); at != std::string::npos; at = out.find("Transmision (1)", at))
-        out.replace(at, 15, "Transmision (999999)");
-    EXPECT_EQ(out, WithoutTimes(r.Out));
+    struct Port {
+        const char* Number;
+        const char* File; // without ".dat"
+    } const ports[] = {{"999999", "S11000000"}, {"1.23457", "S12.23457"}};
+    for (const Port& port : ports) {
+        SCOPED_TRACE(port.Number);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        ReplaceLine(dir, "guide.dat", "PROPERTIES[3].COMPLEX_IBC =",
+                    std::string("PROPERTIES[3].COMPLEX_IBC = [") + port.Number + ", 0.0];");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        EXPECT_FALSE(e2e::Exists(dir.Path("S12.dat")));
+        std::string expected = s12;
+        for (std::size_t at = expected.find("S12"); at != std::string::npos; at = expected.find("S12", at + 1))
+            expected.replace(at, 3, port.File);
+        EXPECT_EQ(expected, e2e::ReadFile(dir.Path(std::string(port.File) + ".dat")));
+        const std::string label = std::string("Transmision (") + port.Number + ")";
+        std::string out = WithoutTimes(sound.Out);
+        for (std::size_t at = out.find("Transmision (1)"); at != std::string::npos; at = out.find("Transmision (1)", at))
+            out.replace(at, 15, label);
+        EXPECT_EQ(out, WithoutTimes(r.Out));
+    }
 }
 
 // A port of two faces (a 1 x 1-cell guide) with the corner 2 0.5 mm off the plane of port 0: the
