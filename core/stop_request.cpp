@@ -29,8 +29,10 @@ void InstallStopHandlers()
     struct sigaction action = {};
     action.sa_handler = RecordStopSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted reads and writes carry on; the default action comes back after the first signal.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // No SA_RESTART: a call that waits (the open of a named pipe that no one reads, a write to a full
+    // one) is interrupted, fails, and the failure is taken as the stop. The default action comes
+    // back after the first signal.
+    action.sa_flags = SA_RESETHAND;
     for (const int signal : {SIGINT, SIGTERM}) {
         // A signal the run was started with ignored stays ignored: a shell starts the background
         // jobs of a script with SIGINT ignored, so that a Ctrl-C meant for the foreground leaves

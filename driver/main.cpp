@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -45,6 +46,10 @@ int main(int argc, char** argv)
         cause = "stopped by " + Oxlume::StopSignalName(stopSignal) + " (" + cause + ")";
     }
     if (stopSignal) {
+        // A write to standard output that the signal interrupted (a full pipe) leaves its error
+        // state behind; the lines of the stop are written all the same.
+        std::clearerr(stdout);
+        std::cout.clear();
         std::cout << std::endl << "TIRVO analysis stopped." << std::endl;
         std::cerr << "TIRVO " << cause << "; the results file is closed and holds what was written before."
                   << std::endl;

@@ -59,13 +59,12 @@ std::uint64_t CombinedDigest(WordDigest const& indices, WordDigest const& values
     return indices.Value() ^ (values.Value() * 0xC2B2AE3D27D4EB4Full + 0x165667B19E3779F9ull);
 }
 
-// A binary output file written through a buffer; every failure raises an error naming the file.
+// A binary output file written through a buffer; anything but a regular file in its place, and
+// every failure, raises an error naming the file.
 class BinaryWriter {
 public:
-    explicit BinaryWriter(char const* fileName) : mName(fileName), mFile(fileName, std::ios::binary | std::ios::trunc)
+    explicit BinaryWriter(char const* fileName) : mName(fileName), mFile(OpenRegularFile(fileName, true))
     {
-        if (!mFile)
-            ThrowFileError("cannot open for writing", mName);
         mBuffer.reserve(BufferSize + 64);
     }
 
@@ -81,8 +80,7 @@ public:
     void Close()
     {
         Flush();
-        mFile.close();
-        if (!mFile)
+        if (!mFile.Close())
             ThrowFileError("cannot write", mName);
     }
 
@@ -92,14 +90,14 @@ private:
     void Flush()
     {
         mDigest.Add(mBuffer.data(), mBuffer.size());
-        mFile.write(mBuffer.data(), static_cast<std::streamsize>(mBuffer.size()));
+        bool const written = WriteFully(mFile.Get(), mBuffer.data(), mBuffer.size());
         mBuffer.clear();
-        if (!mFile)
+        if (!written)
             ThrowFileError("cannot write", mName);
     }
 
     char const* mName;
-    std::ofstream mFile;
+    FileDescriptor mFile;
     std::string mBuffer;
     WordDigest mDigest;
 };
@@ -144,30 +142,20 @@ std::string QuotedWord(std::string const& word)
     return "\"" + (word.size() > 40 ? word.substr(0, 40) + "..." : word) + "\"";
 }
 
-// A directory in the place of the file `name` is an error naming it.
-void RefuseDirectory(char const* name, char const* action)
-{
-    std::error_code ignored;
-    if (std::filesystem::is_directory(name, ignored))
-        throw DirectoryError(name, action);
-}
-
-// The content of a text file; false when it cannot be opened (a missing file). A directory of that
-// name, or a file that opens but cannot be read, is an error naming it.
+// The content of a text file; false when it is missing or cannot be opened. Anything but a regular
+// file in its place (a directory, a named pipe, a device), or a file that opens but cannot be read,
+// is an error naming it: nothing waits on a pipe or a device.
 bool ReadWholeFile(char const* name, std::string& text)
 {
-    RefuseDirectory(name, "read");
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
+    FileDescriptor file(OpenRegularFile(name, false, true));
+    if (file.Get() < 0)
         return false;
-    bool failed = false;
-    try {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (std::exception const&) {
-        // The stream's own read error carries no file name.
-        failed = true;
-    }
-    if (failed || file.bad())
+    text.clear();
+    unsigned char block[1 << 16];
+    long long got;
+    while ((got = ReadFully(file.Get(), block, sizeof block)) > 0)
+        text.append(reinterpret_cast<char const*>(block), static_cast<std::size_t>(got));
+    if (got < 0)
         ThrowFileError("cannot read", name);
     return true;
 }
@@ -218,31 +206,34 @@ ResidualNorms ResidualOfMatrixFiles(MatrixFilesRecord const& written, std::vecto
     std::string const changed = std::string("\"") + indexName + "\" and \"" + valueName +
                                 "\" no longer hold the matrix written for the external solver (they were changed "
                                 "while it ran), so its solution cannot be checked against the system";
-    std::ifstream indexFile(indexName, std::ios::binary);
-    if (!indexFile)
+    FileDescriptor indexFile(OpenRegularFile(indexName, false));
+    if (indexFile.Get() < 0)
         ThrowFileError("cannot open", indexName);
-    std::ifstream valueFile(valueName, std::ios::binary);
-    if (!valueFile)
+    FileDescriptor valueFile(OpenRegularFile(valueName, false));
+    if (valueFile.Get() < 0)
         ThrowFileError("cannot open", valueName);
 
     std::vector<ComplexType> r(b.begin(), b.end());
     std::size_t const n = x.size();
     std::size_t const blockEntries = 1 << 16;
-    std::vector<char> indexBlock(8 * blockEntries), valueBlock(16 * blockEntries);
+    std::vector<unsigned char> indexBlock(8 * blockEntries), valueBlock(16 * blockEntries);
     WordDigest indexDigest, valueDigest;
     std::uint64_t remaining = written.entries;
     while (remaining > 0) {
         std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, blockEntries));
-        indexFile.read(indexBlock.data(), static_cast<std::streamsize>(8 * count));
-        valueFile.read(valueBlock.data(), static_cast<std::streamsize>(16 * count));
-        if (indexFile.gcount() != static_cast<std::streamsize>(8 * count) ||
-            valueFile.gcount() != static_cast<std::streamsize>(16 * count))
+        long long const indexBytes = ReadFully(indexFile.Get(), indexBlock.data(), 8 * count);
+        long long const valueBytes = ReadFully(valueFile.Get(), valueBlock.data(), 16 * count);
+        if (indexBytes < 0)
+            ThrowFileError("cannot read", indexName);
+        if (valueBytes < 0)
+            ThrowFileError("cannot read", valueName);
+        if (indexBytes != static_cast<long long>(8 * count) || valueBytes != static_cast<long long>(16 * count))
             throw std::runtime_error(changed);
-        indexDigest.Add(indexBlock.data(), 8 * count);
-        valueDigest.Add(valueBlock.data(), 16 * count);
+        indexDigest.Add(reinterpret_cast<char const*>(indexBlock.data()), 8 * count);
+        valueDigest.Add(reinterpret_cast<char const*>(valueBlock.data()), 16 * count);
         for (std::size_t e = 0; e < count; ++e) {
-            unsigned char const* index = reinterpret_cast<unsigned char const*>(indexBlock.data()) + 8 * e;
-            unsigned char const* value = reinterpret_cast<unsigned char const*>(valueBlock.data()) + 16 * e;
+            unsigned char const* index = indexBlock.data() + 8 * e;
+            unsigned char const* value = valueBlock.data() + 16 * e;
             std::int64_t const row = GetInt32(index), column = GetInt32(index + 4);
             // Checked before use: the digest can only be compared once the whole file is read.
             if (row < 1 || row > column || column > static_cast<std::int64_t>(n))
@@ -258,7 +249,8 @@ ResidualNorms ResidualOfMatrixFiles(MatrixFilesRecord const& written, std::vecto
         remaining -= count;
     }
     // Nothing may follow the entries that were written.
-    if (indexFile.peek() != std::char_traits<char>::eof() || valueFile.peek() != std::char_traits<char>::eof() ||
+    unsigned char more;
+    if (ReadFully(indexFile.Get(), &more, 1) != 0 || ReadFully(valueFile.Get(), &more, 1) != 0 ||
         CombinedDigest(indexDigest, valueDigest) != written.digest)
         throw std::runtime_error(changed);
     ResidualNorms norms;
@@ -338,12 +330,10 @@ void ReadVectorFromFile(std::vector<std::complex<double> >& x)
 void WriteInSolvedFile(int flag)
 {
     char const* const name = "IsSolved.dat";
-    std::ofstream file(name, std::ios::trunc);
-    if (!file)
-        ThrowFileError("cannot open for writing", name);
-    file << flag << '\n';
-    file.close();
-    if (file.fail())
+    FileDescriptor file(OpenRegularFile(name, true));
+    std::string const text = std::to_string(flag) + "\n";
+    bool const written = WriteFully(file.Get(), text.data(), text.size());
+    if (!file.Close() || !written)
         ThrowFileError("cannot write", name);
 }
 
@@ -371,7 +361,9 @@ int ReadInSolvedFile(std::string* text)
 
 void ReadInfoSolverFromFile()
 {
-    std::ifstream file("info_solver.dat");
+    std::string text;
+    ReadWholeFile("info_solver.dat", text);
+    std::istringstream file(text);
     std::string word;
     while (file && file >> word) {
         if (word == "ENDL")
@@ -385,7 +377,9 @@ void ReadInfoSolverFromFile()
 void ReadExternalPathFromFile(String caseName, String& command)
 {
     std::string const name = caseName + "-4.dat";
-    std::ifstream file(name.c_str());
+    std::string text;
+    ReadWholeFile(name.c_str(), text);
+    std::istringstream file(text);
     std::string word;
     while (file && file >> word) {
         command += word;

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/stop_request.h"
+
 namespace Oxlume {
 
 namespace {
@@ -46,11 +48,15 @@ double Measure(MeasureMapType const& map, double key)
 }
 
 // Collects the report files that could not be written and raises one error naming them all, after
-// every other file of the call has been written.
+// every other file of the call has been written. A file that failed as a stop was asked for (an open
+// or a write interrupted as it waited on a named pipe) stops the run at once, before another file
+// can wait as well.
 class ReportFailures {
 public:
     void Add(std::string const& name)
     {
+        if (int const signal = StopSignal())
+            throw StopRequest(signal, "while writing the report file \"" + name + "\"");
         if (!mNames.empty())
             mNames += ", ";
         mNames += "\"" + name + "\"";

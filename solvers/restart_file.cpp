@@ -31,7 +31,7 @@ std::string Counted(unsigned long long count, char const* one, char const* many)
 void WriteRestartFile(std::vector<ComplexType> const& x, bool report)
 {
     char const* const name = RestartFileName;
-    RestartDescriptor file(OpenRestartFile(name, true));
+    FileDescriptor file(OpenRegularFile(name, true));
     if (report)
         std::cout << "Writing results vector in file..." << std::endl;
     std::string buffer;
@@ -52,7 +52,7 @@ void WriteRestartFile(std::vector<ComplexType> const& x, bool report)
 bool ReadInitialGuess(std::vector<std::complex<double> >& x, bool warnOfCount)
 {
     char const* const name = RestartFileName;
-    RestartDescriptor file(OpenRestartFile(name, false));
+    FileDescriptor file(OpenRegularFile(name, false));
     if (file.Get() < 0)
         return false;
     std::cout << "Reading initial guess from file..." << std::endl;

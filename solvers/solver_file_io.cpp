@@ -57,9 +57,6 @@ std::runtime_error DirectoryError(char const* name, char const* action)
     return std::runtime_error(std::string("\"") + name + "\" is a directory, not a file: it can't be " + action);
 }
 
-// Anything but a regular file in the place of the restart file is an error naming it: a named pipe
-// or a device would hold the run (an open or a read that waits for a writer, a write that waits for
-// a reader) or swallow the values. `action` is "read" or "written".
 void RefuseNonRegularFile(char const* name, mode_t mode, char const* action)
 {
     if (S_ISREG(mode))
@@ -70,28 +67,24 @@ void RefuseNonRegularFile(char const* name, mode_t mode, char const* action)
                              action);
 }
 
-// The restart file opened for reading or, truncated or created, for writing; -1 for a missing file
-// to read (a link that leads to no file counts as missing, as its target is what a write makes). The
-// type of the file is looked at before it is opened, and the open itself never waits (a named pipe
-// put in its place between the two is found on the open descriptor), so that nothing blocks.
-int OpenRestartFile(char const* name, bool forWriting)
+int OpenRegularFile(char const* name, bool forWriting, bool failureIsMissing)
 {
     char const* const action = forWriting ? "written" : "read";
     char const* const failure = forWriting ? "cannot open for writing" : "cannot open";
     struct stat status;
     if (stat(name, &status) == 0)
         RefuseNonRegularFile(name, status.st_mode, action);
+    else if (!forWriting && (errno == ENOENT || failureIsMissing))
+        return -1;
     else if (errno != ENOENT)
         ThrowFileError(failure, name);
-    else if (!forWriting)
-        return -1;
     int const flags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
     int descriptor;
     do
         descriptor = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
-        if (!forWriting && errno == ENOENT)
+        if (!forWriting && (errno == ENOENT || failureIsMissing))
             return -1;
         ThrowFileError(failure, name);
     }
@@ -106,7 +99,6 @@ int OpenRestartFile(char const* name, bool forWriting)
     return descriptor;
 }
 
-// Reads up to `size` bytes; the number read, short only at the end of the file; -1 for a failed read.
 long long ReadFully(int descriptor, unsigned char* data, std::size_t size)
 {
     std::size_t done = 0;

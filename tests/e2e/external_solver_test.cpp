@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
@@ -460,3 +462,35 @@ TEST(ExternalSolver, LooselySolvedSystemGoesOnWithAWarning)
         EXPECT_NE(std::string::npos, r.Err.find(", above 1e-06: the solve has not converged.\n")) << r.Err;
     }
 }
+
+// An exchange file that is a named pipe blocked the run for good (an open that waits for a reader or
+// a writer that never comes), and only SIGKILL ended it. Each is refused at once, naming the file, and
+// so is the solver's report or solution when the solver leaves a pipe in its place.
+TEST(ExternalSolver, ExchangeFilesThatAreNoRegularFilesAreRefusedAtOnce)
+{
+    struct Case {
+        const char* Name;
+        const char* Action;
+        bool BySolver; // the solver puts the pipe in place
+    } const cases[] = {
+        {"guide-4.dat", "read", false},      {"Matrix_A_int.bin", "written", false},
+        {"Matrix_A_cmplx.bin", "written", false}, {"Vector_b.bin", "written", false},
+        {"IsSolved.dat", "written", false},  {"info_solver.dat", "read", true},
+        {"Vector_x.dat", "read", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), SmallExternalGuide());
+        dir.Write("guide-4.dat", "sh solver.sh\n");
+        dir.Write("solver.sh", std::string("rm -f ") + c.Name + " && mkfifo " + c.Name + "\necho 1 > IsSolved.dat\n");
+        if (!c.BySolver) {
+            std::remove(dir.Path(c.Name).c_str());
+            ASSERT_EQ(0, mkfifo(dir.Path(c.Name).c_str(), 0644));
+        }
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide", std::chrono::seconds(60));
+        e2e::ExpectRefused(r, std::string("\"") + c.Name + "\" is a named pipe, not a regular file: it can't be " +
+                                  c.Action);
+    }
+}
+

@@ -3,6 +3,7 @@
 // standard error and ends with status 128 + signal.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,41 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
     EXPECT_EQ(std::string::npos, out.find("TIRVO analysis finished.")) << out;
     const vyx_reader::ResultsFile results = ExpectCompleteResultsFile(dir);
     EXPECT_EQ(3u, results.results.size());
+}
+
+// A named pipe that no one reads in the place of a report file or of the results file held the run
+// in its open for good: the handler restarted the call, and only SIGKILL ended the run. SIGTERM and
+// SIGINT end it as they end any other run, within the time limit of the wait.
+TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
+{
+    struct Case {
+        const char* File;
+        int Signal;
+        const char* Reached; // on standard output once the run waits on the pipe
+        const char* Err;
+    } const cases[] = {
+        {"S11.dat", SIGTERM, "Energy:",
+         "TIRVO stopped by SIGTERM while writing the report file \"S11.dat\"; the results file is closed and holds "
+         "what was written before.\n"},
+        {"guide.kempet.res", SIGINT, "TIRVO analysis started...", "TIRVO stopped by SIGINT ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1, true));
+        ASSERT_EQ(0, mkfifo(dir.Path(c.File).c_str(), 0644));
+        const pid_t pid = Start(dir, "guide");
+        ASSERT_TRUE(WaitForOutput(dir, pid, c.Reached)) << e2e::ReadFile(dir.Path("tirvo.out"));
+        // Time to reach the open, where the run waits for a reader.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        ASSERT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the run ended before the signal";
+        ASSERT_EQ(0, kill(pid, c.Signal));
+        EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
+        EXPECT_EQ(0u, e2e::ReadFile(dir.Path("tirvo.err")).find(c.Err)) << e2e::ReadFile(dir.Path("tirvo.err"));
+        const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
+        EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+    }
 }
 
 TEST(StopSignal, ARunStartedWithInterruptIgnoredKeepsItIgnored)
