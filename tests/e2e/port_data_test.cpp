@@ -130,6 +130,22 @@ TEST(PortData, CoaxialDataOfNoAnnulusOfTheFacesAreRefused)
     }
 }
 
+// A coaxial port's number is checked as a rectangular port's is: -1 is refused, naming the statement
+// and the property id.
+TEST(PortData, ACoaxialPortNumberedBelowZeroIsRefused)
+{
+    e2e::CoaxCase c;
+    c.rings = 2;
+    c.unit = 0.001;
+    e2e::Scratch dir;
+    e2e::WriteCoaxCase(dir.Path("coax"), c);
+    ReplaceLine(dir, "coax.dat", "PROPERTIES[3].COMPLEX_IBC =", "PROPERTIES[3].COMPLEX_IBC = [-1, 0.0];");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
+    e2e::ExpectRefused(r, "COP at line 65 of coax-2.dat: the port number -1 (COMPLEX_IBC[0]) of property id 3 is not a "
+                          "number from 0 to 999999 that the reports can name");
+    EXPECT_EQ(std::string::npos, r.Out.find("Solving linear system")) << r.Out;
+}
+
 // Port data of a one-cell WR-90 guide (order 2, 10 GHz; sound data give |S11| 0.129374, |S21|
 // 0.97325): data that are no rectangle in the plane of the port's faces ran to |S11| 0.918, 0.903
 // and 0.779 with status 0; two property ids numbered 0, one at each end, to a reflection of 0.999

@@ -19,7 +19,7 @@ enum class Place {
     FullDevice,    // a link to /dev/full, a device on which every write fails
     Pipe,          // a named pipe: an open or a read waits for a writer, a write for a reader
     SizeLimit,     // a regular file, written by a run whose file size limit (one block) it exceeds
-    Unreadable,    // a regular file of mode 000 (any file opens for root: skipped there)
+    Unreadable,    // a regular file of mode 000 (any file opens for root: root runs the program as nobody)
     ThroughFile,   // a link to a path through a file that is not a directory (root-proof)
     FailingRead,   // a link to /proc/self/mem, which opens and whose first read fails
 };
@@ -61,8 +61,13 @@ TEST(RestartFile, AFailedWriteOrReadStopsTheRunNamingTheFile)
             ADD_FAILURE() << "/dev/full is not there to write to";
             continue;
         }
-        if (c.In == Place::Unreadable && geteuid() == 0)
-            continue; // root opens a file of any mode
+        // Root opens a file of any mode: it runs the program as another user, nobody, for whom the file of
+        // root's of mode 000 is there (its directory open to all) but cannot be opened.
+        const bool asNobody = c.In == Place::Unreadable && geteuid() == 0;
+        if (asNobody && access("/usr/bin/setpriv", X_OK) != 0) {
+            ADD_FAILURE() << "/usr/bin/setpriv is not there to run the program as another user";
+            continue;
+        }
         e2e::Scratch dir;
         // At order 2 the file (147 values, 2352 bytes) exceeds a block of the file size limit.
         tirvo_tools::WaveguideCase guide = e2e::SmallGuide(c.In == Place::SizeLimit ? 2 : 1);
@@ -104,6 +109,11 @@ TEST(RestartFile, AFailedWriteOrReadStopsTheRunNamingTheFile)
                                   "(ulimit -f 1; trap '' XFSZ; '" TIRVO_BINARY "' guide; echo $? > status) | cat",
                                   "tirvo.out", "tirvo.err", std::chrono::seconds(60));
             r.Status = std::atoi(e2e::ReadFile(dir.Path("status")).c_str());
+        } else if (asNobody) {
+            ASSERT_EQ(0, chmod(dir.Dir().c_str(), 0777));
+            r = e2e::RunInScratch(dir, "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups '" TIRVO_BINARY
+                                       "' guide",
+                                  "tirvo.out", "tirvo.err", std::chrono::seconds(60));
         } else {
             r = e2e::RunTirvo(dir, "guide", std::chrono::seconds(60));
         }
