@@ -557,6 +557,9 @@ public:
     // act nowhere.
     void LookForReentrantWallEdges(std::vector<int> const& tetrahedra);
     void WarnReentrantWallEdges();
+    // The dihedral angle of a curved tetrahedron at its edge a-b, c and d its other corners: between
+    // the tangents of its sides at the edge's ends, the mean of the two.
+    double CurvedDihedralAngle(int a, int b, int c, int d);
     // Warns, once per run, of the nodes marked by "Sg.Fix" that are no corner of `tetrahedra`: a mark
     // acts through the corners of the tetrahedra, so such a mark changes nothing
     // (modeler_singularity.cpp).

@@ -14,7 +14,9 @@
 // it into sectors, which the field sees apart (a conducting sheet across the mesh has 180 degrees on
 // each side of its inner edges, its free edge 360). 255 degrees lies halfway between the 240 degrees
 // of a hexagonal inner conductor (180 + 360/N degrees at the facet edges of a conductor of N facets,
-// below 255 for N >= 5) and the 270 degrees of a right-angle edge.
+// below 255 for N >= 5) and the 270 degrees of a right-angle edge. Curved elements ("QE") fill the
+// angle between the tangents of their curved sides at the edge, the mean of its two ends: a
+// conductor given as curved elements, a smooth cylinder of however few facets, has none.
 
 #include "modeler/modeler.h"
 
@@ -48,16 +50,23 @@ Position Unit(Position const& a)
     return Position{{b[0] / length, b[1] / length, b[2] / length}};
 }
 
-// The dihedral angle, in radians, of a tetrahedron at its edge p0-p1, p2 and p3 its other corners.
-// The three sides from p0 are taken at unit length, so that the products neither overflow nor
-// underflow at any scale of the coordinates (a mesh in metres at 1e40 or 1e-35).
-double DihedralAngle(Position const& p0, Position const& p1, Position const& p2, Position const& p3)
+// The dihedral angle, in radians, of a tetrahedron at a corner's edge, given the directions in
+// which the edge and the corner's two other sides leave the corner. They are taken at unit length,
+// so that the products neither overflow nor underflow at any scale of the coordinates (a mesh in
+// metres at 1e40 or 1e-35).
+double DihedralAngleOfSides(Position const& edgeSide, Position const& side2, Position const& side3)
 {
-    Position const edge = Unit(Minus(p1, p0));
-    Position const u = Cross(edge, Unit(Minus(p2, p0)));
-    Position const v = Cross(edge, Unit(Minus(p3, p0)));
+    Position const edge = Unit(edgeSide);
+    Position const u = Cross(edge, Unit(side2));
+    Position const v = Cross(edge, Unit(side3));
     Position const w = Cross(u, v);
     return std::atan2(std::sqrt(Dot(w, w)), Dot(u, v));
+}
+
+// The dihedral angle of a straight tetrahedron at its edge p0-p1, p2 and p3 its other corners.
+double DihedralAngle(Position const& p0, Position const& p1, Position const& p2, Position const& p3)
+{
+    return DihedralAngleOfSides(Minus(p1, p0), Minus(p2, p0), Minus(p3, p0));
 }
 
 } // namespace
@@ -144,7 +153,9 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
             for (int v = 0; v < 4; ++v)
                 if (v != i && v != j)
                     other[n++] = v;
-            Wedge const wedge = {edge, {c[other[0]], c[other[1]]}, DihedralAngle(p[i], p[j], p[other[0]], p[other[1]])};
+            double const angle = curvedElements ? CurvedDihedralAngle(c[i], c[j], c[other[0]], c[other[1]])
+                                                : DihedralAngle(p[i], p[j], p[other[0]], p[other[1]]);
+            Wedge const wedge = {edge, {c[other[0]], c[other[1]]}, angle};
             wedges.push_back(wedge);
         }
     }
@@ -203,6 +214,25 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
         }
         ++reentrantEdgeCount;
     }
+}
+
+double Modeler::CurvedDihedralAngle(int a, int b, int c, int d)
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    // The direction in which the side from `from` to `to` leaves `from`: the tangent 4 m - 3 from - to
+    // of the quadratic side through its middle node m (the chord where the side is straight or has no
+    // middle node).
+    auto leaving = [&](int from, int to) {
+        Position const p = PositionOf(nodes, from), q = PositionOf(nodes, to);
+        std::vector<int> middle;
+        HONodesOnEdge(from, to, middle);
+        if (middle.size() != 1 || middle[0] < 1 || static_cast<std::size_t>(middle[0]) > nodes.size())
+            return Minus(q, p);
+        Position const m = PositionOf(nodes, middle[0]);
+        return Position{{4.0 * m[0] - 3.0 * p[0] - q[0], 4.0 * m[1] - 3.0 * p[1] - q[1], 4.0 * m[2] - 3.0 * p[2] - q[2]}};
+    };
+    return 0.5 * (DihedralAngleOfSides(leaving(a, b), leaving(a, c), leaving(a, d)) +
+                  DihedralAngleOfSides(leaving(b, a), leaving(b, c), leaving(b, d)));
 }
 
 void Modeler::WarnReentrantWallEdges()

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,10 @@ struct CoaxCase {
     double L = 0.004;              // length (m)
     int rings = 1, sectors = 16, cells = 2;
     int order = 2;
+    // Curved elements ("QE"): every edge's middle node halfway along the radius, the angle and the
+    // axis between its corners, so that the conductors are smooth cylinders; PREFIX-6.dat gives each
+    // tetrahedron its VEQ line. The order is then 2.
+    bool curved = false;
     int marked = 0;    // conductors whose nodes are marked singular: 0 none, 1 the inner, 2 both
     double unit = 1.0; // of the radii in the port data (m)
     bool sweep = false;
@@ -45,7 +50,7 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
     struct Point {
         double x, y, z;
     };
-    auto point = [&](int i, int j, int k) {
+    auto point = [&](double i, double j, double k) {
         const double r = c.a + (c.b - c.a) * i / c.rings, angle = 2.0 * pi * j / c.sectors;
         return Point{r * std::cos(angle), r * std::sin(angle), c.L * k / c.cells};
     };
@@ -96,9 +101,55 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
              << "PROPERTIES[" << p << "].COMPLEX_NEUMANN_FLOW = [" << CaseNumber(c.a / c.unit) << ", "
              << CaseNumber(c.b / c.unit) << ", 1.0, 1.0];\n";
     }
+    // The tetrahedra of the cells, each by its four corners (turned to a positive volume).
+    const int steps[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    std::vector<std::array<Corner, 4> > tetrahedra;
+    for (int k = 0; k < c.cells; ++k)
+        for (int j = 0; j < c.sectors; ++j)
+            for (int i = 0; i < c.rings; ++i)
+                for (const auto& s : steps) {
+                    std::array<Corner, 4> v;
+                    int at[3] = {i, j, k};
+                    v[0] = {i, j, k};
+                    for (int m = 0; m < 3; ++m) {
+                        ++at[s[m]];
+                        v[m + 1] = {at[0], at[1], at[2]};
+                    }
+                    const Point p0 = position(v[0]);
+                    if (dot(sub(position(v[1]), p0), cross(sub(position(v[2]), p0), sub(position(v[3]), p0))) < 0)
+                        std::swap(v[1], v[2]);
+                    tetrahedra.push_back(v);
+                }
+    std::ostringstream veq;
+    if (c.curved) {
+        // The edges n1-n2, n2-n3, n1-n3, n1-n4, n2-n4, n3-n4, as VEQ lists their middle nodes.
+        const int edges[6][2] = {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}, {2, 3}};
+        std::map<std::pair<int, int>, int> middles;
+        int next = (c.rings + 1) * c.sectors * (c.cells + 1);
+        for (const auto& v : tetrahedra) {
+            veq << "VEQ = T([" << text({v[0], v[1], v[2]}) << ", " << id(v[3].i, v[3].j, v[3].k);
+            for (const auto& e : edges) {
+                const Corner& p = v[e[0]];
+                const Corner& q = v[e[1]];
+                const std::pair<int, int> key(std::min(id(p.i, p.j, p.k), id(q.i, q.j, q.k)),
+                                              std::max(id(p.i, p.j, p.k), id(q.i, q.j, q.k)));
+                if (!middles.count(key)) {
+                    middles[key] = ++next;
+                    const Point m = point(0.5 * (p.i + q.i), 0.5 * (p.j + q.j), 0.5 * (p.k + q.k));
+                    main << "No[" << next << "] = P(" << CaseNumber(m.x) << ", " << CaseNumber(m.y) << ", "
+                         << CaseNumber(m.z) << ");\n";
+                }
+                veq << ", " << middles[key];
+            }
+            veq << ", 1]);\n";
+        }
+    }
     const char* orders[] = {"1st", "2nd", "3rd", "4th"};
-    main << "\nProblemType = " << orders[c.order - 1] << ";\n";
-    if (c.order > 1)
+    if (c.curved)
+        main << "\nProblemType = QE;\nProblemType = CreateQHONodes;\n";
+    else
+        main << "\nProblemType = " << orders[c.order - 1] << ";\n";
+    if (!c.curved && c.order > 1)
         main << "ProblemType = CreateHONodes;\n";
     for (int k = 0; k <= c.cells; ++k)
         for (int j = 0; j < c.sectors; ++j)
@@ -122,23 +173,10 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
         main << "ProblemType = Project;\n";
 
     std::ofstream vol(prefix + "-1.dat");
-    const int steps[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    for (int k = 0; k < c.cells; ++k)
-        for (int j = 0; j < c.sectors; ++j)
-            for (int i = 0; i < c.rings; ++i)
-                for (const auto& s : steps) {
-                    std::array<Corner, 4> v;
-                    int at[3] = {i, j, k};
-                    v[0] = {i, j, k};
-                    for (int m = 0; m < 3; ++m) {
-                        ++at[s[m]];
-                        v[m + 1] = {at[0], at[1], at[2]};
-                    }
-                    const Point p0 = position(v[0]);
-                    if (dot(sub(position(v[1]), p0), cross(sub(position(v[2]), p0), sub(position(v[3]), p0))) < 0)
-                        std::swap(v[1], v[2]);
-                    vol << "VE(" << text({v[0], v[1], v[2]}) << ", " << id(v[3].i, v[3].j, v[3].k) << ", 1);\n";
-                }
+    for (const auto& v : tetrahedra)
+        vol << "VE(" << text({v[0], v[1], v[2]}) << ", " << id(v[3].i, v[3].j, v[3].k) << ", 1);\n";
+    if (c.curved)
+        std::ofstream(prefix + "-6.dat") << veq.str();
 
     std::ostringstream ports, projections;
     for (int port = 0; port < 2; ++port) {

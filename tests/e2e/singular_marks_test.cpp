@@ -157,3 +157,27 @@ TEST(SingularMarks, CoaxialConductorsWithoutMarksAreNamed)
         EXPECT_EQ(1u, Count(r.Err, "Warning!")) << r.Err;
     }
 }
+
+// A coaxial line of 4 sectors: its straight elements make square conductors, whose 8 facet edges
+// along the line (2 cells) fill 270 degrees on the field's side of the inner conductor, and are
+// warned of. Given as curved elements ("QE"), whose middle nodes lie on the circles, the conductors
+// are smooth cylinders: no edge is re-entrant, and nothing is said of one (the warning counted the
+// same 8 edges at 270 degrees from the straight corners).
+TEST(SingularMarks, ConductorsGivenAsCurvedElementsHaveNoReentrantEdges)
+{
+    for (const bool curved : {false, true}) {
+        SCOPED_TRACE(curved ? "curved" : "straight");
+        e2e::CoaxCase c;
+        c.sectors = 4;
+        c.curved = curved;
+        e2e::Scratch dir;
+        e2e::WriteCoaxCase(dir.Path("coax"), c);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        ASSERT_NE(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
+        if (curved)
+            EXPECT_EQ("", r.Err);
+        else
+            EXPECT_NE(std::string::npos, r.Err.find("Warning! 8 wall edges are re-entrant")) << r.Err;
+    }
+}
