@@ -535,6 +535,8 @@ public:
     // corner.
     static void IndexTetrahedraByNode(std::vector<int> const& corners, std::vector<std::size_t>& start,
                                       std::vector<unsigned>& ofNode);
+    // Refuses a tetrahedron with a repeated corner, naming the corner.
+    void CheckDistinctCorners(int const* ids, char const* keyword) const;
     // Refuses a tetrahedron with a repeated corner or without volume (below 1e-12 times the cube
     // of its longest edge); `nodes` holds at least its four corners.
     void CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,

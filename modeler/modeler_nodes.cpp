@@ -272,6 +272,9 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
     }
     for (int i = 0; i < 10; ++i)
         NodeOfId(v[i], "VEQ");
+    // A corner given twice, named as the volume statements name it (the edge between the two would
+    // have no length).
+    CheckDistinctCorners(v.data(), "VEQ");
     if (v[10] < 0)
     {
         std::ostringstream message;

@@ -345,8 +345,7 @@ void Modeler::CheckNoWallFacesWaiting()
     throw std::runtime_error(message.str());
 }
 
-void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
-                                    char const* keyword)
+void Modeler::CheckDistinctCorners(int const* ids, char const* keyword) const
 {
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
@@ -358,7 +357,12 @@ void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_pt
                 message << " repeats the corner " << ids[i] << "; a tetrahedron has four distinct corners";
                 throw std::invalid_argument(message.str());
             }
+}
 
+void Modeler::CheckTetrahedronShape(int const* ids, std::vector<boost::shared_ptr<Node> > const& nodes,
+                                    char const* keyword)
+{
+    CheckDistinctCorners(ids, keyword);
     double p[4][3];
     for (int c = 0; c < 4; ++c)
         for (int d = 0; d < 3; ++d)

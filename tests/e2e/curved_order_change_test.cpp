@@ -237,4 +237,24 @@ TEST(CurvedOrderChange, AMiddleNodeThatBelongsElsewhereIsRefused)
     }
 }
 
+// A VEQ line that repeats a corner is refused naming the corner, as a VE line is: the first line given
+// the corner 1 in place of its second corner, 2, spoke of "the edge 1-1" and half its length, 0 m.
+TEST(CurvedOrderChange, AVEQLineThatRepeatsACornerIsRefused)
+{
+    e2e::Scratch dir;
+    WriteCurvedGuide(dir, kCurvedStart);
+    std::string veq = e2e::ReadFile(dir.Path("guide-6.dat"));
+    ASSERT_EQ(0u, veq.find("VEQ = T([1, 2, "));
+    veq.replace(0, 15, "VEQ = T([1, 1, ");
+    const std::string first = veq.substr(0, veq.find('\n'));
+    int corners[4];
+    ASSERT_EQ(4, std::sscanf(first.c_str(), "VEQ = T([%d, %d, %d, %d", &corners[0], &corners[1], &corners[2], &corners[3]));
+    dir.Write("guide-6.dat", veq);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    e2e::ExpectRefused(r, "VEQ at line 1 of guide-6.dat: the tetrahedron 1, 1, " + std::to_string(corners[2]) + ", " +
+                              std::to_string(corners[3]) +
+                              " repeats the corner 1; a tetrahedron has four distinct corners");
+    EXPECT_EQ(std::string::npos, r.Err.find("the edge 1-1")) << r.Err;
+}
+
 } // namespace
