@@ -18,6 +18,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "quadrature/GaussIntegrationTables.h"
 #include "quadrature/LagrangeBases.h"
@@ -70,10 +71,12 @@ void CheckRegionName(Modeler const& modeler, Modeler::IntegralMap const& sums, d
     {
         if (RegionNumberText(other->first) != name)
             continue;
+        // The other region's first statement (in the order of scripts and lines).
         Modeler::StatementPlace place;
         bool found = false;
         modeler.buildIntegrals.ForEach([&](ModelerRecords::ElementKey const& key, Modeler::StatementPlace const& at) {
-            if (!found && key.kind == kind && key.data == other->first)
+            if (key.kind == kind && key.data == other->first &&
+                (!found || std::make_pair(at.script, at.line) < std::make_pair(place.script, place.line)))
             {
                 place = at;
                 found = true;
@@ -84,7 +87,7 @@ void CheckRegionName(Modeler const& modeler, Modeler::IntegralMap const& sums, d
         message << modeler.StatementName(operation) << ": region " << std::setprecision(15) << region
                 << " (COMPLEX_IBC[0] of property id " << propertyId << ") and region " << other->first;
         if (found)
-            message << ", given by " << modeler.StatementText(operation, place) << ",";
+            message << ", given first by " << modeler.StatementText(operation, place) << ",";
         message << std::setprecision(6) << " are both named " << name
                 << " by the reports, which write region numbers with six significant digits: the console line \""
                 << (volume ? "Volume [" : "Surface [") << name << "]\" and the report file "

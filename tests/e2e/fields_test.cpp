@@ -162,28 +162,21 @@ TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
         const char* Refusal; // "" when the case runs
     } const cases[] = {
         {"1000000", "1000001",
-         "PVIE at line 18 of guide-5.dat: region 1000001 (COMPLEX_IBC[0] of property id 8) and region 1000000, given "
-         "by PVIE at line 17 of guide-5.dat, are both named 1e+06 by the reports, which write region numbers with six "
-         "significant digits: the console line \"Volume [1e+06]\" and the report file V1e+06.dat would hold the "
-         "integrals of both"},
+         "PVIE at line 22 of guide-5.dat: region 1000001 (COMPLEX_IBC[0] of property id 8) and region 1000000, given "
+         "first by PVIE at line 16 of guide-5.dat, are both named 1e+06 by the reports, which write region numbers "
+         "with six significant digits: the console line \"Volume [1e+06]\" and the report file V1e+06.dat would "
+         "hold the integrals of both"},
         {"1000000", "1000010", ""},
     };
     for (const Regions& regions : cases) {
         SCOPED_TRACE(regions.Second);
-        tirvo_tools::WaveguideCase c;
-        c.nx = c.ny = 1;
-        c.nz = 2;
-        c.sweep = true;
-        c.fStart = 9e9;
-        c.fEnd = 10e9;
-        c.fStep = 1e9;
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1, true));
         std::string script = e2e::ReadFile(dir.Path("guide.dat"));
         script.insert(script.find("SweepFrequency"), std::string("PROPERTIES[7].COMPLEX_IBC = [") + regions.First +
                                                          "];\nPROPERTIES[8].COMPLEX_IBC = [" + regions.Second + "];\n");
         dir.Write("guide.dat", script);
-        // The first cell's six tetrahedra in the first region, the second cell's in the second.
+        // The first cell's six tetrahedra in the first region, the other cells' in the second.
         const std::string volumes = e2e::ReadFile(dir.Path("guide-1.dat"));
         std::size_t split = volumes.find("VE(");
         for (int k = 0; k < 6; ++k)

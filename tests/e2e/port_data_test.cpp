@@ -255,12 +255,7 @@ TEST(PortData, RectangularDataOfNoRectangleInThePortsPlaneAreRefused)
 // S12.23457.dat and "Transmision (1.23457)"; each with the S-parameters of port 1.
 TEST(PortData, PortNumbersNameTheirReportsAsTheyAreWritten)
 {
-    tirvo_tools::WaveguideCase c;
-    c.nx = c.ny = c.nz = 1;
-    c.sweep = true;
-    c.fStart = 9e9;
-    c.fEnd = 10e9;
-    c.fStep = 1e9;
+    const tirvo_tools::WaveguideCase c = e2e::SmallGuide(1, true);
     e2e::Scratch soundDir;
     tirvo_tools::WriteWaveguideCase(soundDir.Path("guide"), c);
     const e2e::RunResult sound = e2e::RunTirvo(soundDir, "guide");
