@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/coax_case.h"
 #include "e2e/e2e_support.h"
 #include "support/vyx_reader.h"
 
@@ -230,6 +231,50 @@ TEST(Guide, CompleteCaseMatchesTheClosedFormAndTheShownReports)
     EXPECT_EQ((std::vector<std::string>{"rE", "iE", "mod(E)"}), names);
     ASSERT_EQ(1u, results.meshes.size());
     EXPECT_EQ(4, results.meshes[0].nodes_per_element);
+}
+
+// The coaxial line whose figures the guide gives (sections 8.2 and 12) is the bundled case
+// examples/coax, script for script as the suite's coaxial case writes it, and prints those figures:
+// marked as shipped, and with its singular marks left out.
+TEST(Guide, BundledCoaxialLinePrintsTheGuidesFigures)
+{
+    e2e::CoaxCase line;
+    line.rings = 2;
+    line.marked = 2;
+    e2e::Scratch written;
+    e2e::WriteCoaxCase(written.Path("coax"), line);
+    const char* const scripts[] = {"coax.dat", "coax-1.dat", "coax-2.dat", "coax-5.dat"};
+    for (const char* script : scripts)
+        EXPECT_TRUE(e2e::ReadFile(written.Path(script)) ==
+                    e2e::ReadFile(std::string(TIRVO_SOURCE_DIR "/examples/coax/") + script))
+            << "examples/coax/" << script << " is not the script the coaxial case writes";
+
+    struct Case {
+        const char* Name;
+        bool Marked;
+        std::vector<std::string> Printed;
+    } const cases[] = {
+        {"marked", true,
+         {"Reflection  (0): (-40.3269 dB) 0.00963068  -2.54768", "Transmision (1): (-0.161647 dB) 0.981562  0.822546",
+          "Energy: 0.963556"}},
+        {"unmarked", false,
+         {"Reflection  (0): (-10.7849 dB) 0.288905  -1.44073", "Transmision (1): (-0.533062 dB) 0.940474  0.448628"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        for (const char* script : scripts) {
+            std::string text;
+            for (const std::string& l : e2e::Lines(e2e::ReadFile(std::string(TIRVO_SOURCE_DIR "/examples/coax/") + script)))
+                if (k.Marked || l.find(".Sg.Fix(") == std::string::npos)
+                    text += l + "\n";
+            dir.Write(script, text);
+        }
+        const e2e::RunResult run = e2e::RunTirvo(dir, "coax");
+        ASSERT_EQ(0, run.Status) << run.Err;
+        EXPECT_EQ(k.Marked, run.Err.empty()) << run.Err;
+        EXPECT_EQ("", e2e::MissingInSequence(run.Out, k.Printed)) << run.Out;
+    }
 }
 
 } // namespace
