@@ -5,6 +5,7 @@
 // S21 = exp(+j beta L), both within 1e-3), computed from the case's own port data, and the report
 // files must match the ones the guide shows in its blocks marked "<!-- case-output: FILE -->".
 #include <cmath>
+#include <cstdlib>
 #include <complex>
 #include <map>
 #include <regex>
@@ -274,6 +275,36 @@ TEST(Guide, BundledCoaxialLinePrintsTheGuidesFigures)
         ASSERT_EQ(0, run.Status) << run.Err;
         EXPECT_EQ(k.Marked, run.Err.empty()) << run.Err;
         EXPECT_EQ("", e2e::MissingInSequence(run.Out, k.Printed)) << run.Out;
+    }
+}
+
+// The iris cases whose figures the guide gives (section 12) are those that examples/iris/iris.py
+// writes: the quickest of the guide's tables print the figures the guide shows.
+TEST(Guide, BundledIrisScriptWritesTheCasesOfTheLimits)
+{
+    if (std::system("command -v python3 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3, which runs examples/iris/iris.py, is not installed";
+    struct Case {
+        const char* Name;
+        const char* Settings;
+        const char* Printed;
+    } const cases[] = {
+        {"inductive", "iris=inductive nx=8 ny=2 nz=9 order=2 marked=0", "Reflection  (0): (-2.44109 dB) 0.754998  0.858214"},
+        {"inductive, one cell across the height", "iris=inductive nx=8 ny=1 nz=9 order=2 marked=0",
+         "Reflection  (0): (-2.66571 dB) 0.735723  0.915385"},
+        {"capacitive, marked", "iris=capacitive nx=8 ny=2 nz=9 order=2 marked=1",
+         "Reflection  (0): (-7.30111 dB) 0.431464  -1.13553"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        const e2e::RunResult written = e2e::RunInScratch(
+            dir, std::string("python3 '" TIRVO_SOURCE_DIR "/examples/iris/iris.py' iris ") + k.Settings, "script.out",
+            "script.err");
+        ASSERT_EQ(0, written.Status) << written.Err;
+        const e2e::RunResult run = e2e::RunTirvo(dir, "iris");
+        ASSERT_EQ(0, run.Status) << run.Err;
+        EXPECT_NE(std::string::npos, run.Out.find(k.Printed)) << run.Out;
     }
 }
 
