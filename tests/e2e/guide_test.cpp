@@ -5,6 +5,7 @@
 // S21 = exp(+j beta L), both within 1e-3), computed from the case's own port data, and the report
 // files must match the ones the guide shows in its blocks marked "<!-- case-output: FILE -->".
 #include <cmath>
+#include <cstdlib>
 #include <complex>
 #include <map>
 #include <regex>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/coax_case.h"
 #include "e2e/e2e_support.h"
 #include "support/vyx_reader.h"
 
@@ -230,6 +232,80 @@ TEST(Guide, CompleteCaseMatchesTheClosedFormAndTheShownReports)
     EXPECT_EQ((std::vector<std::string>{"rE", "iE", "mod(E)"}), names);
     ASSERT_EQ(1u, results.meshes.size());
     EXPECT_EQ(4, results.meshes[0].nodes_per_element);
+}
+
+// The coaxial line whose figures the guide gives (sections 8.2 and 12) is the bundled case
+// examples/coax, script for script as the suite's coaxial case writes it, and prints those figures:
+// marked as shipped, and with its singular marks left out.
+TEST(Guide, BundledCoaxialLinePrintsTheGuidesFigures)
+{
+    e2e::CoaxCase line;
+    line.rings = 2;
+    line.marked = 2;
+    e2e::Scratch written;
+    e2e::WriteCoaxCase(written.Path("coax"), line);
+    const char* const scripts[] = {"coax.dat", "coax-1.dat", "coax-2.dat", "coax-5.dat"};
+    for (const char* script : scripts)
+        EXPECT_TRUE(e2e::ReadFile(written.Path(script)) ==
+                    e2e::ReadFile(std::string(TIRVO_SOURCE_DIR "/examples/coax/") + script))
+            << "examples/coax/" << script << " is not the script the coaxial case writes";
+
+    struct Case {
+        const char* Name;
+        bool Marked;
+        std::vector<std::string> Printed;
+    } const cases[] = {
+        {"marked", true,
+         {"Reflection  (0): (-40.3269 dB) 0.00963068  -2.54768", "Transmision (1): (-0.161647 dB) 0.981562  0.822546",
+          "Energy: 0.963556"}},
+        {"unmarked", false,
+         {"Reflection  (0): (-10.7849 dB) 0.288905  -1.44073", "Transmision (1): (-0.533062 dB) 0.940474  0.448628"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        for (const char* script : scripts) {
+            std::string text;
+            for (const std::string& l : e2e::Lines(e2e::ReadFile(std::string(TIRVO_SOURCE_DIR "/examples/coax/") + script)))
+                if (k.Marked || l.find(".Sg.Fix(") == std::string::npos)
+                    text += l + "\n";
+            dir.Write(script, text);
+        }
+        const e2e::RunResult run = e2e::RunTirvo(dir, "coax");
+        ASSERT_EQ(0, run.Status) << run.Err;
+        EXPECT_EQ(k.Marked, run.Err.empty()) << run.Err;
+        EXPECT_EQ("", e2e::MissingInSequence(run.Out, k.Printed)) << run.Out;
+    }
+}
+
+// The iris cases whose figures the guide gives (section 12) are those that examples/iris/iris.py
+// writes: the quickest of the guide's tables print the figures the guide shows.
+TEST(Guide, BundledIrisScriptWritesTheCasesOfTheLimits)
+{
+    if (std::system("command -v python3 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3, which runs examples/iris/iris.py, is not installed";
+    struct Case {
+        const char* Name;
+        const char* Settings;
+        const char* Printed;
+    } const cases[] = {
+        {"inductive", "iris=inductive nx=8 ny=2 nz=9 order=2 marked=0", "Reflection  (0): (-2.44109 dB) 0.754998  0.858214"},
+        {"inductive, one cell across the height", "iris=inductive nx=8 ny=1 nz=9 order=2 marked=0",
+         "Reflection  (0): (-2.66571 dB) 0.735723  0.915385"},
+        {"capacitive, marked", "iris=capacitive nx=8 ny=2 nz=9 order=2 marked=1",
+         "Reflection  (0): (-7.30111 dB) 0.431464  -1.13553"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        const e2e::RunResult written = e2e::RunInScratch(
+            dir, std::string("python3 '" TIRVO_SOURCE_DIR "/examples/iris/iris.py' iris ") + k.Settings, "script.out",
+            "script.err");
+        ASSERT_EQ(0, written.Status) << written.Err;
+        const e2e::RunResult run = e2e::RunTirvo(dir, "iris");
+        ASSERT_EQ(0, run.Status) << run.Err;
+        EXPECT_NE(std::string::npos, run.Out.find(k.Printed)) << run.Out;
+    }
 }
 
 } // namespace
