@@ -554,7 +554,8 @@ void PrintStatement<T>::Execute(Kernel* kernel)
     const std::string operation =
         modeler.StatementName(("Print(" + std::string(field ? field->Keyword : mVariable.Name().c_str()) + ")").c_str());
     if (solutionField) {
-        modeler.CheckSolved(operation, "the field is derived from the solution");
+        if (!kernel->OutputPtr->ResultMeshOpen())
+            modeler.CheckSolved(operation, "the field is derived from the solution");
         modeler.CheckNodalSolution(operation);
     }
     // A field derived from an earlier solve is not the last solve's.

@@ -190,7 +190,8 @@ void Modeler::CheckSolutionRead(std::vector<int> const& ids, std::size_t corners
         message << " would read at " << now << " the solution solved at " << then << kKeepFrequency;
         throw SolutionReadRefusal(message.str());
     }
-    if (!solved.releasingStage.empty())
+    // Nodes made since the solve are read only at another order than the solve's, refused above.
+    if (!solved.releasingStage.empty() && !solved.nodesMade)
     {
         message << " would read the solution solved at ";
         DescribeElements(message, solved.order, solved.curved);
@@ -226,7 +227,8 @@ void Modeler::CheckNodalSolution(std::string const& operation, bool atFrequency)
                 << kKeepFrequency;
         throw SolutionReadRefusal(message.str());
     }
-    if (solved.releasingStage.empty())
+    // The nodes made since the solve are nodes of the mesh at the orders that take them.
+    if (solved.releasingStage.empty() || (solved.nodesMade && elementOrder < 2))
         return;
     message << operation << ": the solution solved at ";
     DescribeElements(message, solved.order, solved.curved);
@@ -242,7 +244,7 @@ void Modeler::CheckNodalSolution(std::string const& operation, bool atFrequency)
 
 void Modeler::CheckResultMesh(std::string const& operation) const
 {
-    if (!solved.resultsPrinted || solved.releasingStage.empty())
+    if (!solved.resultsPrinted || solved.releasingStage.empty() || (solved.nodesMade && elementOrder < 2))
         return;
     std::ostringstream message;
     message << operation << ": the results file holds results of the solution solved at ";
