@@ -4,6 +4,7 @@
 // start leaves the solved values alone, and whatever changed nothing a reader takes leaves its
 // results those of the solve.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -420,6 +421,53 @@ TEST(SolutionRecord, AValueTheBuildTookGivenAnotherBeforeTheSolveIsRefusedAtItsL
         ASSERT_EQ(0, r.Status) << r.Err;
         EXPECT_EQ(Blocks(expected.Out, "Reflection", "Energy"), Blocks(r.Out, "Reflection", "Energy"));
     }
+}
+
+// A property id that no element of the solve took (one only projection faces use) is no part of
+// what the solve was solved on: moved from one inside plane to another after the solve, it
+// measures the wave at each in turn, one quarter of a guide wavelength of phase apart.
+TEST(SolutionRecord, AProjectionOnlyIdMovesBetweenInsidePlanesAfterTheSolve)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WaveguideCase guide = e2e::SmallGuide(2);
+    guide.nz = 4;
+    guide.L = 0.02;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    // Port 2 at z = 5 mm, given before the solve.
+    main.insert(main.find("ElementsGroup"), "PROPERTIES[4].COMPLEX_IBC = [2, 0.0];\nPROPERTIES[4].COMPLEX_IBC_2o = [0.0, "
+                                            "0.005];\nPROPERTIES[4].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.005, 0.02286, "
+                                            "0.0, 0.005];\n");
+    // The faces of port 0, and those of the plane k layers of 6 nodes further.
+    std::string port0, planes[3];
+    for (const std::string& line : e2e::Lines(LinesStarting(dir, "guide-2.dat", "RWP("))) {
+        if (line.find(", 2);") == std::string::npos)
+            continue;
+        port0 += "P" + line + "\n";
+        int a, b, c;
+        ASSERT_EQ(3, std::sscanf(line.c_str(), "RWP(%d, %d, %d", &a, &b, &c));
+        for (int k = 1; k <= 2; ++k)
+            planes[k] += "PRWP(" + std::to_string(a + 6 * k) + ", " + std::to_string(b + 6 * k) + ", " +
+                         std::to_string(c + 6 * k) + ", 4);\n";
+    }
+    main += port0 + planes[1] + "ProblemType = Project;\n" +
+            "PROPERTIES[4].COMPLEX_IBC_2o = [0.0, 0.01];\nPROPERTIES[4].COMPLEX_NEUMANN_FLOW = [0.0, 0.01016, 0.01, "
+            "0.02286, 0.0, 0.01];\n" +
+            port0 + planes[2] + "ProblemType = Project;\n";
+    dir.Write("guide.dat", main);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    const std::vector<std::string> inside = Blocks(r.Out, "Transmision (2)", "\n");
+    ASSERT_EQ(2u, inside.size()) << r.Out;
+    double magnitude[2], phase[2];
+    for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(2, std::sscanf(inside[k].c_str(), "Transmision (2): (%*s dB) %lf %lf", &magnitude[k], &phase[k]));
+    // The empty guide carries the wave unchanged: |S| near 1 at both planes, the phase grown by
+    // beta 5 mm (beta = 157.9 rad/m at 10 GHz in this guide).
+    EXPECT_NEAR(1.0, magnitude[0], 0.01);
+    EXPECT_NEAR(1.0, magnitude[1], 0.01);
+    EXPECT_NEAR(157.9 * 0.005, phase[1] - phase[0], 0.05);
 }
 
 } // namespace
