@@ -186,6 +186,10 @@ TEST(SolutionRecord, WhatReadsTheSolutionAfterAChangeRefusesItOrReadsTheSolvesVa
         if (!row.Refusal.empty()) {
             e2e::ExpectRefused(r, WithLines(row.Refusal, e2e::LineCount(main)));
             EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
+            // A stage that reads the solution fails as a whole: its statement is the one named.
+            if (row.Refusal.compare(0, 9, "Calculate") == 0 && row.Refusal.compare(0, 14, "CalculateNodal") != 0)
+                EXPECT_NE(std::string::npos, r.Err.find("The statement that failed is in line")) << r.Err;
+            EXPECT_EQ(std::string::npos, r.Err.find("guide-1.dat")) << r.Err;
             continue;
         }
         ASSERT_EQ(0, r.Status) << r.Err;
@@ -468,6 +472,53 @@ TEST(SolutionRecord, AProjectionOnlyIdMovesBetweenInsidePlanesAfterTheSolve)
     EXPECT_NEAR(1.0, magnitude[0], 0.01);
     EXPECT_NEAR(1.0, magnitude[1], 0.01);
     EXPECT_NEAR(157.9 * 0.005, phase[1] - phase[0], 0.05);
+}
+
+// Walls given since the solve are no walls of its solution, and projections of it pass them; the
+// next build is built with them, and a port face of its own that is a wall is refused. Port 0's
+// faces walled after the solve, then a new build projecting port 1 only: refused at the port face
+// (built with the walls, |S21| would be 0.0268 where the open guide gives 0.9956).
+TEST(SolutionRecord, WallsGivenSinceTheSolveAreWallsOfTheNextBuild)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
+    std::string walls, port1;
+    for (const std::string& line : e2e::Lines(LinesStarting(dir, "guide-2.dat", "RWP("))) {
+        if (line.find(", 2);") != std::string::npos)
+            walls += "PEC = Wall([" + line.substr(4, line.find(", 2);") - 4) + "]);\n";
+        else
+            port1 += "P" + line + "\n";
+    }
+    std::string solve = e2e::ReadFile(dir.Path("guide-5.dat"));
+    solve = solve.substr(0, solve.find("PRWP")) + port1;
+    dir.Write("guide-5.dat", solve);
+    const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    dir.Write("guide.dat", main + walls + "ElementsGroup = Guide;\nProblemType = Build;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    e2e::ExpectRefused(r, "RWP at line 2 of guide-2.dat: the port face (1, 2, 5) with property id 2 is a PEC face too, "
+                          "given by PEC at line " +
+                              std::to_string(e2e::LineCount(main) + 1) + " of guide.dat");
+}
+
+// The origin of a port is the data its projection takes (COMPLEX_IBC_2o holds its y and z): in a
+// guide along x, port 1's origin moved after the solve to the opposite corner of its rectangle is
+// refused (read with it, |S21| would be 0.00314 for 0.995615).
+TEST(SolutionRecord, APortOriginMovedAfterTheSolveIsRefusedByItsProjections)
+{
+    BoxGuide guide(BoxTetMesh(4, 2, 2, 0.03, 0.01016, 0.02286), 0, 2, 1);
+    guide.WallAxes = {1, 2};
+    e2e::Scratch dir;
+    WriteBoxGuide(dir, "box", guide, "Bi_Conjugate_Gradient", 10e9, 1e-10);
+    std::string projections;
+    for (const std::string& line : e2e::Lines(LinesStarting(dir, "box-5.dat", "PRWP(")))
+        projections += line + "\n";
+    const std::string main = e2e::ReadFile(dir.Path("box.dat"));
+    dir.Write("box.dat", main + "PROPERTIES[3].COMPLEX_IBC_2o = [0.01016, 0.02286];\n" + projections +
+                             "ProblemType = Project;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "box");
+    e2e::ExpectRefused(r, " would read the solution with the COMPLEX_IBC_2o of property id 3, which "
+                          "\"PROPERTIES[3].COMPLEX_IBC_2o\" at line " +
+                              std::to_string(e2e::LineCount(main) + 1) + " of box.dat changed after the solve");
 }
 
 } // namespace
