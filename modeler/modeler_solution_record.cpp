@@ -89,7 +89,8 @@ void Modeler::OpenBuildTakings()
 
 void Modeler::PropertyTakings::Looked(Properties const& properties, int key, boost::shared_ptr<void> const& function)
 {
-    if (!owner.takingOpen)
+    // The frequency of a property set is the modeler's own, given to every element as it is built.
+    if (!owner.takingOpen || key == static_cast<int>(FREQUENCY.Key()))
         return;
     std::map<Properties const*, unsigned>::const_iterator id = ids.find(&properties);
     if (id == ids.end())
