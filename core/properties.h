@@ -116,6 +116,24 @@ private:
     boost::shared_ptr<PropertiesDefaultFunction<TDataType> > mDefault;
 };
 
+class Properties;
+
+// Told of every lookup of a property value while it is the watch: the properties looked up, the
+// variable's key and the stored function read (empty when the lookup fell back to the default).
+// The modeler watches what the elements of a build take, to hold the values they were built with.
+class PropertiesLookupWatch {
+public:
+    virtual ~PropertiesLookupWatch() {}
+    virtual void Looked(Properties const& properties, int key, boost::shared_ptr<void> const& function) = 0;
+};
+
+// The watch of property lookups (none: null).
+inline PropertiesLookupWatch*& PropertiesWatch()
+{
+    static PropertiesLookupWatch* watch = nullptr;
+    return watch;
+}
+
 template <class T>
 struct PropertiesIdentity {
     typedef T type;
@@ -152,6 +170,7 @@ public:
         typedef PropertiesBase<TDataType> BaseType;
         typename BaseType::FunctionsMapType const& functions = BaseType::GetFunctions();
         typename BaseType::FunctionsMapType::const_iterator found = functions.find(static_cast<int>(variable.Key()));
+        Watched(variable, found, functions.end());
         if (found != functions.end())
             return found->second->getValue();
         return (*BaseType::GetDefaultFunction())(variable);
@@ -165,6 +184,7 @@ public:
         typedef PropertiesBase<TDataType> BaseType;
         typename BaseType::FunctionsMapType const& functions = BaseType::GetFunctions();
         typename BaseType::FunctionsMapType::const_iterator found = functions.find(static_cast<int>(variable.Key()));
+        Watched(variable, found, functions.end());
         if (found != functions.end())
             return (*found->second)(static_cast<Point<double> const&>(node), 0.0);
         return (*BaseType::GetDefaultFunction())(variable, node);
@@ -179,6 +199,14 @@ public:
     }
 
 private:
+    template <class TDataType, class TIterator>
+    void Watched(Variable<TDataType> const& variable, TIterator found, TIterator end) const
+    {
+        if (PropertiesWatch())
+            PropertiesWatch()->Looked(*this, static_cast<int>(variable.Key()),
+                                      found != end ? boost::shared_ptr<void>(found->second) : boost::shared_ptr<void>());
+    }
+
     template <class TDataType, class TModelType>
     static boost::shared_ptr<PropertiesDefaultFunction<TDataType> > MakeDefault(TModelType& model)
     {

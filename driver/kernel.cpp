@@ -120,6 +120,18 @@ void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
     ScriptsBeingRead.pop_back();
 }
 
+void Kernel::ReadDerivingScript(const char* suffix, const char* stage)
+{
+    try {
+        ReadCompanionScript(suffix, stage);
+    } catch (const Modeler::SolutionReadRefusal&) {
+        // The stage reads the solution, not the element statement it was reading: the stage's
+        // statement is the one to fix.
+        FailedStatementPlace = StatementPlace();
+        throw;
+    }
+}
+
 String Kernel::StatementPlace() const
 {
     String place;
@@ -390,11 +402,18 @@ void Kernel::SetProblemType(const String& word)
         ModelerPtr->ReplaceHighOrderNodesOfAnotherOrder();
         StageScope stage(*this, "CreateHONodes");
         CreateHONodesStage = true;
+        const std::size_t nodes = ModelPtr->GetNodesArray().size();
         ReadCompanionScript("-1.dat", "CreateHONodes");
+        // Nodes made since a solve hold no solved values.
+        if (ModelPtr->GetNodesArray().size() > nodes)
+            ModelerPtr->RecordNodesMade("\"ProblemType = CreateHONodes\"");
     } else if (word == "CreateQHONodes") {
         // The straight high-order nodes make way for the mesher's middle nodes.
         ModelerPtr->ReplaceHighOrderNodesOfAnotherOrder(true);
+        const std::size_t nodes = ModelPtr->GetNodesArray().size();
         ReadCompanionScript("-6.dat", "CreateQHONodes");
+        if (ModelPtr->GetNodesArray().size() > nodes)
+            ModelerPtr->RecordNodesMade("\"ProblemType = CreateQHONodes\"");
     } else if (word == "MakeContact") {
         ReadCompanionScript("-3.dat", "MakeContact");
     } else if (word == "ImposePBC") {
@@ -425,23 +444,30 @@ void Kernel::SetProblemType(const String& word)
         ModelerPtr->CheckResultMesh(ModelerPtr->StatementName("\"ProblemType = PrintHOMesh\""));
         PrintResultMesh();
     } else if (word == "CalculateH") {
+        ModelerPtr->StartDerivingStage("\"ProblemType = CalculateH\"", {},
+                                       {{REAL_H.Key(), REAL_H.Name()}, {IMAG_H.Key(), IMAG_H.Name()}});
         StageScope stage(*this, "CalculateH");
         CalculateHStage = true;
         ModelerPtr->IniHDerivation();
-        ReadCompanionScript("-1.dat", "CalculateH");
+        ReadDerivingScript("-1.dat", "CalculateH");
         CalculateHStage = false;
     } else if (word == "CalculateJouleHeating") {
+        ModelerPtr->StartDerivingStage("\"ProblemType = CalculateJouleHeating\"", {REAL_E.Key(), IMAG_E.Key()},
+                                       {{JOULE_HEATING.Key(), JOULE_HEATING.Name()}});
         StageScope stage(*this, "CalculateJouleHeating");
         CalculateJouleHeatingStage = true;
-        ReadCompanionScript("-1.dat", "CalculateJouleHeating");
+        ReadDerivingScript("-1.dat", "CalculateJouleHeating");
         OutputPtr->Print(JOULE_HEATING);
         CalculateJouleHeatingStage = false;
     } else if (word == "CalculateJ") {
+        ModelerPtr->StartDerivingStage(
+            "\"ProblemType = CalculateJ\"", {},
+            {{REAL_J.Key(), REAL_J.Name()}, {IMAG_J.Key(), IMAG_J.Name()}, {MOD_J.Key(), MOD_J.Name()}});
         StageScope stage(*this, "CalculateJ");
         CalculateJStage = true;
         ModelerPtr->IniJCalculation();
-        ReadCompanionScript("-1.dat", "CalculateJ");
-        ReadCompanionScript("-2.dat", "CalculateJ");
+        ReadDerivingScript("-1.dat", "CalculateJ");
+        ReadDerivingScript("-2.dat", "CalculateJ");
         ModelerPtr->EndJCalculation();
         CalculateJStage = false;
     } else {

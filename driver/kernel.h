@@ -97,6 +97,9 @@ private:
     // Reads the companion script CaseName + suffix on this kernel. A script that is already being
     // read further up (a stage re-entered from its own script) is refused.
     void ReadCompanionScript(const char* suffix, const char* stage);
+    // Reads the companion script of a stage that derives fields from the solution: a refusal to read
+    // the solution names the stage's statement as the one that failed.
+    void ReadDerivingScript(const char* suffix, const char* stage);
     // Raises std::runtime_error when CaseName + suffix is being read further up.
     void RefuseReentry(const char* suffix, const char* stage) const;
     void ReadBuildScripts();

@@ -243,15 +243,27 @@ void GenerateProjectionRWPortTE10Statement::Execute(Kernel* kernel)
     kernel->ModelerPtr->GenerateProjectionRWPortTE10(mNodes, mProperty);
 }
 
+// The integrals read the solution and the H and J derived from it.
+static void CheckIntegralReads(Kernel* kernel, const char* keyword)
+{
+    Oxlume::Modeler& modeler = *kernel->ModelerPtr;
+    const std::string operation = modeler.StatementName(keyword);
+    modeler.CheckSolved(operation, "the integral reads the solution");
+    for (unsigned key : {Oxlume::REAL_H.Key(), Oxlume::IMAG_H.Key(), Oxlume::REAL_J.Key(), Oxlume::IMAG_J.Key()})
+        modeler.CheckDerived(operation, key);
+}
+
 void GenerateSurfIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    CheckIntegralReads(kernel, "PSIE");
     kernel->ModelerPtr->GenerateSurfIntElement(mNodes, mProperty);
 }
 
 void GenerateVolIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    CheckIntegralReads(kernel, "PVIE");
     kernel->ModelerPtr->GenerateVolIntElement(mNodes, mProperty);
 }
 
@@ -539,8 +551,15 @@ void PrintStatement<T>::Execute(Kernel* kernel)
     const bool solutionField =
         field && key != Oxlume::BOUNDARY_NORMALS.Key() && key != Oxlume::CONTACT_NORMALS.Key();
     Oxlume::Modeler& modeler = *kernel->ModelerPtr;
-    if (solutionField)
-        modeler.CheckNodalSolution(modeler.StatementName(("Print(" + std::string(field->Keyword) + ")").c_str()));
+    const std::string operation =
+        modeler.StatementName(("Print(" + std::string(field ? field->Keyword : mVariable.Name().c_str()) + ")").c_str());
+    if (solutionField) {
+        if (!kernel->OutputPtr->ResultMeshOpen())
+            modeler.CheckSolved(operation, "the field is derived from the solution");
+        modeler.CheckNodalSolution(operation);
+    }
+    // A field derived from an earlier solve is not the last solve's.
+    modeler.CheckDerived(operation, key);
     kernel->OutputPtr->Print(mVariable);
     if (solutionField)
         modeler.solved.resultsPrinted = true;
@@ -563,6 +582,11 @@ template class PrintOnGaussPointsStatement<Oxlume::Matrix<double> >;
 template <class T>
 void CalculateNodalStatement<T>::Execute(Kernel* kernel)
 {
+    const Derivation* field = FindDerivation(mVariable.Key());
+    if (field && mVariable.Key() != Oxlume::BOUNDARY_NORMALS.Key() && mVariable.Key() != Oxlume::CONTACT_NORMALS.Key())
+        kernel->ModelerPtr->CheckSolved(
+            kernel->ModelerPtr->StatementName(("CalculateNodal(" + std::string(field->Keyword) + ")").c_str()),
+            "the field is derived from the solution");
     kernel->ModelerPtr->CalculateNodalE3D(mVariable.Key());
 }
 

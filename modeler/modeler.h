@@ -594,28 +594,61 @@ public:
         unsigned key;
         char const* keyword;
     };
-    // The solve: what it was solved on, with no change since.
+    // A refusal of a reader of the solution (a stage that reads it element by element names its own
+    // statement as the one that failed).
+    struct SolutionReadRefusal : public std::invalid_argument
+    {
+        using std::invalid_argument::invalid_argument;
+    };
+    // The solve: what it was solved on, with the property values its elements took and no change
+    // since; the property values taken from now on belong to the next build.
     void RecordSolve();
+    // A build (or the next frequency of a sweep) starts its system: from now until its solve the
+    // property values its elements take are kept (PropertyTakings).
+    void OpenBuildTakings();
     // A stage released high-order nodes; once since a solve of order 2 or more (whose solution
     // holds values at them), the record keeps the stage and its place.
     void RecordNodesReleased(char const* stage);
-    // A property statement about to give property `propertyId` a value: a value other than the one
-    // it has, of an id that had a property set at the last solve, is recorded as a change since it.
+    // A stage made high-order nodes since a solve: they hold no solved values; the record keeps the
+    // stage and its place (once).
+    void RecordNodesMade(char const* stage);
+    // A property statement about to give property `propertyId` a value. Refused while the build's
+    // system is open when its elements took another value of it (the solve solves what they took);
+    // after a solve that took it, another value than the solve's is recorded as a change since it,
+    // and the solve's value given back clears it.
     template <class T>
     void RecordPropertyGiven(unsigned propertyId, Variable<T> const& variable, T const& value);
-    // Refuses an element that reads the solution (derived fields, projections, integrals) at another
-    // order, curved option or frequency than the solve's, after nodes holding solved values were
-    // released, or with a property among `taken` (of the element's property id) given another value
-    // since the solve; `ids` are the element's nodes, corners first.
+    void RefuseAssembledPropertyChange(unsigned propertyId, std::string const& name,
+                                       ModelerRecords::TakenValue const& taken) const;
+    // Refuses an element that reads the solution (derived fields, projections, integrals) before any
+    // solve, at another order, curved option or frequency than the solve's, after nodes holding solved
+    // values were released (or nodes were made), or with a property among `taken` (of the element's
+    // property id) left with another value than the solve took; `ids` are the element's nodes,
+    // corners first.
     void CheckSolutionRead(std::vector<int> const& ids, std::size_t corners, char const* operation,
                            unsigned propertyId = 0, std::vector<TakenProperty> const& taken = {}) const;
     // Refuses reading the solution's nodal values (`operation` names the statement, place included)
-    // after nodes holding solved values were released; with `atFrequency`, also at another frequency
-    // than the solve's.
+    // after nodes holding solved values were released or nodes were made; with
+    // `atFrequency`, also at another frequency than the solve's.
     void CheckNodalSolution(std::string const& operation, bool atFrequency = false) const;
+    // Refuses a reader of the solution (`operation` names it, `reading` says what it reads) before
+    // any solve (the statements that read it call it first; the operations alone compute with the
+    // values the nodes hold).
+    void CheckSolved(std::string const& operation, char const* reading) const;
+    std::string NodesChangeText() const;
     // Refuses a result mesh ("PrintHOMesh", `operation` with its place) that would give the ids of
     // released nodes, at which results of the solution were printed, to the nodes now holding them.
     void CheckResultMesh(std::string const& operation) const;
+    // A stage that derives fields from the solution element by element ("\"ProblemType = CalculateH\""
+    // and the like) starts: refused before any solve, and when a field it reads (`sources`, by
+    // variable key) was derived from an earlier solve; `products` are then derived from this solve.
+    void StartDerivingStage(char const* stage, std::vector<unsigned> const& sources,
+                            std::vector<std::pair<unsigned, std::string> > const& products);
+    // A field (variable key and name) derived from the last solve by `statement` (place included).
+    void NoteDerived(unsigned key, std::string const& name, std::string const& statement);
+    // Refuses reading a field derived from an earlier solve than the last (`operation` names the
+    // reader, place included); a field never derived passes.
+    void CheckDerived(std::string const& operation, unsigned key) const;
     // Number of nodes of a tetrahedron or triangle at the current order.
     std::size_t VolumeNodeCount() const;
     std::size_t SurfaceNodeCount() const;
@@ -782,6 +815,21 @@ public:
     // What the last solve was solved on and what changed since; what reads the solution compares
     // itself with it.
     SolutionRecord solved;
+    // The property values the elements of the open build took (by property id and key), whether
+    // the build's system is open to them (from its start to its solve), and the watch that keeps
+    // them; the ids of the property sets looked up.
+    ModelerRecords::TakenValues buildTaken;
+    bool takingOpen = false;
+    struct PropertyTakings : public PropertiesLookupWatch
+    {
+        explicit PropertyTakings(Modeler& modeler) : owner(modeler) {}
+        void Looked(Properties const& properties, int key, boost::shared_ptr<void> const& function) override;
+        Modeler& owner;
+        std::map<Properties const*, unsigned> ids;
+    };
+    PropertyTakings takings{*this};
+    // The fields derived from a solve, by variable key.
+    std::map<unsigned, ModelerRecords::DerivedField> derivedFields;
     // The statement that set the current frequency (empty when no statement did).
     std::string frequencySource;
     // True when a current source ("JE") entered the system since the last solve, and whether one
@@ -877,14 +925,21 @@ void Modeler::SaveSystemSolution(Variable<T> const& variable)
 template <class T>
 void Modeler::RecordPropertyGiven(unsigned propertyId, Variable<T> const& variable, T const& value)
 {
-    if (solved.order == 0 || !solved.propertyIds.count(propertyId))
+    std::pair<unsigned, unsigned> const key(propertyId, variable.Key());
+    // The value a record holds: that of the function taken, or the zero value where none was stored.
+    auto const valueOf = [](ModelerRecords::TakenValue const& taken) {
+        return taken.function ? boost::static_pointer_cast<PropertyFunction<T> >(taken.function)->getValue() : T();
+    };
+    ModelerRecords::TakenValues::const_iterator const assembled = buildTaken.find(key);
+    if (takingOpen && assembled != buildTaken.end() && !ModelerRecords::SameValue(valueOf(assembled->second), value))
+        RefuseAssembledPropertyChange(propertyId, variable.Name(), assembled->second);
+    ModelerRecords::TakenValues::const_iterator const used = solved.taken.find(key);
+    if (used == solved.taken.end())
         return;
-    boost::shared_ptr<Properties> properties = model->GetProperties(static_cast<int>(propertyId));
-    // A property that is not stored reads as the zero value.
-    T const current = properties ? (*properties)(variable) : T();
-    if (ModelerRecords::SameValue(current, value))
-        return;
-    solved.changedProperties.insert(std::make_pair(std::make_pair(propertyId, variable.Key()), currentStatement));
+    if (ModelerRecords::SameValue(valueOf(used->second), value))
+        solved.changedProperties.erase(key);
+    else
+        solved.changedProperties[key] = currentStatement;
 }
 
 } // namespace Oxlume

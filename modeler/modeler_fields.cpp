@@ -38,16 +38,38 @@ void RequireThree(Vector<double> const& v, Node const& node, char const* name)
 
 void Modeler::CalculateNodalE3D(int key)
 {
-    // The fields come from the solution; an instantaneous one takes the frequency as well, away
-    // from time 0.
-    static int const fromSolution[] = {E.Key(),     REAL_E.Key(), IMAG_E.Key(), MOD_E.Key(),     LOG_MOD_E.Key(),
-                                       H.Key(),     REAL_H.Key(), IMAG_H.Key(), MOD_H.Key(),     LOG_MOD_H.Key(),
-                                       J.Key()};
-    for (int fieldKey : fromSolution)
-        if (key == fieldKey)
+    // The fields come from the solution, directly or through the fields they are computed from
+    // (which must come from the last solve); an instantaneous one takes the frequency as well, away
+    // from time 0. Each is then derived from the last solve.
+    struct FromSolution
+    {
+        unsigned key;
+        char const* keyword;
+        char const* name;
+        unsigned sources[2];
+    };
+    static FromSolution const fromSolution[] = {
+        {E.Key(), "E", E.Name().c_str(), {REAL_E.Key(), IMAG_E.Key()}},
+        {REAL_E.Key(), "REAL_E", REAL_E.Name().c_str(), {0, 0}},
+        {IMAG_E.Key(), "IMAG_E", IMAG_E.Name().c_str(), {0, 0}},
+        {MOD_E.Key(), "MOD_E", MOD_E.Name().c_str(), {REAL_E.Key(), IMAG_E.Key()}},
+        {LOG_MOD_E.Key(), "LOG_MOD_E", LOG_MOD_E.Name().c_str(), {REAL_E.Key(), IMAG_E.Key()}},
+        {H.Key(), "H", H.Name().c_str(), {REAL_H.Key(), IMAG_H.Key()}},
+        {REAL_H.Key(), "REAL_H", REAL_H.Name().c_str(), {REAL_H.Key(), 0}},
+        {IMAG_H.Key(), "IMAG_H", IMAG_H.Name().c_str(), {IMAG_H.Key(), 0}},
+        {MOD_H.Key(), "MOD_H", MOD_H.Name().c_str(), {REAL_H.Key(), IMAG_H.Key()}},
+        {LOG_MOD_H.Key(), "LOG_MOD_H", LOG_MOD_H.Name().c_str(), {REAL_H.Key(), IMAG_H.Key()}},
+        {J.Key(), "J", J.Name().c_str(), {REAL_J.Key(), IMAG_J.Key()}}};
+    for (FromSolution const& field : fromSolution)
+        if (static_cast<unsigned>(key) == field.key)
         {
             bool const instantaneous = key == E.Key() || key == H.Key() || key == J.Key();
-            CheckNodalSolution(StatementName("CalculateNodal"), instantaneous && model->Time() != 0.0);
+            std::string const operation = StatementName("CalculateNodal");
+            CheckNodalSolution(operation, instantaneous && model->Time() != 0.0);
+            for (unsigned source : field.sources)
+                if (source != 0)
+                    CheckDerived(operation, source);
+            NoteDerived(field.key, field.name, StatementName((std::string("CalculateNodal(") + field.keyword + ")").c_str()));
         }
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     double omegaT = frequency * model->Time();

@@ -52,6 +52,8 @@ Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
 
 Modeler::~Modeler()
 {
+    if (PropertiesWatch() == &takings)
+        PropertiesWatch() = nullptr;
 }
 
 void Modeler::SetProblemType(String const& word)
@@ -208,6 +210,8 @@ void Modeler::IniBuilding()
     std::string const start = "the build start (" + StatementName("ElementsGroup") + ")";
     DropUnusedProjections(start);
     DropUnusedIntegrals(start);
+    // What the elements of the build take from here on is what its system is solved with.
+    OpenBuildTakings();
     std::cout << "Nodes read." << std::endl << std::endl;
     std::cout << "Setting normals and DOFs..." << std::endl;
     // The contact set-up lets go of the tetrahedra that the stages before the build start read.

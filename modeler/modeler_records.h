@@ -103,11 +103,34 @@ struct PortFaceRecord
     double line[6];
 };
 
-// What the last solve was solved on, and the first change since it that a reader of its solution
-// would read through: a release of the high-order nodes it holds values at, and each property it
-// was solved with given another value (Modeler::CheckSolutionRead and CheckNodalSolution).
+// A property value the elements of a build took: the stored function they read (empty: none was
+// stored, and they took the zero value), and the place of the first statement that took it.
+struct TakenValue
+{
+    boost::shared_ptr<void> function;
+    StatementPlace place;
+};
+// Property values by property id and variable key.
+typedef std::map<std::pair<unsigned, unsigned>, TakenValue> TakenValues;
+
+// A field derived from the solution: the solve it came from (SolutionRecord::serial), the name of
+// the field and the statement that derived it, with its place.
+struct DerivedField
+{
+    unsigned solve = 0;
+    std::string name;
+    std::string statement;
+};
+
+// What the last solve was solved on, and what has changed since that a reader of its solution would
+// read through: the high-order nodes released or made since (their ids name nodes that hold no
+// solved values), and each property value it took given another value (Modeler::CheckSolutionRead
+// and CheckNodalSolution).
 struct SolutionRecord
 {
+    // Number of the solve in the run (0 before the first) and the place of its "Solve".
+    unsigned serial = 0;
+    StatementPlace place;
     // Element order (0 before the first solve), curved option and angular frequency of the solve,
     // and the statement that set that frequency (empty when none did).
     unsigned order = 0;
@@ -115,13 +138,14 @@ struct SolutionRecord
     double frequency = 0.0;
     std::string frequencySource;
     // The stage ("CreateHONodes", "CreateQHONodes") that first released high-order nodes holding
-    // solved values since the solve, and its place; empty while none has.
+    // solved values, or made high-order nodes, since the solve, and its place; empty while none has.
     std::string releasingStage;
     StatementPlace releasePlace;
-    // The property ids that had a property set at the solve (no other can have been taken by it),
-    // and the first statement since the solve that gave one of their properties another value, by
-    // property id and variable key.
-    std::set<unsigned> propertyIds;
+    bool nodesMade = false;
+    // The property values the elements of the solve took, and the last statement since the solve
+    // that left one of them with another value, by property id and variable key (a value given back
+    // is no change).
+    TakenValues taken;
     std::map<std::pair<unsigned, unsigned>, StatementPlace> changedProperties;
     // Whether a Print has written a field of the solution into the results file since the solve.
     bool resultsPrinted = false;

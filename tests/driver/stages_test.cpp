@@ -94,6 +94,8 @@ TEST(KernelStages, EachStageReadsItsScriptsAndRaisesItsFlag)
         // Every stage starts by lowering the flags of an earlier one.
         kernel.CalculateJStage = true;
         kernel.BuildStage = true;
+        // The stages that derive fields from the solution read it after a solve.
+        kernel.ModelerPtr->RecordSolve();
         std::istringstream in(std::string("ProblemType = ") + c.Word + ";");
         InputCParser parser(&kernel, &in, nullptr);
         testing::internal::CaptureStdout();

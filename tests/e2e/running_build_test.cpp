@@ -202,4 +202,22 @@ TEST(RunningBuild, OptionsThatChangeNothingTheBuildDependsOnLeaveItRunning)
     }
 }
 
+// A PMC wall fixes the first component of its nodes (the normal one, in the wall's frame), which
+// the build start numbers as fixed: freed among the volume elements it would reach no system.
+TEST(RunningBuild, TheFirstComponentAWallFixedIsNotFreedAfterTheBuildStart)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    for (std::size_t at = main.find("PEC = Wall"); at != std::string::npos; at = main.find("PEC = Wall", at))
+        main.replace(at, 3, "PMC");
+    dir.Write("guide.dat", main);
+    const int line = InsertAtLine(dir, "guide-1.dat", 3, "No[2].Ex.FreeC;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    e2e::ExpectRefused(r, "\"No[2].Ex.FreeC\" in line " + std::to_string(line) +
+                              " of guide-1.dat: the component is fixed in the equations numbered at the build start "
+                              "(ElementsGroup at line " +
+                              std::to_string(LineOf(dir, "guide.dat", "ElementsGroup")) + " of guide.dat)");
+}
+
 } // namespace
