@@ -351,8 +351,20 @@ void DecideRightLeftKind(Modeler& modeler)
     if (rightHalf && leftHalf && turn > reach)
     {
         modeler.rotationalPeriodicity = true;
-        modeler.periodicLeftDirection[0] = left.direction[0];
-        modeler.periodicLeftDirection[1] = left.direction[1];
+        // A left side within reach of a coordinate plane lies in it: its direction is that axis.
+        double* d = modeler.periodicLeftDirection;
+        d[0] = left.direction[0];
+        d[1] = left.direction[1];
+        if (std::fabs(d[0]) * left.radius <= reach)
+        {
+            d[0] = 0.0;
+            d[1] = d[1] < 0.0 ? -1.0 : 1.0;
+        }
+        else if (std::fabs(d[1]) * left.radius <= reach)
+        {
+            d[0] = d[0] < 0.0 ? -1.0 : 1.0;
+            d[1] = 0.0;
+        }
         return;
     }
     std::ostringstream message;
