@@ -118,11 +118,14 @@ double Modeler::PeriodicLatticeTolerance(bool refinement)
 {
     // A step of the faces' own coordinates is a length once multiplied by the faces' size. Where
     // that makes the tolerance smaller, the refinement goes one step below it, so that a point on an
-    // edge or a node is found within it.
-    if (!(periodicReach > 0.0) || !(periodicFaceSize > 0.0) || !(periodicReach / periodicFaceSize < periodicTolerance))
-        return periodicTolerance;
-    double t = periodicReach / periodicFaceSize;
-    return refinement ? 0.1 * t : t;
+    // edge or a node is found within it. Below 1e-10 of a face the lattice meets the rounding of the
+    // coordinates (a tolerance scaled down with a small model, say), and a point that close to an
+    // edge or a node is on it.
+    double t = periodicTolerance;
+    if (periodicReach > 0.0 && periodicFaceSize > 0.0 && periodicReach / periodicFaceSize < t)
+        t = periodicReach / periodicFaceSize;
+    t = std::max(t, 1e-10);
+    return refinement && t != periodicTolerance ? 0.1 * t : t;
 }
 
 int Modeler::PBC_FB_SearchNearestNode(boost::shared_ptr<Node> node, FaceList& faces)
