@@ -35,6 +35,7 @@ struct GridCase {
     std::string Side[6];
     int SideProperty[6] = {0, 0, 0, 0, 0, 0};
     std::string Properties; // property lines of the main script (material 1 is written)
+    std::string Options;    // option words written before the element order ("ProblemType = Ea3D;\n")
     int Order = 2;
     std::string Frequency;  // "ProblemFrequency = ...;" or "SweepFrequency = Band(...);"
     bool Sweep = false;
@@ -144,7 +145,7 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
              << ");\n";
     }
     main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\nPROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
-         << c.Properties;
+         << c.Properties << c.Options;
     const char* orders[] = {"1st", "2nd", "3rd", "4th"};
     main << "ProblemType = " << orders[c.Order - 1] << ";\nProblemType = CreateHONodes;\n";
     for (int id : c.Marked)

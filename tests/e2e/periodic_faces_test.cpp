@@ -86,6 +86,12 @@ GridCase OffZAxis(GridCase c, double d)
     return c;
 }
 
+GridCase Axisymmetric(GridCase c)
+{
+    c.Options = "ProblemType = Ea3D;\n";
+    return c;
+}
+
 TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
 {
     struct Row {
@@ -120,6 +126,8 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
          [] { return LoopBox(); }, true},
         {"loop source, the axis nodes 1e-17 m off the axis", [] { return OffYAxis(LoopBox(), 1e-17, -1e-17); },
          [] { return LoopBox(); }, true},
+        {"loop source in the axisymmetric mode, the axis nodes 2e-11 m off the axis",
+         [] { return OffYAxis(Axisymmetric(LoopBox()), 2e-11, 2e-11); }, [] { return Axisymmetric(LoopBox()); }, true},
         // the same cases in other units: lengths, frequency and tolerance scaled together
         {"z-tied guide in micrometres", [] { return TiedGuide(false, 1e-6); }, [] { return TiedGuide(false); }, false},
         {"z-tied guide in kilometres", [] { return TiedGuide(false, 1e3); }, [] { return TiedGuide(false); }, false},
@@ -133,10 +141,12 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         const Outcome model = Solve(row.Model(), row.Integrals), exact = Solve(row.Exact(), row.Integrals);
-        ASSERT_EQ(0, model.Run.Status) << model.Run.Err;
-        ASSERT_EQ(0, exact.Run.Status) << exact.Run.Err;
-        ASSERT_EQ(2u, model.Values.size());
-        ASSERT_EQ(2u, exact.Values.size());
+        EXPECT_EQ(0, model.Run.Status) << model.Run.Err;
+        EXPECT_EQ(0, exact.Run.Status) << exact.Run.Err;
+        if (model.Values.size() != 2 || exact.Values.size() != 2) {
+            ADD_FAILURE() << "no values measured";
+            continue;
+        }
         for (std::size_t k = 0; k < 2; ++k) {
             // S to 1e-5; the integrals (of a rotated or slightly moved mesh) to 1e-5 of their value
             const double tolerance = row.Integrals ? 1e-5 * std::fabs(exact.Values[k]) : 1e-5;
