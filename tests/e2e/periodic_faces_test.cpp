@@ -86,9 +86,12 @@ GridCase OffZAxis(GridCase c, double d)
     return c;
 }
 
+// The mode that solves the azimuthal component alone, the faces through the y axis left open (the
+// axis nodes then have no wall frame).
 GridCase Axisymmetric(GridCase c)
 {
     c.Options = "ProblemType = Ea3D;\n";
+    c.Side[0] = c.Side[4] = "";
     return c;
 }
 
