@@ -1,12 +1,15 @@
 // Periodic boundaries.
 //
 // Two independent pairs of faces can be tied: front (code 11) to back (code 12), matched through x
-// and y, and right (code 21) to left (code 22), matched through y and z, or, when the right faces do
-// not lie in one plane of constant x, through the distance from the z axis and z (a rotation about
-// the z axis). Every node of a front or right face (a slave) has its three degrees of freedom fixed;
+// and y, and right (code 21) to left (code 22): a translation along x when both sides lie in planes
+// x = constant, matched through y and z, or a rotation about the z axis when both sides lie in
+// half-planes ending on the axis, matched through the distance from the axis and z (the kind is
+// decided once, from both sides, within the pair's reach: the tolerance, bounded by the model's
+// size and its rounding). Every node of a front or right face (a slave) has its three degrees of freedom fixed;
 // its field is that of one master node, of a point on a master edge (three nodes, quadratic edge
 // weights) or of a point inside a master face (six nodes, quadratic triangle weights), rotated about
-// the z axis for a rotational pair. Periodic faces are 6-node triangles: the conditions exist only
+// the z axis for a rotational pair by the angle from the left side's half-plane to the node. A
+// slave whose partner lies farther from its image than the tolerance is refused. Periodic faces are 6-node triangles: the conditions exist only
 // for element order 2.
 //
 // The build start pairs the slaves (the partner search); the element transforms replace every
