@@ -308,6 +308,19 @@ inline GridCase CoaxSector(double from, double to, bool dependentAtFrom, double 
     return c;
 }
 
+// A case driven by a current over every tetrahedron (property 4: the uniform current and the loop
+// current as written), its field integrated over region 1 (property 7), at 5 GHz.
+inline GridCase Driven(GridCase c, const std::string& uniform, const std::string& loop, double scale)
+{
+    c.Properties += "PROPERTIES[4].SINUSOIDAL_SURFACE_CURRENT = [" + uniform + "];\nPROPERTIES[4].COMPLEX_IBC = [" +
+                    loop + "];\nPROPERTIES[7].COMPLEX_IBC = [1];\n";
+    c.Source = 4;
+    c.Integral = 7;
+    c.Frequency = Band(5e9, scale);
+    c.Sweep = true;
+    return c;
+}
+
 // A closed PEC box of square section about the z axis driven by a uniform current along z: its
 // quadrant between the angles `turn` and `turn` + 90 degrees (n x n x 2 cells, the sides meeting on
 // the z axis tied by a rotation, the dependent side at `turn` or at `turn` + 90), or the whole box
@@ -334,13 +347,7 @@ inline GridCase CurrentBox(double turn, bool dependentFirst, bool whole, double 
         c.SideProperty[0] = dependentFirst ? 6 : 5;
         c.Properties += Pair(5, 6, 21, 1e-6 * scale);
     }
-    c.Properties += "PROPERTIES[4].SINUSOIDAL_SURFACE_CURRENT = [0.0, 0.0, 0.0, 0.0, 1.0, 0.0];\n"
-                    "PROPERTIES[4].COMPLEX_IBC = [0.0];\nPROPERTIES[7].COMPLEX_IBC = [1];\n";
-    c.Source = 4;
-    c.Integral = 7;
-    c.Frequency = Band(5e9, scale);
-    c.Sweep = true;
-    return c;
+    return Driven(c, "0.0, 0.0, 0.0, 0.0, 1.0, 0.0", "0.0", scale);
 }
 
 // A closed PEC box with one edge on the y axis (x = z = 0), 2 x 2 x 2 cells, driven by a loop current
@@ -353,13 +360,7 @@ inline GridCase LoopBox(double scale = 1.0)
     c.Place = [=](int i, int j, int k) { return GridCase::Position{a * i / 2, b * j / 2, h * k / 2}; };
     for (int side = 0; side < 6; ++side)
         c.Side[side] = "PEC";
-    c.Properties += "PROPERTIES[4].SINUSOIDAL_SURFACE_CURRENT = [0.0, 0.0, 0.0, 0.0, 0.0, 0.0];\n"
-                    "PROPERTIES[4].COMPLEX_IBC = [1.0, 0.0];\nPROPERTIES[7].COMPLEX_IBC = [1];\n";
-    c.Source = 4;
-    c.Integral = 7;
-    c.Frequency = Band(5e9, scale);
-    c.Sweep = true;
-    return c;
+    return Driven(c, "0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "1.0, 0.0", scale);
 }
 
 } // namespace periodic_cases
