@@ -542,6 +542,7 @@ void Modeler::SetPBC()
         periodicFaces12.clear();
         periodicFaces21.clear();
         periodicFaces22.clear();
+        periodicFaceStatements.clear();
         return;
     }
     // Everything is checked before the first node is fixed.
@@ -561,6 +562,7 @@ void Modeler::SetPBC()
         Set_FrontBack_PBC();
     if (!periodicFaces21.empty())
         Set_RightLeft_PBC();
+    periodicFaceStatements.clear();
 }
 
 void Modeler::Set_FrontBack_PBC()
