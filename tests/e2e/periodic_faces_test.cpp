@@ -175,6 +175,25 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          "PBC at line 2 of case-7.dat (corners 1, 5, 4): the node 34 at (0, 0.005, 0) of this front face (key 7) has "
          "no partner on the back faces of key 7: the nearest point of them lies 0.005 m from the node's image, "
          "farther than the periodic tolerance (1e-06 m); a back face is left out, or the faces do not match"},
+        {"z-tied guide in millimetres, a back face left out",
+         [] {
+             GridCase g = TiedGuide(false, 1e3);
+             g.Dropped.insert(g.Faces(5)[1]);
+             return g;
+         },
+         "the node 34 at (0, 5, 0) of this front face (key 7) has no partner on the back faces of key 7: the nearest "
+         "point of them lies 5 m from the node's image, farther than the periodic tolerance (0.001 m)"},
+        {"z-tied guide in millimetres, its tolerance kept in metres, a back face left out",
+         [] {
+             GridCase g = TiedGuide(false, 1e3);
+             g.Dropped.insert(g.Faces(5)[1]);
+             const std::string scaled = "0.001];", kept = "0.000001];";
+             for (std::size_t at = g.Properties.find(scaled); at != std::string::npos; at = g.Properties.find(scaled))
+                 g.Properties.replace(at, scaled.size(), kept);
+             return g;
+         },
+         "the node 34 at (0, 5, 0) of this front face (key 7) has no partner on the back faces of key 7: the nearest "
+         "point of them lies 5 m from the node's image, farther than the periodic tolerance (3e-05 m)"},
         {"x-tied guide, a dependent node 1e-4 m off its plane",
          [] {
              GridCase g = TiedGuide(true);
