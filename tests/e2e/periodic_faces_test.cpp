@@ -86,6 +86,14 @@ GridCase OffZAxis(GridCase c, double d)
     return c;
 }
 
+// The z-tied guide with a node inside its back face moved within the face, so that front nodes face
+// points inside back faces.
+GridCase BackMeshedApart(double scale)
+{
+    GridCase g = TiedGuide(false, scale);
+    return Moved(g, g.Id(1, 1, 1), 0.0023 * scale, 0.0015 * scale, 0.0);
+}
+
 // The mode that solves the azimuthal component alone, the faces through the y axis left open (the
 // axis nodes then have no wall frame).
 GridCase Axisymmetric(GridCase c)
@@ -136,6 +144,8 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
         {"z-tied guide in kilometres", [] { return TiedGuide(false, 1e3); }, [] { return TiedGuide(false); }, false},
         {"x-tied guide in micrometres", [] { return TiedGuide(true, 1e-6); }, [] { return TiedGuide(true); }, false},
         {"x-tied guide in kilometres", [] { return TiedGuide(true, 1e3); }, [] { return TiedGuide(true); }, false},
+        {"z-tied guide in kilometres, its back face meshed apart from its front face",
+         [] { return BackMeshedApart(1e3); }, [] { return BackMeshedApart(1.0); }, false},
         {"coaxial sector in micrometres, the dependent side in x = 0",
          [] { return CoaxSector(45, 90, false, 1e-6); }, [] { return CoaxSector(45, 90, true); }, false},
         {"coaxial sector in kilometres, the dependent side in x = 0", [] { return CoaxSector(45, 90, false, 1e3); },
