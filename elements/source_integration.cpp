@@ -1,14 +1,31 @@
 #include "elements/source_integration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/lengths.h"
 #include "core/variables.h"
 #include "elements/curved_geometry.h"
 #include "elements/element_integration.h"
 #include "elements/property_access.h"
 
 namespace Oxlume {
+
+namespace {
+
+// The largest extent of the tetrahedron's corners along x, y or z.
+double TetraSize(Element::NodesArrayType const& nodes)
+{
+    double size = 0.0;
+    for (unsigned a = 0; a < 4; ++a)
+        for (unsigned b = a + 1; b < 4; ++b)
+            for (unsigned c = 0; c < 3; ++c)
+                size = std::max(size, std::fabs((*nodes[a])[c] - (*nodes[b])[c]));
+    return size;
+}
+
+} // namespace
 
 void SourceResidualVector(Element::NodesArrayType const& nodes, SourceClass const& kind, Properties& properties,
                           Vector<std::complex<double> >& f)
@@ -72,12 +89,15 @@ void SourceResidualVector(Element::NodesArrayType const& nodes, SourceClass cons
         std::complex<double> const alpha(-omega * I0 * std::sin(phase), omega * I0 * std::cos(phase));
         std::vector<std::complex<double> > b(n);
         std::vector<std::complex<double> > d(n);
+        // A node within the rounding of the tetrahedron's size of the axis lies on it, where the loop
+        // current has no direction.
+        double const size = TetraSize(nodes);
         for (unsigned j = 0; j < n; ++j) {
             Node const& X = *nodes[j];
             double const r = std::sqrt(X[0] * X[0] + X[2] * X[2]);
             double u = 0.0;
             double v = 0.0;
-            if (r > 0.0) {
+            if (!OnAxis(r, size)) {
                 u = -X[2] / r;
                 v = X[0] / r;
             }

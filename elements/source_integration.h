@@ -5,7 +5,8 @@
 //   f_i^a = j omega int N_i J_a dV,
 // J being the uniform current of SINUSOIDAL_SURFACE_CURRENT [Jx, phase x, Jy, phase y, Jz, phase z]
 // plus the loop current I0 e^{j phi0} (-z, 0, x)/sqrt(x^2 + z^2) about the global y axis given by
-// COMPLEX_IBC [I0, phi0]. The uniform part is integrated exactly by the rule; the loop current
+// COMPLEX_IBC [I0, phi0]; a node within the rounding of the tetrahedron's size of the axis
+// (core/lengths.h) carries none of it. The uniform part is integrated exactly by the rule; the loop current
 // enters through its nodal values, with the element mass matrix.
 
 #include <complex>

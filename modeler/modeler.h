@@ -211,6 +211,9 @@ public:
     void HO_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
     void HO_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k);
     double DistanceToAxis(unsigned nodeId);
+    // The model's size: the largest extent of its nodes' bounding box (0 without nodes); measured
+    // again whenever the number of nodes has changed (modeler_geometry.cpp).
+    double ModelSize();
     void AxisymmetricCoordinates(unsigned nodeId, std::vector<double>& ePhi, std::vector<double>& eRho,
                                  std::vector<double>& eY);
     void Axisym_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
@@ -328,6 +331,13 @@ public:
     void Set_RightLeft_PBC();
     double PBC_RotateY(boost::shared_ptr<Node> node);
     void PBC_InvRot(unsigned nodeId, double& s1, double& s2);
+    // The coordinate a left node is matched by: y, or under rotation its distance from the z axis
+    // along the left side's half-plane.
+    double PBC_LeftCoordinate(Node const& node);
+    // The tolerance of the search lattice, in fractions of a face: the periodic tolerance, made
+    // smaller where the faces are so large that a fraction of them is a longer length (a tenth of
+    // that for the `refinement`'s last step).
+    double PeriodicLatticeTolerance(bool refinement = false);
     int PBC_FB_SearchNearestNode(boost::shared_ptr<Node> node, std::vector<std::vector<unsigned> >& faces);
     int PBC_RL_SearchNearestNode(boost::shared_ptr<Node> node, std::vector<std::vector<unsigned> >& faces);
     bool FrontNodeIsBackNode(boost::shared_ptr<Node> node, unsigned candidateId);
@@ -766,6 +776,17 @@ public:
     std::map<unsigned, std::vector<double> > rlElementCoordinates;
     double periodicTolerance;
     bool rotationalPeriodicity;
+    // The periodic pair being set: how far a node may stand off its side, its plane or the axis, or
+    // from its partner (the tolerance, at most a thousandth of the model's size and at least its
+    // rounding), and the longest edge of the faces searched for partners.
+    double periodicReach = 0.0;
+    double periodicFaceSize = 0.0;
+    // Unit direction (x, y) of the left side of a rotational pair, a half-plane through the z axis.
+    double periodicLeftDirection[2] = {0.0, 1.0};
+    // The statement of every periodic face (its node list), to name a face in a refusal.
+    std::map<std::vector<unsigned>, std::string> periodicFaceStatements;
+    double modelSize = 0.0;
+    std::size_t modelSizeNodes = 0;
     double longestEdgeLength;
     double shortestEdgeLength;
     int longestEdgeNodes[2];

@@ -2,12 +2,13 @@
 //
 // A node with a boundary frame holds in its slots cEx, cEy, cEz the components along its unit
 // normal n and the tangents t1, t2; in the axisymmetric mode an off-axis node without a boundary
-// frame holds its components along phi, rho and the y axis. Frames are never stored: they are
+// frame (farther from the y axis than the rounding of the model's size, core/lengths.h) holds its components along phi, rho and the y axis. Frames are never stored: they are
 // rebuilt from the normal or the node position with the same arithmetic at every use. The wall
 // faces that give the normals are collected in modeler_walls.cpp; the build start sets the frames
 // from them in modeler_wall_frames.cpp.
 
 #include "modeler/modeler.h"
+#include "core/lengths.h"
 
 #include <cmath>
 #include <sstream>
@@ -110,7 +111,7 @@ void RotateIntoAxisymmetricFrames(Modeler& modeler, std::vector<int> const& node
     for (std::size_t i = 0; i < m; ++i)
     {
         unsigned id = static_cast<unsigned>(nodeIds[i]);
-        if (modeler.nodalNormals.count(id) || !(modeler.DistanceToAxis(id) > 1e-12))
+        if (modeler.nodalNormals.count(id) || OnAxis(modeler.DistanceToAxis(id), modeler.ModelSize()))
             continue;
         modeler.AxisymmetricCoordinates(id, ePhi, eRho, eY);
         Rotate(array, i, m, ePhi, eRho, eY);
@@ -245,7 +246,7 @@ void Modeler::SetAllcEyzToCero()
         ZeroAndFix(node, 2);
         double x = node[0];
         double z = node[2];
-        if (nodalNormals.count(static_cast<unsigned>(node.Id)) || !(std::sqrt(x * x + z * z) > 1e-12))
+        if (nodalNormals.count(static_cast<unsigned>(node.Id)) || OnAxis(std::sqrt(x * x + z * z), ModelSize()))
             ZeroAndFix(node, 0);
     }
 }
@@ -262,7 +263,7 @@ void Modeler::UpdateAxisToCartesian()
         unsigned id = static_cast<unsigned>(node.Id);
         double x = node[0];
         double z = node[2];
-        if (nodalNormals.count(id) || !(std::sqrt(x * x + z * z) > 1e-12))
+        if (nodalNormals.count(id) || OnAxis(std::sqrt(x * x + z * z), ModelSize()))
             continue;
         AxisymmetricCoordinates(id, ePhi, eRho, eY);
         std::complex<double>& vx = (*model)(cEx, node);

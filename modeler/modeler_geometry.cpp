@@ -3,10 +3,33 @@
 
 #include "modeler/modeler.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Oxlume
 {
+
+double Modeler::ModelSize()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    if (nodes.size() == modelSizeNodes)
+        return modelSize;
+    double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (int d = 0; d < 3; ++d)
+        {
+            double c = (*nodes[i])[static_cast<unsigned>(d)];
+            if (i == 0 || c < low[d])
+                low[d] = c;
+            if (i == 0 || c > high[d])
+                high[d] = c;
+        }
+    modelSize = 0.0;
+    for (int d = 0; d < 3; ++d)
+        modelSize = std::max(modelSize, high[d] - low[d]);
+    modelSizeNodes = nodes.size();
+    return modelSize;
+}
 
 double Modeler::VolumeOfTetrahedra(std::vector<boost::shared_ptr<Node> > const& nodes)
 {

@@ -1,12 +1,15 @@
 // Periodic boundaries.
 //
 // Two independent pairs of faces can be tied: front (code 11) to back (code 12), matched through x
-// and y, and right (code 21) to left (code 22), matched through y and z, or, when the right faces do
-// not lie in one plane of constant x, through the distance from the z axis and z (a rotation about
-// the z axis). Every node of a front or right face (a slave) has its three degrees of freedom fixed;
+// and y, and right (code 21) to left (code 22): a translation along x when both sides lie in planes
+// x = constant, matched through y and z, or a rotation about the z axis when both sides lie in
+// half-planes ending on the axis, matched through the distance from the axis and z (the kind is
+// decided once, from both sides, within the pair's reach: the tolerance, bounded by the model's
+// size and its rounding). Every node of a front or right face (a slave) has its three degrees of freedom fixed;
 // its field is that of one master node, of a point on a master edge (three nodes, quadratic edge
 // weights) or of a point inside a master face (six nodes, quadratic triangle weights), rotated about
-// the z axis for a rotational pair. Periodic faces are 6-node triangles: the conditions exist only
+// the z axis for a rotational pair by the angle from the left side's half-plane to the node. A
+// slave whose partner lies farther from its image than the tolerance is refused. Periodic faces are 6-node triangles: the conditions exist only
 // for element order 2.
 //
 // The build start pairs the slaves (the partner search); the element transforms replace every
@@ -19,7 +22,9 @@
 
 #include "modeler/modeler.h"
 #include "modeler/periodic_support.h"
+#include "core/lengths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -99,6 +104,290 @@ void AlignTiedFrames(Modeler& modeler, std::map<unsigned, unsigned> const& toNod
     }
 }
 
+// Partner ids and weights of a slave in one direction; false when the node is no slave there.
+bool SlavePartners(unsigned id, std::map<unsigned, unsigned> const& toNode,
+                   std::map<unsigned, std::vector<unsigned> > const& toEdge, std::map<unsigned, double> const& parameter,
+                   std::map<unsigned, std::vector<unsigned> > const& toElement,
+                   std::map<unsigned, std::vector<double> > const& coordinates, std::vector<unsigned>& partners,
+                   std::vector<double>& weights)
+{
+    std::map<unsigned, unsigned>::const_iterator node = toNode.find(id);
+    if (node != toNode.end())
+    {
+        partners.assign(1, node->second);
+        weights.assign(1, 1.0);
+        return true;
+    }
+    std::map<unsigned, std::vector<unsigned> >::const_iterator edge = toEdge.find(id);
+    if (edge != toEdge.end())
+    {
+        partners = edge->second;
+        std::map<unsigned, double>::const_iterator t = parameter.find(id);
+        EdgeWeights(t == parameter.end() ? 0.0 : t->second, weights);
+        return true;
+    }
+    std::map<unsigned, std::vector<unsigned> >::const_iterator element = toElement.find(id);
+    if (element != toElement.end())
+    {
+        partners = element->second;
+        std::map<unsigned, std::vector<double> >::const_iterator local = coordinates.find(id);
+        if (local == coordinates.end() || local->second.size() < 2)
+            TriangleWeights(0.0, 0.0, weights);
+        else
+            TriangleWeights(local->second[0], local->second[1], weights);
+        return true;
+    }
+    return false;
+}
+
+// The statement that gave a periodic face, or the face's corners when none is known.
+std::string FaceName(Modeler const& modeler, std::vector<unsigned> const& face)
+{
+    std::map<std::vector<unsigned>, std::string>::const_iterator found = modeler.periodicFaceStatements.find(face);
+    std::ostringstream name;
+    if (found != modeler.periodicFaceStatements.end())
+        name << found->second;
+    else
+        name << "PBC";
+    name << " (corners " << face[0] << ", " << face[1] << ", " << face[2] << ")";
+    return name.str();
+}
+
+// The longest corner-to-corner edge of the faces.
+double LongestEdge(Modeler& modeler, Modeler::EntryMap const& faces)
+{
+    double longest = 0.0;
+    for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
+        for (std::size_t f = 0; f < it->second.size(); ++f)
+            for (int a = 0; a < 3; ++a)
+            {
+                Node const& p = *modeler.NodeOfId(static_cast<int>(it->second[f][a]), "PBC");
+                Node const& q = *modeler.NodeOfId(static_cast<int>(it->second[f][(a + 1) % 3]), "PBC");
+                double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+                longest = std::max(longest, std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+    return longest;
+}
+
+// The scales of the pair about to be set: how far a node may stand off its side's plane or the axis
+// (the tolerance, at most a thousandth of the model's size, at least the rounding of that size) and
+// the size of the faces searched, which turns the lattice's fractions of a face into lengths.
+void SetPairScales(Modeler& modeler, Modeler::EntryMap const& masters)
+{
+    double size = modeler.ModelSize();
+    modeler.periodicReach = std::max(std::min(modeler.periodicTolerance, 1e-3 * size), RoundingOf(size));
+    modeler.periodicFaceSize = LongestEdge(modeler, masters);
+}
+
+// The farthest a partner may lie from its slave: the tolerance, or the rounding of the model's size.
+double PartnerReach(Modeler const& modeler)
+{
+    return std::max(modeler.periodicTolerance, modeler.periodicReach);
+}
+
+// How far the slave's recorded partner point lies from the slave's image on the other side, in the
+// pair's matching coordinates (`rightLeft` says which pair); -1 when the slave has no partner.
+double PartnerDistance(Modeler& modeler, Node& slave, bool rightLeft)
+{
+    unsigned id = static_cast<unsigned>(slave.Id);
+    std::vector<unsigned> partners;
+    std::vector<double> weights;
+    bool paired = rightLeft ? SlavePartners(id, modeler.rlNodeToNode, modeler.rlNodeToEdge, modeler.rlEdgeParameter,
+                                            modeler.rlNodeToElement, modeler.rlElementCoordinates, partners, weights)
+                            : SlavePartners(id, modeler.fbNodeToNode, modeler.fbNodeToEdge, modeler.fbEdgeParameter,
+                                            modeler.fbNodeToElement, modeler.fbElementCoordinates, partners, weights);
+    if (!paired)
+        return -1.0;
+    double own[2] = {rightLeft ? modeler.PBC_RotateY(modeler.NodeOfId(slave.Id, "PBC")) : slave[0],
+                     rightLeft ? slave[2] : slave[1]};
+    double point[2] = {0.0, 0.0};
+    for (std::size_t k = 0; k < partners.size() && k < weights.size(); ++k)
+    {
+        Node const& p = *modeler.NodeOfId(static_cast<int>(partners[k]), "PBC");
+        point[0] += weights[k] * (rightLeft ? modeler.PBC_LeftCoordinate(p) : p[0]);
+        point[1] += weights[k] * (rightLeft ? p[2] : p[1]);
+    }
+    return std::sqrt((own[0] - point[0]) * (own[0] - point[0]) + (own[1] - point[1]) * (own[1] - point[1]));
+}
+
+// Whether the slave's partner lies farther from its image than the tolerance allows. A tolerance
+// above 0.1 ties every slave to the nearest node of the other side, wherever it lies.
+bool PartnerTooFar(Modeler& modeler, Node& slave, bool rightLeft, double& distance)
+{
+    distance = PartnerDistance(modeler, slave, rightLeft);
+    return modeler.periodicTolerance <= 0.1 && distance > PartnerReach(modeler);
+}
+
+// Refuses a slave whose partner lies on no face of the other side, as when a face of that side is
+// left out.
+void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const& face, unsigned key, bool rightLeft)
+{
+    double distance = 0.0;
+    if (!PartnerTooFar(modeler, slave, rightLeft, distance))
+        return;
+    std::ostringstream message;
+    message << FaceName(modeler, face) << ": the node " << slave.Id << " at (" << slave[0] << ", " << slave[1] << ", "
+            << slave[2] << ") of this " << (rightLeft ? "right" : "front") << " face (key " << key
+            << ") has no partner on the " << (rightLeft ? "left" : "back") << " faces of key " << key
+            << ": the nearest point of them lies " << distance << " m from the node's image, farther than the "
+            << "periodic tolerance (" << PartnerReach(modeler) << " m); a " << (rightLeft ? "left" : "back")
+            << " face is left out, or the faces do not match";
+    throw std::invalid_argument(message.str());
+}
+
+// Drops the slave's partner record of one pair.
+void ForgetPartner(Modeler& modeler, unsigned id, bool rightLeft)
+{
+    (rightLeft ? modeler.rlNodeToNode : modeler.fbNodeToNode).erase(id);
+    (rightLeft ? modeler.rlNodeToEdge : modeler.fbNodeToEdge).erase(id);
+    (rightLeft ? modeler.rlEdgeParameter : modeler.fbEdgeParameter).erase(id);
+    (rightLeft ? modeler.rlNodeToElement : modeler.fbNodeToElement).erase(id);
+    (rightLeft ? modeler.rlElementCoordinates : modeler.fbElementCoordinates).erase(id);
+}
+
+// Where the nodes of one side of a right-left pair lie: their range of x, and their distance from
+// the half-plane through the z axis that holds the node farthest from the axis.
+struct SideShape
+{
+    double xLow = 0.0, xHigh = 0.0;
+    unsigned xLowNode = 0, xHighNode = 0;
+    double direction[2] = {0.0, 1.0};
+    double radius = 0.0;
+    double offHalfPlane = 0.0;
+    unsigned offNode = 0;
+};
+
+SideShape ShapeOfSide(Modeler& modeler, Modeler::EntryMap const& faces)
+{
+    SideShape shape;
+    bool first = true;
+    for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
+        for (std::size_t f = 0; f < it->second.size(); ++f)
+            for (std::size_t i = 0; i < it->second[f].size(); ++i)
+            {
+                unsigned id = it->second[f][i];
+                Node const& p = *modeler.NodeOfId(static_cast<int>(id), "PBC");
+                double r = std::sqrt(p[0] * p[0] + p[1] * p[1]);
+                if (first || p[0] < shape.xLow)
+                {
+                    shape.xLow = p[0];
+                    shape.xLowNode = id;
+                }
+                if (first || p[0] > shape.xHigh)
+                {
+                    shape.xHigh = p[0];
+                    shape.xHighNode = id;
+                }
+                if (first || r > shape.radius)
+                {
+                    shape.radius = r;
+                    if (r > 0.0)
+                    {
+                        shape.direction[0] = p[0] / r;
+                        shape.direction[1] = p[1] / r;
+                    }
+                }
+                first = false;
+            }
+    for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
+        for (std::size_t f = 0; f < it->second.size(); ++f)
+            for (std::size_t i = 0; i < it->second[f].size(); ++i)
+            {
+                unsigned id = it->second[f][i];
+                Node const& p = *modeler.NodeOfId(static_cast<int>(id), "PBC");
+                double along = p[0] * shape.direction[0] + p[1] * shape.direction[1];
+                double off = along >= 0.0 ? std::fabs(p[0] * shape.direction[1] - p[1] * shape.direction[0])
+                                          : std::sqrt(p[0] * p[0] + p[1] * p[1]);
+                if (off > shape.offHalfPlane || shape.offNode == 0)
+                {
+                    shape.offHalfPlane = off;
+                    shape.offNode = id;
+                }
+            }
+    return shape;
+}
+
+// The statement of a face of the side that holds the node.
+std::string FaceOfNode(Modeler const& modeler, Modeler::EntryMap const& faces, unsigned id)
+{
+    for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
+        for (std::size_t f = 0; f < it->second.size(); ++f)
+            for (std::size_t i = 0; i < it->second[f].size(); ++i)
+                if (it->second[f][i] == id)
+                    return FaceName(modeler, it->second[f]);
+    return "PBC";
+}
+
+void DescribeSide(std::ostream& out, Modeler const& modeler, Modeler::EntryMap const& faces, SideShape const& side,
+                  char const* name)
+{
+    double halfSpread = 0.5 * (side.xHigh - side.xLow);
+    out << "the " << name << " faces stand up to " << halfSpread << " m off the plane x = "
+        << 0.5 * (side.xLow + side.xHigh) << " (the node " << side.xHighNode << ", of "
+        << FaceOfNode(modeler, faces, side.xHighNode) << ") and up to " << side.offHalfPlane
+        << " m off the half-plane through the z axis and the node farthest from it (the node " << side.offNode
+        << ", of " << FaceOfNode(modeler, faces, side.offNode) << ")";
+}
+
+// Decides the kind of the right-left pair once, from both sides: two planes x = constant apart are
+// a translation along x; two half-planes through the z axis are a rotation about it, from the left
+// side's half-plane to the right side's, whichever sector they bound; anything else is refused.
+void DecideRightLeftKind(Modeler& modeler)
+{
+    SideShape right = ShapeOfSide(modeler, modeler.periodicFaces21);
+    SideShape left = ShapeOfSide(modeler, modeler.periodicFaces22);
+    double const reach = modeler.periodicReach;
+    bool rightPlane = right.xHigh - right.xLow <= reach;
+    bool leftPlane = left.xHigh - left.xLow <= reach;
+    double apart = std::fabs(0.5 * (right.xLow + right.xHigh) - 0.5 * (left.xLow + left.xHigh));
+    if (rightPlane && leftPlane && apart > reach)
+    {
+        modeler.rotationalPeriodicity = false;
+        modeler.periodicLeftDirection[0] = 0.0;
+        modeler.periodicLeftDirection[1] = 1.0;
+        return;
+    }
+    bool rightHalf = right.radius > reach && right.offHalfPlane <= reach;
+    bool leftHalf = left.radius > reach && left.offHalfPlane <= reach;
+    double dx = right.direction[0] - left.direction[0], dy = right.direction[1] - left.direction[1];
+    double turn = std::sqrt(dx * dx + dy * dy) * std::min(right.radius, left.radius);
+    if (rightHalf && leftHalf && turn > reach)
+    {
+        modeler.rotationalPeriodicity = true;
+        // A left side within reach of a coordinate plane lies in it: its direction is that axis.
+        double* d = modeler.periodicLeftDirection;
+        d[0] = left.direction[0];
+        d[1] = left.direction[1];
+        if (std::fabs(d[0]) * left.radius <= reach)
+        {
+            d[0] = 0.0;
+            d[1] = d[1] < 0.0 ? -1.0 : 1.0;
+        }
+        else if (std::fabs(d[1]) * left.radius <= reach)
+        {
+            d[0] = d[0] < 0.0 ? -1.0 : 1.0;
+            d[1] = 0.0;
+        }
+        return;
+    }
+    std::ostringstream message;
+    message << "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant "
+               "apart, tied by a translation along x, nor two half-planes through the z axis, tied by a rotation "
+               "about it, within "
+            << reach << " m (the periodic tolerance, or the rounding of the model's size): ";
+    if (rightPlane && leftPlane)
+        message << "both sides lie in the plane x = " << 0.5 * (right.xLow + right.xHigh);
+    else if (rightHalf && leftHalf)
+        message << "both sides lie in one half-plane through the z axis";
+    else
+    {
+        DescribeSide(message, modeler, modeler.periodicFaces21, right, "right");
+        message << "; ";
+        DescribeSide(message, modeler, modeler.periodicFaces22, left, "left");
+    }
+    throw std::invalid_argument(message.str());
+}
+
 // The partner search of one pair of faces, as the modeler's functions for that pair.
 struct PairSearch
 {
@@ -122,16 +411,43 @@ PairSearch const rightLeftSearch = {&Modeler::PBC_RL_SearchNearestNode, &Modeler
                                     &Modeler::PBC_RL_SearchMinPointInElementToTol,
                                     &Modeler::PBC_RL_SearchMinPointInEdges, &Modeler::PBC_RL_SetPointInElement};
 
+// Refines the point found in the face set to the tolerance and records it.
+void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& set,
+                     std::vector<std::vector<double> >& perFace, std::vector<unsigned>& face,
+                     std::vector<double>& local, PairSearch const& search)
+{
+    double const tolerance = modeler.PeriodicLatticeTolerance();
+    double const finest = modeler.PeriodicLatticeTolerance(true);
+    double step = 0.01;
+    if (modeler.periodicTolerance <= 0.01)
+        do
+        {
+            double xi = local[0], eta = local[1];
+            if (std::fabs(xi) >= tolerance && std::fabs(eta) >= tolerance && std::fabs(xi + eta - 1.0) >= tolerance)
+            {
+                (modeler.*search.minPointInElement)(slave, step, face, local);
+                break;
+            }
+            (modeler.*search.minPointInEdges)(slave, step, set, perFace, face, local);
+            step *= 0.1;
+        } while (step >= finest);
+    (modeler.*search.setPointInElement)(slave, face, local);
+}
+
 // Fixes the slave's three degrees of freedom and records its partner among the master faces: a
 // coinciding master node, else the nearest point of the faces around the nearest master node, refined
-// to the periodic tolerance.
-void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, PairSearch const& search)
+// to the periodic tolerance. A point found there that is not the slave's image (it lies in a face
+// that does not hold the nearest node) is searched again among all the master faces.
+void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, PairSearch const& search,
+               bool rightLeft)
 {
     for (int slot = 0; slot < 3; ++slot)
         modeler.ZeroAndFix(*slave, slot);
     unsigned centre = static_cast<unsigned>((modeler.*search.nearestNode)(slave, masters));
-    if ((modeler.*search.nodeIsMasterNode)(slave, centre))
+    double distance = 0.0;
+    if ((modeler.*search.nodeIsMasterNode)(slave, centre) && !PartnerTooFar(modeler, *slave, rightLeft, distance))
         return;
+    ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
     FaceList set;
     modeler.FillElemSetNearNode(centre, masters, set);
     std::vector<std::vector<double> > perFace;
@@ -147,21 +463,12 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
         modeler.FillElemSetNearNode(centre, masters, set);
         (modeler.*search.nearestPointInSet)(slave, set, perFace, face, local);
     }
-    double const tolerance = modeler.periodicTolerance;
-    double step = 0.01;
-    if (tolerance <= 0.01)
-        do
-        {
-            double xi = local[0], eta = local[1];
-            if (std::fabs(xi) >= tolerance && std::fabs(eta) >= tolerance && std::fabs(xi + eta - 1.0) >= tolerance)
-            {
-                (modeler.*search.minPointInElement)(slave, step, face, local);
-                break;
-            }
-            (modeler.*search.minPointInEdges)(slave, step, set, perFace, face, local);
-            step *= 0.1;
-        } while (step >= tolerance);
-    (modeler.*search.setPointInElement)(slave, face, local);
+    RefineAndRecord(modeler, slave, set, perFace, face, local, search);
+    if (!PartnerTooFar(modeler, *slave, rightLeft, distance))
+        return;
+    ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+    (modeler.*search.nearestPointInSet)(slave, masters, perFace, face, local);
+    RefineAndRecord(modeler, slave, masters, perFace, face, local, search);
 }
 
 } // namespace
@@ -215,7 +522,9 @@ void Modeler::GeneratePBCElement(int* ids, unsigned propertyId)
     FetchNodes(list, SurfaceNodeCount(), operation, nodes);
 
     periodicTolerance = data[1];
-    (*faces)[static_cast<unsigned>(ids[3])].push_back(std::vector<unsigned>(list.begin(), list.end()));
+    std::vector<unsigned> face(list.begin(), list.end());
+    periodicFaceStatements[face] = StatementName(operation);
+    (*faces)[static_cast<unsigned>(ids[3])].push_back(face);
 }
 
 // ---------------------------------------------------------------------------- build start
@@ -233,6 +542,7 @@ void Modeler::SetPBC()
         periodicFaces12.clear();
         periodicFaces21.clear();
         periodicFaces22.clear();
+        periodicFaceStatements.clear();
         return;
     }
     // Everything is checked before the first node is fixed.
@@ -252,10 +562,12 @@ void Modeler::SetPBC()
         Set_FrontBack_PBC();
     if (!periodicFaces21.empty())
         Set_RightLeft_PBC();
+    periodicFaceStatements.clear();
 }
 
 void Modeler::Set_FrontBack_PBC()
 {
+    SetPairScales(*this, periodicFaces12);
     for (EntryMap::iterator key = periodicFaces11.begin(); key != periodicFaces11.end(); ++key)
     {
         FaceList& masters = periodicFaces12[key->first];
@@ -267,7 +579,8 @@ void Modeler::Set_FrontBack_PBC()
                 if (Paired(fbNodeToNode, fbNodeToEdge, fbNodeToElement, id))
                     continue;
                 boost::shared_ptr<Node> slave = NodeOfId(static_cast<int>(id), "PBC");
-                PairSlave(*this, slave, masters, frontBackSearch);
+                PairSlave(*this, slave, masters, frontBackSearch, false);
+                RefuseFarPartner(*this, *slave, slaves[f], key->first, false);
             }
     }
     AlignTiedFrames(*this, fbNodeToNode, false);
@@ -277,24 +590,22 @@ void Modeler::Set_FrontBack_PBC()
 
 void Modeler::Set_RightLeft_PBC()
 {
+    SetPairScales(*this, periodicFaces22);
+    DecideRightLeftKind(*this);
     for (EntryMap::iterator key = periodicFaces21.begin(); key != periodicFaces21.end(); ++key)
     {
         FaceList& masters = periodicFaces22[key->first];
         FaceList const& slaves = key->second;
         for (std::size_t f = 0; f < slaves.size(); ++f)
         {
-            double x0 = (*NodeOfId(static_cast<int>(slaves[f][0]), "PBC"))[0];
-            double x1 = (*NodeOfId(static_cast<int>(slaves[f][1]), "PBC"))[0];
-            double x2 = (*NodeOfId(static_cast<int>(slaves[f][2]), "PBC"))[0];
-            rotationalPeriodicity =
-                std::fabs(x0 - x1) > 1e-14 || std::fabs(x1 - x2) > 1e-14 || std::fabs(x2 - x0) > 1e-14;
             for (std::size_t i = 0; i < slaves[f].size(); ++i)
             {
                 unsigned id = slaves[f][i];
                 if (Paired(rlNodeToNode, rlNodeToEdge, rlNodeToElement, id))
                     continue;
                 boost::shared_ptr<Node> slave = NodeOfId(static_cast<int>(id), "PBC");
-                if (rotationalPeriodicity && std::fabs((*slave)[0]) < 1e-14 && std::fabs((*slave)[1]) < 1e-14)
+                double x = (*slave)[0], y = (*slave)[1];
+                if (rotationalPeriodicity && std::sqrt(x * x + y * y) <= periodicReach)
                 {
                     // On the axis of rotation the transverse field vanishes; cEz stays free.
                     if (!nodalNormals.count(id))
@@ -304,7 +615,8 @@ void Modeler::Set_RightLeft_PBC()
                     }
                     continue;
                 }
-                PairSlave(*this, slave, masters, rightLeftSearch);
+                PairSlave(*this, slave, masters, rightLeftSearch, true);
+                RefuseFarPartner(*this, *slave, slaves[f], key->first, true);
             }
         }
     }
@@ -314,47 +626,6 @@ void Modeler::Set_RightLeft_PBC()
 }
 
 // ---------------------------------------------------------------------------- after the solve
-
-namespace
-{
-
-// Partner ids and weights of a slave in one direction; false when the node is no slave there.
-bool SlavePartners(unsigned id, std::map<unsigned, unsigned> const& toNode,
-                   std::map<unsigned, std::vector<unsigned> > const& toEdge, std::map<unsigned, double> const& parameter,
-                   std::map<unsigned, std::vector<unsigned> > const& toElement,
-                   std::map<unsigned, std::vector<double> > const& coordinates, std::vector<unsigned>& partners,
-                   std::vector<double>& weights)
-{
-    std::map<unsigned, unsigned>::const_iterator node = toNode.find(id);
-    if (node != toNode.end())
-    {
-        partners.assign(1, node->second);
-        weights.assign(1, 1.0);
-        return true;
-    }
-    std::map<unsigned, std::vector<unsigned> >::const_iterator edge = toEdge.find(id);
-    if (edge != toEdge.end())
-    {
-        partners = edge->second;
-        std::map<unsigned, double>::const_iterator t = parameter.find(id);
-        EdgeWeights(t == parameter.end() ? 0.0 : t->second, weights);
-        return true;
-    }
-    std::map<unsigned, std::vector<unsigned> >::const_iterator element = toElement.find(id);
-    if (element != toElement.end())
-    {
-        partners = element->second;
-        std::map<unsigned, std::vector<double> >::const_iterator local = coordinates.find(id);
-        if (local == coordinates.end() || local->second.size() < 2)
-            TriangleWeights(0.0, 0.0, weights);
-        else
-            TriangleWeights(local->second[0], local->second[1], weights);
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // Interpolates the partners' field and writes it to the slave, rotated by (a, b).
 static void SetSlaveField(Modeler& modeler, Node& slave, std::vector<unsigned> const& partners,

@@ -4,11 +4,15 @@
 // master node within the periodic tolerance, else the nearest point of the faces around the nearest
 // master node, found on a lattice of the faces' local coordinates and refined step by step to the
 // tolerance, and recorded as a node, an edge or a face pairing. Front-back pairs compare x and y,
-// right-left pairs y (or the distance from the z axis for a rotational pair) and z.
+// right-left pairs y and z, or, for a rotational pair, the distance from the z axis of the right
+// node and the distance from the axis along the left side's half-plane of the left points. The
+// lattice's steps are fractions of a face: the refinement goes on until a step is below the tolerance
+// both as a fraction and as a length (the fraction times the faces' size).
 
 #include "modeler/modeler.h"
 #include "modeler/periodic_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -92,8 +96,36 @@ void Modeler::PBC_InvRot(unsigned nodeId, double& s1, double& s2)
         s2 = 0.0;
         return;
     }
-    s1 = y / r;
-    s2 = x / r;
+    // The angle of the node from the left side's half-plane: (cos, sin) of the node's own angle from
+    // the y axis toward x, less the angle of the left side's direction.
+    double c = y / r;
+    double s = x / r;
+    double my = periodicLeftDirection[1];
+    double mx = periodicLeftDirection[0];
+    s1 = c * my + s * mx;
+    s2 = s * my - c * mx;
+}
+
+double Modeler::PBC_LeftCoordinate(Node const& node)
+{
+    // Under rotation the distance from the axis along the left side's half-plane.
+    if (!rotationalPeriodicity)
+        return node[1];
+    return node[0] * periodicLeftDirection[0] + node[1] * periodicLeftDirection[1];
+}
+
+double Modeler::PeriodicLatticeTolerance(bool refinement)
+{
+    // A step of the faces' own coordinates is a length once multiplied by the faces' size. Where
+    // that makes the tolerance smaller, the refinement goes one step below it, so that a point on an
+    // edge or a node is found within it. Below 1e-10 of a face the lattice meets the rounding of the
+    // coordinates (a tolerance scaled down with a small model, say), and a point that close to an
+    // edge or a node is on it.
+    double t = periodicTolerance;
+    if (periodicReach > 0.0 && periodicFaceSize > 0.0 && periodicReach / periodicFaceSize < t)
+        t = periodicReach / periodicFaceSize;
+    t = std::max(t, 1e-10);
+    return refinement && t != periodicTolerance ? 0.1 * t : t;
 }
 
 int Modeler::PBC_FB_SearchNearestNode(boost::shared_ptr<Node> node, FaceList& faces)
@@ -120,12 +152,12 @@ int Modeler::PBC_RL_SearchNearestNode(boost::shared_ptr<Node> node, FaceList& fa
     double v = PBC_RotateY(node);
     unsigned best = faces[0][0];
     boost::shared_ptr<Node> first = NodeOfId(static_cast<int>(best), "PBC");
-    double bestDistance = RightLeftDistance(v, *node, (*first)[2], (*first)[1]);
+    double bestDistance = RightLeftDistance(v, *node, (*first)[2], PBC_LeftCoordinate(*first));
     for (std::size_t f = 0; f < faces.size(); ++f)
         for (std::size_t i = 0; i < faces[f].size(); ++i)
         {
             boost::shared_ptr<Node> candidate = NodeOfId(static_cast<int>(faces[f][i]), "PBC");
-            double d = RightLeftDistance(v, *node, (*candidate)[2], (*candidate)[1]);
+            double d = RightLeftDistance(v, *node, (*candidate)[2], PBC_LeftCoordinate(*candidate));
             if (d <= bestDistance)
             {
                 bestDistance = d;
@@ -153,7 +185,7 @@ bool Modeler::RightNodeIsLeftNode(boost::shared_ptr<Node> node, unsigned candida
     double t = periodicTolerance;
     double v = PBC_RotateY(node);
     bool coincide = (std::fabs((*node)[2] - (*candidate)[2]) <= t * std::fabs((*node)[2]) &&
-                     std::fabs(v - (*candidate)[1]) <= t * std::fabs(v)) ||
+                     std::fabs(v - PBC_LeftCoordinate(*candidate)) <= t * std::fabs(v)) ||
                     t > 0.1;
     if (coincide)
         rlNodeToNode[static_cast<unsigned>(node->Id)] = candidateId;
@@ -194,7 +226,7 @@ void Modeler::nCoordToZY(double xi, double eta, double& z, double& y, std::vecto
     for (std::size_t i = 0; i < 6; ++i)
     {
         z += n[i] * (*nodes[i])[2];
-        y += n[i] * (*nodes[i])[1];
+        y += n[i] * PBC_LeftCoordinate(*nodes[i]);
     }
 }
 
@@ -227,7 +259,7 @@ double Modeler::PBC_RL_MinDistPointInEle(boost::shared_ptr<Node> node, std::vect
     std::vector<boost::shared_ptr<Node> > nodes;
     FaceNodes(*this, face, nodes);
     double v = PBC_RotateY(node);
-    double best = RightLeftDistance(v, *node, (*nodes[0])[2], (*nodes[0])[1]);
+    double best = RightLeftDistance(v, *node, (*nodes[0])[2], PBC_LeftCoordinate(*nodes[0]));
     WalkLattice(xiMin, xiMax, etaMin, etaMax, step, [&](double xi, double eta) {
         double z, y;
         nCoordToZY(xi, eta, z, y, nodes);
@@ -330,7 +362,7 @@ void Modeler::PBC_RL_NearestPointInElementSet(boost::shared_ptr<Node> node, Face
         set, perFace, face, local,
         [&](std::vector<unsigned> const& f) {
             boost::shared_ptr<Node> first = NodeOfId(static_cast<int>(f[0]), "PBC");
-            return RightLeftDistance(v, *node, (*first)[2], (*first)[1]);
+            return RightLeftDistance(v, *node, (*first)[2], PBC_LeftCoordinate(*first));
         },
         [&](std::vector<unsigned>& f, double a, double b, double c, double d, double s, std::vector<double>& l) {
             return PBC_RL_MinDistPointInEle(node, f, a, b, c, d, s, l);
@@ -339,7 +371,7 @@ void Modeler::PBC_RL_NearestPointInElementSet(boost::shared_ptr<Node> node, Face
 
 bool Modeler::NearPointIsInExtEdge(unsigned& centre, std::vector<unsigned>& face, std::vector<double>& local)
 {
-    double t = periodicTolerance;
+    double t = PeriodicLatticeTolerance();
     double xi = local[0], eta = local[1];
     if (std::fabs(xi) < t && centre != face[0] && centre != face[2] && centre != face[5])
     {
@@ -362,7 +394,7 @@ bool Modeler::NearPointIsInExtEdge(unsigned& centre, std::vector<unsigned>& face
 void Modeler::PBC_FB_SearchMinPointInElementToTol(boost::shared_ptr<Node> node, double step,
                                                   std::vector<unsigned>& face, std::vector<double>& local)
 {
-    MinPointInElementToTol(periodicTolerance, step, face, local,
+    MinPointInElementToTol(PeriodicLatticeTolerance(true), step, face, local,
                            [&](std::vector<unsigned>& f, double a, double b, double c, double d, double s,
                                std::vector<double>& l) { return PBC_FB_MinDistPointInEle(node, f, a, b, c, d, s, l); });
 }
@@ -370,7 +402,7 @@ void Modeler::PBC_FB_SearchMinPointInElementToTol(boost::shared_ptr<Node> node, 
 void Modeler::PBC_RL_SearchMinPointInElementToTol(boost::shared_ptr<Node> node, double step,
                                                   std::vector<unsigned>& face, std::vector<double>& local)
 {
-    MinPointInElementToTol(periodicTolerance, step, face, local,
+    MinPointInElementToTol(PeriodicLatticeTolerance(true), step, face, local,
                            [&](std::vector<unsigned>& f, double a, double b, double c, double d, double s,
                                std::vector<double>& l) { return PBC_RL_MinDistPointInEle(node, f, a, b, c, d, s, l); });
 }
@@ -399,7 +431,7 @@ void Modeler::PBC_RL_SearchMinPointInEdges(boost::shared_ptr<Node> node, double 
         step, set, perFace, face, local,
         [&](std::vector<unsigned> const& f) {
             boost::shared_ptr<Node> first = NodeOfId(static_cast<int>(f[0]), "PBC");
-            return RightLeftDistance(v, *node, (*first)[2], (*first)[1]);
+            return RightLeftDistance(v, *node, (*first)[2], PBC_LeftCoordinate(*first));
         },
         [&](std::vector<unsigned>& f, double a, double b, double c, double d, double s, std::vector<double>& l) {
             return PBC_RL_MinDistPointInEle(node, f, a, b, c, d, s, l);
@@ -485,14 +517,14 @@ void SetPointInEdge(unsigned slave, std::vector<unsigned>& face, double a, doubl
 void Modeler::PBC_FB_SetPointInElement(boost::shared_ptr<Node> node, std::vector<unsigned>& face,
                                        std::vector<double>& local)
 {
-    SetPointInElement(static_cast<unsigned>(node->Id), face, local, periodicTolerance, fbNodeToNode, fbNodeToElement,
+    SetPointInElement(static_cast<unsigned>(node->Id), face, local, PeriodicLatticeTolerance(), fbNodeToNode, fbNodeToElement,
                       fbElementCoordinates, [&](double a, double b) { PBC_FB_SetPointInEdge(node, face, a, b); });
 }
 
 void Modeler::PBC_RL_SetPointInElement(boost::shared_ptr<Node> node, std::vector<unsigned>& face,
                                        std::vector<double>& local)
 {
-    SetPointInElement(static_cast<unsigned>(node->Id), face, local, periodicTolerance, rlNodeToNode, rlNodeToElement,
+    SetPointInElement(static_cast<unsigned>(node->Id), face, local, PeriodicLatticeTolerance(), rlNodeToNode, rlNodeToElement,
                       rlElementCoordinates, [&](double a, double b) { PBC_RL_SetPointInEdge(node, face, a, b); });
 }
 

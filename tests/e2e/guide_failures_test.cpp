@@ -160,7 +160,8 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
          },
          {"mode normalisation of port 5 sums to (0,0)"}, false},
         {"a coordinate that overflows the system", Guide(2, 2, 2, 1),
-         // Node 12 is (a, 0, L/2); the restart file of an earlier run must survive.
+         // Node 12 is (a, 0, L/2), a corner of wall faces, whose lengths are out of range; the
+         // restart file of an earlier run must survive.
          [big](const e2e::Scratch& d) {
              EditLines(d, "guide.dat", [big](const std::string& line) {
                  return line.rfind("No[12] = P(", 0) == 0 ? "No[12] = P(" + big + ", 0.0, 0.01);" : line;
@@ -168,7 +169,7 @@ TEST(GuideFailures, RunsThatWouldReportNonResultsAreRefused)
              Prepend(d, "guide.dat", "ProblemType = FSWRIF;\n");
              d.Write("vector_Xo.dat", "restart file of an earlier run");
          },
-         {"Solve: the true residual ||Ax-b|| of the iterative solve is ", "not a finite number"}, true},
+         {"PEC: the face ", "the lengths are out of range"}, true},
         {"a permittivity that overflows the system", Guide(2, 1, 2, 1),
          [big](const e2e::Scratch& d) {
              EditLines(d, "guide.dat", [big](const std::string& line) {

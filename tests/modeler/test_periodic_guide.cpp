@@ -4,6 +4,7 @@
 // empty matched guide, with matching and with non-matching meshes on the two tied faces.
 
 #include "contact_periodic_mesh.h"
+#include "modeler/periodic_support.h"
 
 #include <cmath>
 
@@ -63,6 +64,38 @@ struct PeriodicGuide : public GuideOnBox
         }
     }
 
+    // The largest distance in (x, y) between a front node and the point of the back faces it is tied
+    // to (a back node, a point of a back edge or of a back face, with its quadratic weights).
+    double WorstFrontTie()
+    {
+        double worst = 0.0;
+        auto at = [&](unsigned id) -> Oxlume::Node& { return NodeAt(static_cast<int>(id)); };
+        auto check = [&](unsigned id, std::vector<unsigned> const& partners, std::vector<double> const& w) {
+            double x = 0.0, y = 0.0;
+            for (std::size_t k = 0; k < partners.size(); ++k)
+            {
+                x += w[k] * at(partners[k])[0];
+                y += w[k] * at(partners[k])[1];
+            }
+            worst = std::max(worst, std::hypot(x - at(id)[0], y - at(id)[1]));
+        };
+        for (auto const& e : modeler->fbNodeToNode)
+            check(e.first, {e.second}, {1.0});
+        std::vector<double> w;
+        for (auto const& e : modeler->fbNodeToEdge)
+        {
+            Oxlume::periodic::EdgeWeights(modeler->fbEdgeParameter[e.first], w);
+            check(e.first, e.second, w);
+        }
+        for (auto const& e : modeler->fbNodeToElement)
+        {
+            std::vector<double> const& local = modeler->fbElementCoordinates[e.first];
+            Oxlume::periodic::TriangleWeights(local[0], local[1], w);
+            check(e.first, e.second, w);
+        }
+        return worst;
+    }
+
     void ExpectMatchedGuide(std::pair<cd, cd> const& s)
     {
         cd expected = std::polar(1.0, Beta(kFrequency, 1.0, kA) * kL);
@@ -98,10 +131,10 @@ TEST_F(PeriodicGuide, FrontBackTiedGuideCarriesTheMatchedMode)
             EXPECT_TRUE(modeler->fbNodeToElement.empty());
         }
         else
-        {
-            EXPECT_FALSE(modeler->fbNodeToEdge.empty());
             EXPECT_FALSE(modeler->fbNodeToElement.empty());
-        }
+        // every front node is tied to the point of the back faces at its own (x, y), also where that
+        // point lies in a face that does not hold the nearest back node
+        EXPECT_LT(WorstFrontTie(), 1e-6);
         // every front node carries the field of the back face at its (x, y)
         double worst = 0.0, peak = 0.0;
         for (std::size_t i = 0; i < model->GetNodesArray().size(); ++i)

@@ -1,0 +1,370 @@
+#ifndef TIRVO_TESTS_E2E_PERIODIC_CASE_H
+#define TIRVO_TESTS_E2E_PERIODIC_CASE_H
+
+// Writes a complete case on a structured grid of n[0] x n[1] x n[2] cells that `Place` maps into
+// space (a box, a box turned about the z axis, a sector of an annulus), every cell cut into six
+// tetrahedra around its main diagonal (in grid indices, so that neighbouring cells share their
+// faces). Each of the six grid sides (i = 0, i = n0, j = 0, ... as in BoxTetMesh::Side) may be a wall
+// ("PEC", "PMC"), a port ("RWP" or "COP" with its property id, measured by "PRWP" or "PCOP") or a
+// periodic side (its "PBC" property id); sources ("JE") and field integrals ("PVIE") cover every
+// tetrahedron. Files written, for the prefix P: P.dat, P-1.dat (volume elements), P-2.dat (ports and
+// sources), P-5.dat (solver, solve, projections and integrals), P-7.dat (periodic faces).
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/waveguide_case.h"
+
+namespace e2e
+{
+
+struct GridCase {
+    typedef std::array<double, 3> Position;
+    int n[3] = {1, 1, 1};
+    std::function<Position(int, int, int)> Place;
+    // Per grid side: "PEC", "PMC", "RWP", "COP", "PBC" or empty, and the property id of a port or
+    // periodic side.
+    std::string Side[6];
+    int SideProperty[6] = {0, 0, 0, 0, 0, 0};
+    std::string Properties; // property lines of the main script (material 1 is written)
+    std::string Options;    // option words written before the element order ("ProblemType = Ea3D;\n")
+    int Order = 2;
+    std::string Frequency;  // "ProblemFrequency = ...;" or "SweepFrequency = Band(...);"
+    bool Sweep = false;
+    int Source = 0;         // property id of a JE over every tetrahedron (0: none)
+    int Integral = 0;       // property id of a PVIE over every tetrahedron (0: none)
+    std::vector<int> Marked; // node ids marked singular (reach 1)
+    std::map<int, Position> Moved; // node id -> position written in place of its grid position
+    std::set<std::array<int, 3> > Dropped; // periodic faces (corners as written) left out
+
+    int Id(int i, int j, int k) const { return 1 + i + (n[0] + 1) * (j + (n[1] + 1) * k); }
+    Position At(int id) const
+    {
+        std::map<int, Position>::const_iterator moved = Moved.find(id);
+        if (moved != Moved.end())
+            return moved->second;
+        const int m = id - 1;
+        return Place(m % (n[0] + 1), (m / (n[0] + 1)) % (n[1] + 1), m / ((n[0] + 1) * (n[1] + 1)));
+    }
+
+    // The two triangles of every cell face on a grid side, turned so that (P2 - P0) x (P1 - P0) points
+    // out of the grid (away from the cell's centre).
+    std::vector<std::array<int, 3> > Faces(int side) const
+    {
+        const int axis = side / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const int layer = side % 2 ? n[axis] : 0, inner = side % 2 ? n[axis] - 1 : 1;
+        std::vector<std::array<int, 3> > faces;
+        for (int a = 0; a < n[u]; ++a)
+            for (int b = 0; b < n[v]; ++b) {
+                auto id = [&](int du, int dv, int l) {
+                    int c[3];
+                    c[axis] = l;
+                    c[u] = a + du;
+                    c[v] = b + dv;
+                    return Id(c[0], c[1], c[2]);
+                };
+                Position centre = {0.0, 0.0, 0.0};
+                for (int corner = 0; corner < 8; ++corner) {
+                    const Position p = Place0(id(corner & 1, (corner >> 1) & 1, corner & 4 ? inner : layer));
+                    for (int d = 0; d < 3; ++d)
+                        centre[d] += 0.125 * p[d];
+                }
+                std::array<int, 3> tris[2] = {{id(0, 0, layer), id(1, 0, layer), id(1, 1, layer)},
+                                              {id(0, 0, layer), id(0, 1, layer), id(1, 1, layer)}};
+                for (auto& t : tris) {
+                    const Position p0 = Place0(t[0]), p1 = Place0(t[1]), p2 = Place0(t[2]);
+                    const double e1[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                    const double e2[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                    const double nrm[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                           e1[0] * e2[1] - e1[1] * e2[0]};
+                    const double out[3] = {p0[0] - centre[0], p0[1] - centre[1], p0[2] - centre[2]};
+                    if (nrm[0] * out[0] + nrm[1] * out[1] + nrm[2] * out[2] < 0)
+                        std::swap(t[1], t[2]);
+                    faces.push_back(t);
+                }
+            }
+        return faces;
+    }
+
+    Position Place0(int id) const
+    {
+        const int m = id - 1;
+        return Place(m % (n[0] + 1), (m / (n[0] + 1)) % (n[1] + 1), m / ((n[0] + 1) * (n[1] + 1)));
+    }
+
+    std::vector<std::array<int, 4> > Tetrahedra() const
+    {
+        const int steps[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+        std::vector<std::array<int, 4> > tets;
+        for (int k = 0; k < n[2]; ++k)
+            for (int j = 0; j < n[1]; ++j)
+                for (int i = 0; i < n[0]; ++i)
+                    for (const auto& s : steps) {
+                        int at[3] = {i, j, k};
+                        std::array<int, 4> t;
+                        t[0] = Id(i, j, k);
+                        for (int m = 0; m < 3; ++m) {
+                            ++at[s[m]];
+                            t[m + 1] = Id(at[0], at[1], at[2]);
+                        }
+                        const Position p0 = Place0(t[0]), p1 = Place0(t[1]), p2 = Place0(t[2]), p3 = Place0(t[3]);
+                        const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                        const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                        const double c[3] = {p3[0] - p0[0], p3[1] - p0[1], p3[2] - p0[2]};
+                        const double volume = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                                              a[2] * (b[0] * c[1] - b[1] * c[0]);
+                        if (volume < 0)
+                            std::swap(t[1], t[2]);
+                        tets.push_back(t);
+                    }
+        return tets;
+    }
+};
+
+inline std::string Corners(const std::array<int, 3>& f)
+{
+    return std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " + std::to_string(f[2]);
+}
+
+inline void WriteGridCase(const std::string& prefix, const GridCase& c)
+{
+    using tirvo_tools::CaseNumber;
+    std::ostringstream main, volumes, faces, solve, periodic;
+    const int count = (c.n[0] + 1) * (c.n[1] + 1) * (c.n[2] + 1);
+    for (int id = 1; id <= count; ++id) {
+        const GridCase::Position p = c.At(id);
+        main << "No[" << id << "] = P(" << CaseNumber(p[0]) << ", " << CaseNumber(p[1]) << ", " << CaseNumber(p[2])
+             << ");\n";
+    }
+    main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\nPROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
+         << c.Properties << c.Options;
+    const char* orders[] = {"1st", "2nd", "3rd", "4th"};
+    main << "ProblemType = " << orders[c.Order - 1] << ";\nProblemType = CreateHONodes;\n";
+    for (int id : c.Marked)
+        main << "No[" << id << "].Sg.Fix(1.0);\n";
+    bool anyPeriodic = false;
+    for (int side = 0; side < 6; ++side)
+        anyPeriodic = anyPeriodic || c.Side[side] == "PBC";
+    if (anyPeriodic)
+        main << "ProblemType = ImposePBC;\n";
+    for (int side = 0; side < 6; ++side)
+        if (c.Side[side] == "PEC" || c.Side[side] == "PMC")
+            for (const auto& f : c.Faces(side))
+                main << c.Side[side] << " = Wall([" << Corners(f) << "]);\n";
+    main << c.Frequency << "\nElementsGroup = Model;\nProblemType = Build;\n";
+    if (!c.Sweep)
+        main << "ProblemType = Project;\n";
+
+    for (const auto& t : c.Tetrahedra()) {
+        volumes << "VE(" << t[0] << ", " << t[1] << ", " << t[2] << ", " << t[3] << ", 1);\n";
+        if (c.Source)
+            faces << "JE(" << t[0] << ", " << t[1] << ", " << t[2] << ", " << t[3] << ", " << c.Source << ");\n";
+    }
+    solve << "LinearSolver Diagonal = Bi_Conjugate_Gradient(40000, 100000, 0.000000000001);\nModel.Solve(Direct);\n";
+    for (int side = 0; side < 6; ++side) {
+        const std::string& role = c.Side[side];
+        for (const auto& f : c.Faces(side)) {
+            if (role == "RWP" || role == "COP") {
+                faces << role << "(" << Corners(f) << ", " << c.SideProperty[side] << ");\n";
+                solve << "P" << role << "(" << Corners(f) << ", " << c.SideProperty[side] << ");\n";
+            }
+            if (role == "PBC" && !c.Dropped.count(f))
+                periodic << "PBC(" << Corners(f) << ", 7, " << c.SideProperty[side] << ");\n";
+        }
+    }
+    if (c.Integral) {
+        solve << "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\nProblemType = "
+                 "CalculateJ;\n";
+        for (const auto& t : c.Tetrahedra())
+            solve << "PVIE(" << t[0] << ", " << t[1] << ", " << t[2] << ", " << t[3] << ", " << c.Integral << ");\n";
+    }
+    std::ofstream(prefix + ".dat") << main.str();
+    std::ofstream(prefix + "-1.dat") << volumes.str();
+    std::ofstream(prefix + "-2.dat") << faces.str();
+    std::ofstream(prefix + "-5.dat") << solve.str();
+    std::ofstream(prefix + "-7.dat") << periodic.str();
+    if (!std::ifstream(prefix + "-7.dat"))
+        throw std::runtime_error("grid case: cannot write " + prefix);
+}
+
+// The cases of the periodic tests. `scale` multiplies every length and the periodic tolerance and
+// divides the frequency, so that a sound case gives the same S and the same integrals scaled.
+namespace periodic_cases
+{
+
+const double kPi = 3.141592653589793;
+
+// cos or sin of a multiple of 90 degrees as the exact 0 a mesher writes.
+inline double Exact(double v)
+{
+    return std::fabs(v) < 1e-15 ? 0.0 : v;
+}
+
+inline std::string Band(double frequency, double scale)
+{
+    const double w = 2.0 * kPi * frequency / scale;
+    using tirvo_tools::CaseNumber;
+    return "SweepFrequency = Band(" + CaseNumber(w) + ", " + CaseNumber(1.5 * w) + ", " + CaseNumber(w) + ");";
+}
+
+inline std::string Pair(int dependent, int independent, int code, double tolerance)
+{
+    using tirvo_tools::CaseNumber;
+    return "PROPERTIES[" + std::to_string(dependent) + "].COMPLEX_IBC = [" + std::to_string(code) + ", " +
+           CaseNumber(tolerance) + "];\nPROPERTIES[" + std::to_string(independent) + "].COMPLEX_IBC = [" +
+           std::to_string(code + 1) + ", " + CaseNumber(tolerance) + "];\n";
+}
+
+// A WR-90 guide along y, 1 x 3 x 2 cells: tied on its x faces (codes 21/22, the field along x, the
+// mode varying along z; the dependent side at x = b) or on its z faces (codes 11/12, the field along
+// z, the mode varying along x; the dependent side at z = 0). TE10 ports at y = 0 and y = L.
+inline GridCase TiedGuide(bool xFaces, double scale = 1.0, double offset = 0.0)
+{
+    using tirvo_tools::CaseNumber;
+    const double a = 0.02286 * scale, b = 0.01016 * scale, L = 0.03 * scale;
+    GridCase c;
+    const int field = xFaces ? 0 : 2, width = xFaces ? 2 : 0;
+    double size[3];
+    size[field] = b;
+    size[width] = a;
+    size[1] = L;
+    c.n[field] = 1;
+    c.n[width] = 2;
+    c.n[1] = 3;
+    const double shift = offset * scale;
+    c.Place = [=](int i, int j, int k) {
+        const int idx[3] = {i, j, k};
+        int cells[3] = {xFaces ? 1 : 2, 3, xFaces ? 2 : 1};
+        GridCase::Position p;
+        for (int d = 0; d < 3; ++d)
+            p[d] = size[d] * idx[d] / cells[d];
+        p[0] += shift;
+        return p;
+    };
+    c.Side[2 * width] = c.Side[2 * width + 1] = "PEC";
+    c.Side[2] = c.Side[3] = "RWP";
+    c.SideProperty[2] = 2;
+    c.SideProperty[3] = 3;
+    c.Side[2 * field] = c.Side[2 * field + 1] = "PBC";
+    c.SideProperty[2 * field] = xFaces ? 6 : 5;     // x = 0: independent (22); z = 0: dependent (11)
+    c.SideProperty[2 * field + 1] = xFaces ? 5 : 6; // x = b: dependent (21); z = b: independent (12)
+    for (int port = 0; port < 2; ++port) {
+        double r0[3] = {shift, port ? L : 0.0, 0.0};
+        double p2[3] = {r0[0], r0[1], r0[2]}, p3[3] = {r0[0], r0[1], r0[2]};
+        p2[field] += b;
+        p3[width] += a;
+        const std::string p = std::to_string(2 + port);
+        c.Properties += "PROPERTIES[" + p + "].COMPLEX_IBC = [" + std::to_string(port) + ", " + CaseNumber(r0[0]) +
+                        "];\nPROPERTIES[" + p + "].COMPLEX_IBC_2o = [" + CaseNumber(r0[1]) + ", " + CaseNumber(r0[2]) +
+                        "];\nPROPERTIES[" + p + "].COMPLEX_NEUMANN_FLOW = [" + CaseNumber(p2[0]) + ", " +
+                        CaseNumber(p2[1]) + ", " + CaseNumber(p2[2]) + ", " + CaseNumber(p3[0]) + ", " +
+                        CaseNumber(p3[1]) + ", " + CaseNumber(p3[2]) + "];\n";
+    }
+    c.Properties += Pair(5, 6, xFaces ? 21 : 11, 1e-6 * scale);
+    c.Frequency = Band(10e9, scale);
+    c.Sweep = true;
+    return c;
+}
+
+// A sector of an air coaxial line (radii 1 and 2.3 mm, 10 mm long, 2 x 3 x 4 cells) between the
+// angles `from` and `to` (degrees from the x axis toward y), TEM ports at z = 0 and z = L, PEC
+// conductors, the flat sides tied by a rotation (the dependent side at `from` or at `to`) or PMC.
+inline GridCase CoaxSector(double from, double to, bool dependentAtFrom, double scale = 1.0, bool pmc = false)
+{
+    using tirvo_tools::CaseNumber;
+    const double r0 = 0.001 * scale, r1 = 0.0023 * scale, L = 0.01 * scale;
+    GridCase c;
+    c.n[0] = 2;
+    c.n[1] = 3;
+    c.n[2] = 4;
+    c.Place = [=](int i, int j, int k) {
+        const double r = r0 + (r1 - r0) * i / 2, angle = (from + (to - from) * j / 3) * kPi / 180.0;
+        return GridCase::Position{r * Exact(std::cos(angle)), r * Exact(std::sin(angle)), L * k / 4};
+    };
+    c.Side[0] = c.Side[1] = "PEC";
+    c.Side[2] = c.Side[3] = pmc ? "PMC" : "PBC";
+    c.SideProperty[2] = dependentAtFrom ? 5 : 6;
+    c.SideProperty[3] = dependentAtFrom ? 6 : 5;
+    c.Side[4] = c.Side[5] = "COP";
+    c.SideProperty[4] = 2;
+    c.SideProperty[5] = 3;
+    for (int port = 0; port < 2; ++port) {
+        const std::string p = std::to_string(2 + port);
+        c.Properties += "PROPERTIES[" + p + "].COMPLEX_IBC = [" + std::to_string(port) + ", 0.0];\nPROPERTIES[" + p +
+                        "].COMPLEX_IBC_2o = [0.0, " + CaseNumber(port ? L : 0.0) + "];\nPROPERTIES[" + p +
+                        "].COMPLEX_NEUMANN_FLOW = [" + CaseNumber(r0) + ", " + CaseNumber(r1) + ", 1.0, 1.0];\n";
+    }
+    c.Properties += Pair(5, 6, 21, 1e-6 * scale);
+    c.Frequency = Band(10e9, scale);
+    c.Sweep = true;
+    return c;
+}
+
+// A case driven by a current over every tetrahedron (property 4: the uniform current and the loop
+// current as written), its field integrated over region 1 (property 7), at 5 GHz.
+inline GridCase Driven(GridCase c, const std::string& uniform, const std::string& loop, double scale)
+{
+    c.Properties += "PROPERTIES[4].SINUSOIDAL_SURFACE_CURRENT = [" + uniform + "];\nPROPERTIES[4].COMPLEX_IBC = [" +
+                    loop + "];\nPROPERTIES[7].COMPLEX_IBC = [1];\n";
+    c.Source = 4;
+    c.Integral = 7;
+    c.Frequency = Band(5e9, scale);
+    c.Sweep = true;
+    return c;
+}
+
+// A closed PEC box of square section about the z axis driven by a uniform current along z: its
+// quadrant between the angles `turn` and `turn` + 90 degrees (n x n x 2 cells, the sides meeting on
+// the z axis tied by a rotation, the dependent side at `turn` or at `turn` + 90), or the whole box
+// (2n x 2n x 2 cells). Field integrals over every tetrahedron (region 1).
+inline GridCase CurrentBox(double turn, bool dependentFirst, bool whole, double scale = 1.0, int cells = 2)
+{
+    const double a = 0.01 * scale, h = 0.008 * scale;
+    const double angle = turn * kPi / 180.0, cs = Exact(std::cos(angle)), sn = Exact(std::sin(angle));
+    GridCase c;
+    c.n[0] = c.n[1] = whole ? 2 * cells : cells;
+    c.n[2] = 2;
+    const double low = whole ? -a : 0.0;
+    c.Place = [=](int i, int j, int k) {
+        const double u = low + a * i / cells, v = low + a * j / cells;
+        return GridCase::Position{cs * u - sn * v, sn * u + cs * v, h * k / 2};
+    };
+    c.Side[1] = c.Side[3] = c.Side[4] = c.Side[5] = "PEC";
+    if (whole)
+        c.Side[0] = c.Side[2] = "PEC";
+    else {
+        // The side i = 0 is the half-plane at turn + 90 degrees, the side j = 0 the one at turn.
+        c.Side[0] = c.Side[2] = "PBC";
+        c.SideProperty[2] = dependentFirst ? 5 : 6;
+        c.SideProperty[0] = dependentFirst ? 6 : 5;
+        c.Properties += Pair(5, 6, 21, 1e-6 * scale);
+    }
+    return Driven(c, "0.0, 0.0, 0.0, 0.0, 1.0, 0.0", "0.0", scale);
+}
+
+// A closed PEC box with one edge on the y axis (x = z = 0), 2 x 2 x 2 cells, driven by a loop current
+// about that axis; field integrals over every tetrahedron (region 1).
+inline GridCase LoopBox(double scale = 1.0)
+{
+    const double a = 0.01 * scale, b = 0.012 * scale, h = 0.008 * scale;
+    GridCase c;
+    c.n[0] = c.n[1] = c.n[2] = 2;
+    c.Place = [=](int i, int j, int k) { return GridCase::Position{a * i / 2, b * j / 2, h * k / 2}; };
+    for (int side = 0; side < 6; ++side)
+        c.Side[side] = "PEC";
+    return Driven(c, "0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "1.0, 0.0", scale);
+}
+
+} // namespace periodic_cases
+
+} // namespace e2e
+
+#endif

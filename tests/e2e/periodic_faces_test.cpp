@@ -1,0 +1,228 @@
+// Periodic faces as a mesher writes them, in any unit and of any sector, run end to end: each case
+// gives what its exact model gives (a translation or a rotation of the same model, or the same model
+// in another unit), or is refused, naming the cause.
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "e2e/periodic_case.h"
+
+namespace
+{
+
+using e2e::GridCase;
+using namespace e2e::periodic_cases;
+
+// The moduli of S11 and S21 (port 0 excited), or the moduli of the integrals of Ez and of |E|^2
+// over region 1, of the first frequency.
+std::vector<double> Measure(const e2e::Scratch& dir, bool integrals)
+{
+    std::vector<double> values;
+    if (!integrals) {
+        for (const char* name : {"S11.dat", "S12.dat"}) {
+            const std::vector<e2e::ReportRow> rows = e2e::ReportRows(dir.Path(name));
+            values.push_back(rows.empty() ? -1.0 : rows[0].Magnitude);
+        }
+        return values;
+    }
+    for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("V1.dat")))) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        double v[9];
+        for (double& x : v)
+            row >> x;
+        if (row)
+            values = {v[5], v[7]};
+        break;
+    }
+    return values;
+}
+
+struct Outcome {
+    e2e::RunResult Run;
+    std::vector<double> Values;
+};
+
+Outcome Solve(const GridCase& c, bool integrals)
+{
+    e2e::Scratch dir;
+    e2e::WriteGridCase(dir.Path("case"), c);
+    Outcome o;
+    o.Run = e2e::RunTirvo(dir, "case");
+    if (o.Run.Status == 0)
+        o.Values = Measure(dir, integrals);
+    return o;
+}
+
+GridCase Moved(GridCase c, int id, double dx, double dy, double dz)
+{
+    GridCase::Position p = c.Place0(id);
+    p[0] += dx;
+    p[1] += dy;
+    p[2] += dz;
+    c.Moved[id] = p;
+    return c;
+}
+
+// The nodes of the grid column i = 0, k = 0 (on the y axis) or i = 0, j = 0 (on the z axis) moved
+// off the axis, as a mesher's rounding leaves them.
+GridCase OffYAxis(GridCase c, double dx, double dz)
+{
+    for (int j = 0; j <= c.n[1]; ++j)
+        c = Moved(c, c.Id(0, j, 0), dx, 0.0, dz);
+    return c;
+}
+
+GridCase OffZAxis(GridCase c, double d)
+{
+    for (int k = 0; k <= c.n[2]; ++k)
+        c = Moved(c, c.Id(0, 0, k), d, d, 0.0);
+    return c;
+}
+
+// The z-tied guide with a node inside its back face moved within the face, so that front nodes face
+// points inside back faces.
+GridCase BackMeshedApart(double scale)
+{
+    GridCase g = TiedGuide(false, scale);
+    return Moved(g, g.Id(1, 1, 1), 0.0023 * scale, 0.0015 * scale, 0.0);
+}
+
+// The mode that solves the azimuthal component alone, the faces through the y axis left open (the
+// axis nodes then have no wall frame).
+GridCase Axisymmetric(GridCase c)
+{
+    c.Options = "ProblemType = Ea3D;\n";
+    c.Side[0] = c.Side[4] = "";
+    return c;
+}
+
+TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
+{
+    struct Row {
+        const char* Name;
+        std::function<GridCase()> Model, Exact;
+        bool Integrals;
+    };
+    const Row rows[] = {
+        // one pair kind per pair, from both sides against the tolerance
+        {"x-tied guide, a dependent node 1e-9 m off its plane",
+         [] { GridCase g = TiedGuide(true); return Moved(g, g.Id(1, 1, 1), 1e-9, 0, 0); },
+         [] { return TiedGuide(true); }, false},
+        {"x-tied guide at x = 0.5 m, a dependent node 2e-14 m off its plane",
+         [] { GridCase g = TiedGuide(true, 1.0, 0.5); return Moved(g, g.Id(1, 1, 1), 2e-14, 0, 0); },
+         [] { return TiedGuide(true); }, false},
+        // rotations of any sector, either side dependent
+        {"coaxial sector 45-90 degrees, the dependent side in x = 0", [] { return CoaxSector(45, 90, false); },
+         [] { return CoaxSector(45, 90, true); }, false},
+        {"coaxial sector 30-60 degrees, neither side in x = 0", [] { return CoaxSector(30, 60, true); },
+         [] { return CoaxSector(60, 90, true); }, false},
+        {"coaxial sector 200-290 degrees, the dependent side at 290", [] { return CoaxSector(200, 290, false); },
+         [] { return CoaxSector(0, 90, true); }, false},
+        {"box sector 45-135 degrees, the independent side in x = y", [] { return CurrentBox(45, false, false); },
+         [] { return CurrentBox(0, true, false); }, true},
+        // the axis as a mesher writes it
+        {"box quadrant, its axis nodes 1e-9 m off the axis", [] { return OffZAxis(CurrentBox(0, true, false), 1e-9); },
+         [] { return CurrentBox(0, true, false); }, true},
+        {"coaxial sector at 1e-11 m scale", [] { return CoaxSector(45, 90, true, 1e-11); },
+         [] { return CoaxSector(45, 90, true); }, false},
+        // a loop source on its axis
+        {"loop source, the axis nodes 2e-11 m off the axis", [] { return OffYAxis(LoopBox(), 2e-11, 2e-11); },
+         [] { return LoopBox(); }, true},
+        {"loop source, the axis nodes 1e-17 m off the axis", [] { return OffYAxis(LoopBox(), 1e-17, -1e-17); },
+         [] { return LoopBox(); }, true},
+        {"loop source in the axisymmetric mode, the axis nodes 2e-11 m off the axis",
+         [] { return OffYAxis(Axisymmetric(LoopBox()), 2e-11, 2e-11); }, [] { return Axisymmetric(LoopBox()); }, true},
+        // the same cases in other units: lengths, frequency and tolerance scaled together
+        {"z-tied guide in micrometres", [] { return TiedGuide(false, 1e-6); }, [] { return TiedGuide(false); }, false},
+        {"z-tied guide in kilometres", [] { return TiedGuide(false, 1e3); }, [] { return TiedGuide(false); }, false},
+        {"x-tied guide in micrometres", [] { return TiedGuide(true, 1e-6); }, [] { return TiedGuide(true); }, false},
+        {"x-tied guide in kilometres", [] { return TiedGuide(true, 1e3); }, [] { return TiedGuide(true); }, false},
+        {"z-tied guide in kilometres, its back face meshed apart from its front face",
+         [] { return BackMeshedApart(1e3); }, [] { return BackMeshedApart(1.0); }, false},
+        {"coaxial sector in micrometres, the dependent side in x = 0",
+         [] { return CoaxSector(45, 90, false, 1e-6); }, [] { return CoaxSector(45, 90, true); }, false},
+        {"coaxial sector in kilometres, the dependent side in x = 0", [] { return CoaxSector(45, 90, false, 1e3); },
+         [] { return CoaxSector(45, 90, true); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const Outcome model = Solve(row.Model(), row.Integrals), exact = Solve(row.Exact(), row.Integrals);
+        EXPECT_EQ(0, model.Run.Status) << model.Run.Err;
+        EXPECT_EQ(0, exact.Run.Status) << exact.Run.Err;
+        if (model.Values.size() != 2 || exact.Values.size() != 2) {
+            ADD_FAILURE() << "no values measured";
+            continue;
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            // S to 1e-5; the integrals (of a rotated or slightly moved mesh) to 1e-5 of their value
+            const double tolerance = row.Integrals ? 1e-5 * std::fabs(exact.Values[k]) : 1e-5;
+            EXPECT_NEAR(exact.Values[k], model.Values[k], tolerance) << "value " << k;
+        }
+    }
+}
+
+TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
+{
+    struct Row {
+        const char* Name;
+        std::function<GridCase()> Model;
+        std::string Cause;
+    };
+    const Row rows[] = {
+        {"z-tied guide, a back face left out",
+         [] {
+             GridCase g = TiedGuide(false);
+             g.Dropped.insert(g.Faces(5)[1]);
+             return g;
+         },
+         "PBC at line 2 of case-7.dat (corners 1, 5, 4): the node 34 at (0, 0.005, 0) of this front face (key 7) has "
+         "no partner on the back faces of key 7: the nearest point of them lies 0.005 m from the node's image, "
+         "farther than the periodic tolerance (1e-06 m); a back face is left out, or the faces do not match"},
+        {"z-tied guide in millimetres, a back face left out",
+         [] {
+             GridCase g = TiedGuide(false, 1e3);
+             g.Dropped.insert(g.Faces(5)[1]);
+             return g;
+         },
+         "the node 34 at (0, 5, 0) of this front face (key 7) has no partner on the back faces of key 7: the nearest "
+         "point of them lies 5 m from the node's image, farther than the periodic tolerance (0.001 m)"},
+        {"z-tied guide in millimetres, its tolerance kept in metres, a back face left out",
+         [] {
+             GridCase g = TiedGuide(false, 1e3);
+             g.Dropped.insert(g.Faces(5)[1]);
+             const std::string scaled = "0.001];", kept = "0.000001];";
+             for (std::size_t at = g.Properties.find(scaled); at != std::string::npos; at = g.Properties.find(scaled))
+                 g.Properties.replace(at, scaled.size(), kept);
+             return g;
+         },
+         "the node 34 at (0, 5, 0) of this front face (key 7) has no partner on the back faces of key 7: the nearest "
+         "point of them lies 5 m from the node's image, farther than the periodic tolerance (3e-05 m)"},
+        {"x-tied guide, a dependent node 1e-4 m off its plane",
+         [] {
+             GridCase g = TiedGuide(true);
+             return Moved(g, g.Id(1, 1, 1), 1e-4, 0, 0);
+         },
+         "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant apart, tied "
+         "by a translation along x, nor two half-planes through the z axis, tied by a rotation about it, within 1e-06 "
+         "m (the periodic tolerance, or the rounding of the model's size): the right faces stand up to 5e-05 m off "
+         "the plane x = 0.01021 (the node 12, of PBC at line 13 of case-7.dat (corners 2, 12, 4)) and up to 0.00962311 m "
+         "off the half-plane through the z axis and the node farthest from it"},
+        {"a guide at 1e-100 m scale", [] { return TiedGuide(true, 1e-100); }, "the lengths are out of range"},
+        {"a guide at 1e+100 m scale", [] { return TiedGuide(true, 1e100); }, "the lengths are out of range"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        e2e::Scratch dir;
+        e2e::WriteGridCase(dir.Path("case"), row.Model());
+        e2e::ExpectRefused(e2e::RunTirvo(dir, "case"), row.Cause);
+    }
+}
+
+} // namespace
