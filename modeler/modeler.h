@@ -299,7 +299,8 @@ public:
     void EndJCalculation();
     void CalculateJouleHElement(int* ids, unsigned propertyId);
 
-    // ------------------------------------------------ material contact (modeler_contact.cpp)
+    // ------------------------------------------------ material contact (modeler_contact.cpp; UpdateContactCoord,
+    // ContactPermittivity, ContactTransform and ContactHO_... in modeler_contact_transforms.cpp)
     void GenerateContactPairs(std::vector<int>& ids);
     void GenerateCorrectCTCNormals(std::vector<int>& ids);
     void SetContactDiscontinuity();
