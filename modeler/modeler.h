@@ -13,23 +13,23 @@
 // - element node lists are in the canonical order (corners, edge nodes, face nodes, interior);
 // - element vectors and matrices are component-major: all x entries, then all y, then all z.
 //
-// The code is split by concern: modeler_options.cpp (settings, build start, numbering), modeler_nodes.cpp
-// (high-order nodes and node lists), modeler_generation.cpp (element generation), modeler_assembly.cpp
-// (direct assembly), modeler_walls.cpp (wall faces, orientation check), modeler_wall_frames.cpp (wall frames
-// at the build start), modeler_frames.cpp (frames in use, component modes), modeler_ports.cpp (port
-// projections and scattering parameters), modeler_port_checks.cpp (port faces against their data),
-// modeler_port_planes.cpp (a complete port's plane), modeler_port_data.cpp (port numbers, rectangular ports below their cut-off),
-// modeler_fields.cpp (nodal result values), modeler_solution.cpp (solver choice, solve, back-transforms,
-// sweep steps), modeler_contact.cpp and modeler_contact_transforms.cpp (material contact: pairs, transforms),
-// modeler_periodic.cpp, modeler_periodic_search.cpp and modeler_periodic_transforms.cpp (periodic boundaries:
-// pairing and back-transform, partner search, element transforms), modeler_singularity.cpp (singularity
-// layers, unused-node removal), modeler_geometry.cpp (integration geometry), modeler_derived_fields.cpp (H,
-// J, Joule heating), modeler_integrals.cpp (volume and surface field integrals), modeler_ho_mesh.cpp
-// (result-mesh cutting), modeler_statements.cpp (statement places; elements and faces given twice;
-// tetrahedron shapes), modeler_split_nodes.cpp (coincident corners that nothing ties),
-// modeler_order_change.cpp (the high-order nodes of another order replaced), modeler_wall_edges.cpp
-// (re-entrant wall edges without singular nodes) and modeler_solution_record.cpp (what the solve was
-// solved on, and the checks of what reads its solution).
+// The code is split by concern; each group of declarations below names its files, and the state that
+// serves one concern alone lives in the concern's header. Settings, build start, numbering:
+// modeler_options.cpp. High-order nodes: modeler_nodes.cpp, modeler_order_change.cpp (modeler_nodes.h).
+// Element generation and assembly: modeler_generation.cpp, modeler_assembly.cpp. Walls: modeler_walls.cpp,
+// modeler_wall_frames.cpp, modeler_wall_edges.cpp (modeler_walls.h); frames in use and component modes:
+// modeler_frames.cpp. Ports: modeler_ports.cpp, modeler_port_checks.cpp, modeler_port_planes.cpp,
+// modeler_port_data.cpp (modeler_ports.h). Nodal results: modeler_fields.cpp. Solve: modeler_solution.cpp;
+// its record and the checks of what reads its solution: modeler_solution_record.cpp
+// (modeler_solution_record.h). Material contact: modeler_contact.cpp, modeler_contact_transforms.cpp
+// (modeler_contact.h). Periodic boundaries: modeler_periodic.cpp, modeler_periodic_search.cpp,
+// modeler_periodic_transforms.cpp (modeler_periodic.h). Singularity layers and unused-node removal:
+// modeler_singularity.cpp. Field integrals: modeler_integrals.cpp (modeler_integrals.h) and
+// modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp. Result-mesh
+// cutting: modeler_ho_mesh.cpp. Statement places, elements and faces given twice, tetrahedron shapes:
+// modeler_statements.cpp (modeler_statements.h); faces of the mesh: modeler_mesh_faces.cpp. Split
+// interfaces: modeler_split_nodes.cpp (modeler_split_nodes.h). Records shared by the concerns:
+// modeler_records.h.
 
 #include <array>
 #include <complex>
@@ -45,18 +45,40 @@
 #include <boost/shared_ptr.hpp>
 
 #include "core/oxlume.h"
+#include "modeler/modeler_contact.h"
+#include "modeler/modeler_integrals.h"
+#include "modeler/modeler_nodes.h"
+#include "modeler/modeler_periodic.h"
+#include "modeler/modeler_ports.h"
 #include "modeler/modeler_records.h"
+#include "modeler/modeler_singularity.h"
+#include "modeler/modeler_solution.h"
+#include "modeler/modeler_solution_record.h"
+#include "modeler/modeler_split_nodes.h"
+#include "modeler/modeler_statements.h"
+#include "modeler/modeler_walls.h"
 
 namespace Oxlume
 {
 
-class ComplexSolver;
 struct PortData;
 
-class Modeler
+// The state that serves one concern alone is kept in a record of its own, in the header next to
+// the concern's files; the Modeler derives from these records, so their members are its own.
+class Modeler : public ModelerRecords::BuildStatements,
+                public ModelerRecords::HighOrderNodes,
+                public ModelerRecords::WallRecords,
+                public ModelerRecords::ContactState,
+                public ModelerRecords::PeriodicPairing,
+                public ModelerRecords::PortFaces,
+                public ModelerRecords::FieldIntegrals,
+                public ModelerRecords::SplitInterfaces,
+                public ModelerRecords::SolverState,
+                public ModelerRecords::SingularityLayers,
+                public ModelerRecords::SolveRecords
 {
 public:
-    // The records of what statements gave (modeler_records.h).
+    // The records of what statements gave (modeler_records.h and the headers of the concerns).
     typedef ModelerRecords::ContactPairData ContactPairData;
     typedef ModelerRecords::StatementPlace StatementPlace;
     typedef ModelerRecords::ElementKey ElementKey;
@@ -64,20 +86,8 @@ public:
     typedef ModelerRecords::ElementRegister ElementRegister;
     typedef ModelerRecords::PortFaceRecord PortFaceRecord;
     typedef ModelerRecords::SolutionRecord SolutionRecord;
-    // Wall faces with the places of their statements.
-    typedef std::unordered_map<ElementKey, StatementPlace, ElementKeyHash> WallFaceMap;
-
-    // Sums waiting for their report: Note counts their statements, keeping the first and its solution's
-    // frequency; `reported` while a report has printed every statement noted.
-    struct SumsOrigin
-    {
-        StatementPlace place;
-        char const* keyword = "";
-        std::size_t statements = 0;
-        double frequency = 0.0;
-        bool reported = false;
-        void Note(StatementPlace const& at, char const* what, double solved);
-    };
+    typedef ModelerRecords::WallFaceMap WallFaceMap;
+    typedef ModelerRecords::SumsOrigin SumsOrigin;
 
     // Kinds of elements and faces that may be given only once per build over the same corners.
     enum ElementKind
@@ -102,9 +112,9 @@ public:
     static constexpr char const* WallKeywords[4] = {"PEC", "SPEC", "PMC", "TEPMC"};
     static constexpr ElementKind WallElementKinds[4] = {PECKind, SPECKind, PMCKind, TEPMCKind};
 
-    typedef std::map<unsigned, std::vector<std::vector<double> > > FaceNormalMap;
-    typedef std::map<unsigned, std::vector<std::vector<unsigned> > > EntryMap;
-    typedef std::map<double, Vector<std::complex<double> > > IntegralMap;
+    typedef ModelerRecords::FaceNormalMap FaceNormalMap;
+    typedef ModelerRecords::EntryMap EntryMap;
+    typedef ModelerRecords::IntegralMap IntegralMap;
 
     explicit Modeler(boost::shared_ptr<Model> model);
     virtual ~Modeler();
@@ -270,40 +280,17 @@ public:
     // projection faces off the plane of their port (CheckPortPlane).
     void CalculateSijParameters();
     void PrintProjection();
-    // Refuses field integrals that are not finite numbers before they are reported (modeler_integrals.cpp).
-    void RefuseNonFiniteIntegrals() const;
 
     // ------------------------------------------------ nodal results (modeler_fields.cpp)
     void CalculateNodalE3D(int key);
 
-    // ------------------------------------------------ singularity layers, contact, periodic
-    // boundaries, field integrals and derived fields (modeler_singularity.cpp, modeler_contact.cpp,
-    // modeler_periodic.cpp, modeler_integrals.cpp, modeler_derived_fields.cpp)
-    // Whether the node of the id lies in any layer of the singular zone (marked or reached).
-    bool IsSingularNode(int id) const;
-    void FindSing2L(int* ids);
-    void FindSing3L(int* ids);
-    void FindSing4L(int* ids);
-    void FindSing5L(int* ids);
-    void FindSing6L(int* ids);
-    void IniEraseExtraNodes();
-    void EndEraseExtraNodes();
-
-    void GenerateContactPairs(std::vector<int>& ids);
-    void GenerateCorrectCTCNormals(std::vector<int>& ids);
-    void SetContactDiscontinuity();
-    void AddContactPECNormals();
-    void ForcePECNormalsInContact();
-    void OrtogonalizeContactNormals();
-    void UpdateContactCoord();
-
-    void GeneratePBCElement(int* ids, unsigned propertyId);
-    void SetPBC();
-    void UpdateCoordEPBC();
-
+    // ------------------------------------------------ field integrals (modeler_integrals.cpp)
     void GenerateVolIntElement(int* ids, unsigned propertyId);
     void GenerateSurfIntElement(int* ids, unsigned propertyId);
+    // Refuses field integrals that are not finite numbers before they are reported (modeler_integrals.cpp).
+    void RefuseNonFiniteIntegrals() const;
 
+    // ------------------------------------------------ derived fields (modeler_derived_fields.cpp)
     void IniHDerivation();
     void CalculateHElement(int* ids, unsigned propertyId);
     void IniJCalculation();
@@ -312,7 +299,15 @@ public:
     void EndJCalculation();
     void CalculateJouleHElement(int* ids, unsigned propertyId);
 
-    // ------------------------------------------------ material contact (modeler_contact.cpp)
+    // ------------------------------------------------ material contact (modeler_contact.cpp; UpdateContactCoord,
+    // ContactPermittivity, ContactTransform and ContactHO_... in modeler_contact_transforms.cpp)
+    void GenerateContactPairs(std::vector<int>& ids);
+    void GenerateCorrectCTCNormals(std::vector<int>& ids);
+    void SetContactDiscontinuity();
+    void AddContactPECNormals();
+    void ForcePECNormalsInContact();
+    void OrtogonalizeContactNormals();
+    void UpdateContactCoord();
     void GenerateCorrectCTCQNormals(std::vector<int>& ids);
     void CalculateContactNormals(std::vector<int>& faceNodes);
     void CalculateContactQNormals(std::vector<int>& faceNodes);
@@ -327,6 +322,9 @@ public:
     // modeler_periodic.cpp: Set_..._PBC (build start), PBC_LeftNodeIsFrontNode and UpdateCoord_...
     // (back-transform); modeler_periodic_search.cpp: PBC_RotateY to PBC_RL_SetPointInEdge (partner
     // search); modeler_periodic_transforms.cpp: PBC_IdVectorReDef to PortPeriodicContactTransforms.
+    void GeneratePBCElement(int* ids, unsigned propertyId);
+    void SetPBC();
+    void UpdateCoordEPBC();
     void Set_FrontBack_PBC();
     void Set_RightLeft_PBC();
     double PBC_RotateY(boost::shared_ptr<Node> node);
@@ -419,6 +417,15 @@ public:
                                        Matrix<std::complex<double> >& k, Vector<std::complex<double> >& f);
 
     // ------------------------------------------------ singularity layers (modeler_singularity.cpp)
+    // Whether the node of the id lies in any layer of the singular zone (marked or reached).
+    bool IsSingularNode(int id) const;
+    void FindSing2L(int* ids);
+    void FindSing3L(int* ids);
+    void FindSing4L(int* ids);
+    void FindSing5L(int* ids);
+    void FindSing6L(int* ids);
+    void IniEraseExtraNodes();
+    void EndEraseExtraNodes();
     // Edge-length scratch over the tetrahedra given: the longest and the shortest edge seen so far.
     void CalculateDistToSing(int* ids, std::vector<boost::shared_ptr<Node> > nodes);
 
@@ -597,19 +604,6 @@ public:
     // Refuses element generation while the solve has released the system.
     void CheckSystemOpen(char const* operation);
     // ------------------------------------------------ the solve's record (modeler_solution_record.cpp)
-    // A property that an element reading the solution takes from its property set, by the keyword
-    // that sets it.
-    struct TakenProperty
-    {
-        unsigned key;
-        char const* keyword;
-    };
-    // A refusal of a reader of the solution (a stage that reads it element by element names its own
-    // statement as the one that failed).
-    struct SolutionReadRefusal : public std::invalid_argument
-    {
-        using std::invalid_argument::invalid_argument;
-    };
     // The solve: what it was solved on, with the property values its elements took and no change
     // since; the property values taken from now on belong to the next build.
     void RecordSolve();
@@ -667,6 +661,7 @@ public:
     void ZeroAndFix(Node& node, int slot);
 
     // ================================================================ members, in declaration order
+    // (and, in the records the Modeler derives from, the state of single concerns)
     std::complex<double> complexZero;
     boost::shared_ptr<Model> model;
     CSRMatrix<std::complex<double> > systemMatrix;
@@ -677,187 +672,26 @@ public:
     double frequency;
     std::set<boost::shared_ptr<Dof>, ComparePDof> dofSet;
     std::map<unsigned, std::vector<double> > nodalNormals;
-    // Node id -> the normals of the wall faces of each kind at the node, one per face, in the order
-    // the faces first came; they persist for the run, and a build start rebuilds frames from them.
-    FaceNormalMap pecFaceNormals;
-    FaceNormalMap pmcFaceNormals;
-    FaceNormalMap specFaceNormals;
-    FaceNormalMap tepmcFaceNormals;
-    boost::shared_ptr<ComplexSolver> solver;
-    // Where the "LinearSolver" statement that made `solver` was written, for the messages of its solves.
-    StatementPlace solverPlace;
-    String externalSolverCommand;
     String caseName;
-    bool useExternalSolver;
     bool areaWeightedNormals;
     Vector<int> nodalElementCount;
     int freeEquationCount;
-    std::map<double, std::complex<double> > portProjections;
     // The statements summed in portProjections and in the integral maps.
     SumsOrigin projectionsOrigin, integralsOrigin;
-    std::map<double, std::complex<double> > scatteringParameters;
-    std::map<double, std::complex<double> > portNormalizations;
-    IntegralMap volumeIntegralsE;
-    IntegralMap volumeIntegralsH;
-    IntegralMap volumeIntegralsJ;
-    IntegralMap surfaceIntegralsE;
-    IntegralMap surfaceIntegralsH;
-    IntegralMap surfaceIntegralsJ;
-    std::map<double, double> regionVolumes;
-    std::map<double, double> regionAreas;
     unsigned int elementOrder;
-    std::map<unsigned, double> singularityLayers[6];
-    // The place of the latest "Sg.Fix" statement of each marked node; whether marks on no corner, and
-    // coaxial conductors without marks, were warned of in this run.
-    std::map<unsigned, StatementPlace> singularMarkPlaces;
-    bool inertMarksWarned = false;
-    bool unmarkedCoaxialWarned = false;
-    EntryMap hoEdgeNodes;
-    // The place of the "VEQ" statement that gave an edge (by its sorted corners) its middle node, and
-    // whether a middle node given again at the place of the first was warned of in this run.
-    std::map<std::pair<unsigned, unsigned>, StatementPlace> curvedEdgePlaces;
-    bool curvedEdgeNodeWarned = false;
-    // By node index, the edge (sorted corners, 0 0 for none) whose middle node a "VEQ" statement gave
-    // the node, and the place of that statement: a node is the middle node of one edge at most, and
-    // never a corner of a tetrahedron.
-    struct CurvedMiddleNode
-    {
-        unsigned edge[2] = {0, 0};
-        StatementPlace place;
-    };
-    std::vector<CurvedMiddleNode> curvedMiddleNodes;
-    EntryMap hoFaceNodes;
-    EntryMap hoVolumeNodes;
-    // Material (property id) of each paired contact node: the material of its side's faces.
-    std::map<unsigned, unsigned> nodePropertyIds;
-    FaceNormalMap contactFaceNormals;
-    FaceNormalMap correctedContactFaceNormals;
-    // The place of the statement of each of those normals, in the same order.
-    std::map<unsigned, std::vector<StatementPlace> > contactFaceNormalPlaces;
-    std::map<unsigned, std::vector<StatementPlace> > correctedContactFaceNormalPlaces;
-    std::map<unsigned, std::vector<double> > contactNormals;
-    std::map<unsigned, unsigned> contactPartners;
-    // The contact statement that collected the first of contactPartners.
-    StatementPlace contactPartnersPlace;
-    std::map<unsigned, ContactPairData> contactPairs;
-    // Nodes that contact statements tagged as partners (they keep their degrees of freedom); emptied
-    // with the other temporary contact data at the build start.
-    std::set<unsigned> contactPartnerNodes;
-    // The tetrahedra read for the high-order nodes ("CreateHONodes", "VEQ"): four corners each and,
-    // by tetrahedron, its property id; the contact statements take the material of each side's face
-    // from the tetrahedron that has it. The tetrahedra around each corner (a range of
-    // contactTetrahedraOfNode by node id) are indexed when a contact statement finds tetrahedra
-    // added since the last index. Emptied with the other temporary contact data.
-    std::vector<int> contactTetrahedra;
-    std::vector<unsigned> contactTetrahedronProperties;
-    std::vector<std::size_t> contactNodeStart;
-    std::vector<unsigned> contactTetrahedraOfNode;
-    // Whether a build start released the tetrahedra read before it, and none were read since.
-    bool contactTetrahedraReleased = false;
-    // The faces (sorted corners) whose contact normals ("CE", each side) and corrected normals
-    // ("CCN") were collected since the last build start: a face given again adds nothing.
-    std::set<std::array<int, 3> > contactNormalFaces;
-    std::set<std::array<int, 3> > correctedNormalFaces;
     std::map<unsigned, std::vector<double> > impressedCurrentReal;
     std::map<unsigned, std::vector<double> > impressedCurrentImag;
-    EntryMap periodicFaces11;
-    EntryMap periodicFaces12;
-    EntryMap periodicFaces21;
-    EntryMap periodicFaces22;
-    std::map<unsigned, unsigned> fbNodeToNode;
-    std::map<unsigned, unsigned> rlNodeToNode;
-    std::map<unsigned, std::vector<unsigned> > fbNodeToEdge;
-    std::map<unsigned, std::vector<unsigned> > rlNodeToEdge;
-    std::map<unsigned, std::vector<unsigned> > fbNodeToElement;
-    std::map<unsigned, std::vector<unsigned> > rlNodeToElement;
-    std::map<unsigned, double> fbEdgeParameter;
-    std::map<unsigned, double> rlEdgeParameter;
-    std::map<unsigned, std::vector<double> > fbElementCoordinates;
-    std::map<unsigned, std::vector<double> > rlElementCoordinates;
-    double periodicTolerance;
-    bool rotationalPeriodicity;
-    // The periodic pair being set: how far a node may stand off its side, its plane or the axis, or
-    // from its partner (the tolerance, at most a thousandth of the model's size and at least its
-    // rounding), and the longest edge of the faces searched for partners.
-    double periodicReach = 0.0;
-    double periodicFaceSize = 0.0;
-    // Unit direction (x, y) of the left side of a rotational pair, a half-plane through the z axis.
-    double periodicLeftDirection[2] = {0.0, 1.0};
-    // The statement of every periodic face (its node list), to name a face in a refusal.
-    std::map<std::vector<unsigned>, std::string> periodicFaceStatements;
     double modelSize = 0.0;
     std::size_t modelSizeNodes = 0;
-    double longestEdgeLength;
-    double shortestEdgeLength;
-    int longestEdgeNodes[2];
-    int shortestEdgeNodes[2];
     bool curvedElements;
     bool modeExy3D;
     bool modeEz3D;
     bool modeEa3D;
-    bool readInitialGuess;
-    // Whether an initial guess with another number of values than unknowns was warned of in this run.
-    bool initialGuessCountWarned = false;
-    bool writeStepResult;
-    bool writeFinalResult;
     std::vector<bool> usedByVolume;
-    int threadCount;
 
     // Bookkeeping of this implementation.
-    // Corner ids of the PEC, SPEC, PMC and TEPMC faces (in this order of the arrays) new to the run,
-    // as their statements list them, in statement order, for the orientation check of the walls; the
-    // first wallFacesChecked of each kind were checked by a build start.
-    std::vector<std::array<int, 3> > wallFaceCorners[4];
-    std::size_t wallFacesChecked[4] = {0, 0, 0, 0};
-    // Node id -> the faces (corners in ascending order, either turning sense) whose normals the
-    // node's list of each kind holds, in the same order: a face read again adds nothing at a node it
-    // has reached already.
-    std::map<unsigned, std::vector<std::array<int, 3> > > wallFacesAtNodes[4];
-    // Nodes whose wall frames the next build start sets again: those whose wall face lists got a
-    // face since the last build start, those whose face normals a change of element order or of the
-    // curved option changed, and both nodes of every contact record written at it.
-    std::set<unsigned> wallNodesChanged;
-    // Element order and curved option at the last build start: after a change the face normals of
-    // the walls in force are computed again for the new order (0: at the next build start whatever
-    // its order, after the high-order nodes were released).
-    unsigned int wallFramesOrder = 0;
-    bool wallFramesCurved = false;
-    // Id of the first node made by "CreateHONodes" and the number made since (0 when none): the made
-    // nodes are released together when the order changes.
-    std::size_t firstMadeNode = 0;
-    std::size_t madeNodeCount = 0;
-    // True after "LinearSolver" chose a route; a solve before that is refused.
-    bool solverSelected;
-    // True while the solve has released the matrix rows and the right-hand side and no build start
-    // or sweep step has re-created them.
-    bool systemReleased;
-    // True once a solve has run.
-    bool solvedBefore;
-    // What the last solve was solved on and what changed since; what reads the solution compares
-    // itself with it.
-    SolutionRecord solved;
-    // The property values the elements of the open build took (by property id and key), whether
-    // the build's system is open to them (from its start to its solve), and the watch that keeps
-    // them; the ids of the property sets looked up.
-    ModelerRecords::TakenValues buildTaken;
-    bool takingOpen = false;
-    struct PropertyTakings : public PropertiesLookupWatch
-    {
-        explicit PropertyTakings(Modeler& modeler) : owner(modeler) {}
-        void Looked(Properties const& properties, int key, boost::shared_ptr<void> const& function) override;
-        Modeler& owner;
-        std::map<Properties const*, unsigned> ids;
-    };
-    PropertyTakings takings{*this};
-    // The fields derived from a solve, by variable key.
-    std::map<unsigned, ModelerRecords::DerivedField> derivedFields;
     // The statement that set the current frequency (empty when no statement did).
     std::string frequencySource;
-    // True when a current source ("JE") entered the system since the last solve, and whether one
-    // had entered the system of the last solve: without impressed currents the energy of the
-    // scattering parameters can't exceed 1.
-    bool currentSourceAssembled;
-    bool solvedWithCurrentSource;
     // Number of element contributions written into the matrix or right-hand side since the rows
     // were last created empty.
     unsigned long assembledContributions;
@@ -868,55 +702,11 @@ public:
     // computation (IniHDerivation) clears both.
     bool realHAveraged;
     bool imagHAveraged;
-    // Scripts named by statement places, and the place of the statement being run (set by the
-    // driver around every statement it runs).
-    std::vector<std::string> statementScripts;
-    StatementPlace currentStatement;
-    // Whether a build start has set the wall frames, where the last one was written, and whether a
-    // solve has run since.
-    bool buildStarted;
-    StatementPlace buildStartPlace;
-    bool buildSolved = false;
-    // Elements and faces of the current build (assembled, measured and integrated ones), with the
-    // place of their statements; projections and integrations apart, as they are used up by their sums.
-    ElementRegister buildElements;
-    ElementRegister buildProjections;
-    ElementRegister buildIntegrals;
-    // The port faces ("RWP", "COP") of the current build and the projection faces ("PRWP", "PCOP")
-    // since the scattering parameters were last formed, by property id; the property ids whose faces
-    // inside the mesh were warned of in this run.
-    std::map<unsigned, std::vector<PortFaceRecord> > portFaces;
-    std::map<unsigned, std::vector<PortFaceRecord> > projectionFaces;
-    std::set<unsigned> interiorPortFacesWarned;
-    // The port numbers whose rectangular port was warned of as below its cut-off in this run.
-    std::set<double> cutOffWarnedPorts;
     // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
     // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
     std::vector<int> meshTetrahedra;
     std::vector<std::size_t> meshNodeStart;
     std::vector<unsigned> meshTetrahedraOfNode;
-    // Wall faces collected since the last build start, and those in force: every face a build start
-    // has applied in the run, with the place of its latest statement applied.
-    WallFaceMap wallFaces;
-    WallFaceMap appliedWallFaces;
-    // The first wall face given after the last build start that waits for the next one.
-    bool wallFaceWaiting;
-    ElementKey waitingWallFace;
-    StatementPlace waitingWallPlace;
-    // Flags by node index: a corner of a tetrahedron read so far; the number of flags raised, that
-    // number and the node count at the last look for untied coincident nodes, and whether the
-    // warning was given.
-    std::vector<unsigned char> tetrahedronCorners;
-    std::size_t tetrahedronCornerCount = 0;
-    std::size_t checkedCornerCount = 0;
-    std::size_t checkedNodeCount = 0;
-    bool untiedCornersWarned = false;
-    // Re-entrant wall edges: a look waits; the last look's count, lowest edge and its angle; warned.
-    bool reentrantEdgesPending = false;
-    std::size_t reentrantEdgeCount = 0;
-    int reentrantEdge[2] = {0, 0};
-    double reentrantEdgeDegrees = 0.0;
-    bool reentrantEdgesWarned = false;
     // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
     std::vector<int> columnSlots;
     // Generation scratch kept from one element to the next and cleared to zeros before each use:
@@ -925,23 +715,6 @@ public:
     Vector<std::complex<double> > elementVector;
     Vector<int> elementEquationIds;
 };
-
-template <class T>
-void Modeler::SaveSystemSolution(Variable<T> const& variable)
-{
-    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
-    for (std::set<boost::shared_ptr<Dof>, ComparePDof>::const_iterator it = dofSet.begin();
-         it != dofSet.end(); ++it)
-    {
-        Dof& dof = **it;
-        // A component freed after the numbering kept the id of a fixed one, beyond the system: it
-        // was not solved and keeps its zero.
-        if (dof.GetVariableKey() != variable.Key() || dof.IsFixed() || dof.EquationId() >= solution.size())
-            continue;
-        Node& node = *nodes[dof.NodeIndex()];
-        (*model)(variable, node) = solution[dof.EquationId()];
-    }
-}
 
 template <class T>
 void Modeler::RecordPropertyGiven(unsigned propertyId, Variable<T> const& variable, T const& value)

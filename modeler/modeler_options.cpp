@@ -12,42 +12,24 @@ namespace Oxlume
 {
 
 Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
-    : complexZero(0.0, 0.0),
+    : ModelerRecords::SolveRecords(*this),
+      complexZero(0.0, 0.0),
       model(sharedModel),
       buildStartTime(0),
       buildEndTime(0),
       frequency(0.0),
-      useExternalSolver(false),
       areaWeightedNormals(false),
       freeEquationCount(0),
       elementOrder(1),
-      periodicTolerance(0.0),
-      rotationalPeriodicity(false),
-      longestEdgeLength(0.0),
-      shortestEdgeLength(0.0),
       curvedElements(false),
       modeExy3D(false),
       modeEz3D(false),
       modeEa3D(false),
-      readInitialGuess(false),
-      writeStepResult(false),
-      writeFinalResult(false),
-      threadCount(1),
-      solverSelected(false),
-      systemReleased(false),
-      solvedBefore(false),
-      currentSourceAssembled(false),
-      solvedWithCurrentSource(false),
       assembledContributions(0),
       numberedDofCount(0),
       realHAveraged(false),
-      imagHAveraged(false),
-      buildStarted(false),
-      wallFaceWaiting(false),
-      waitingWallFace()
+      imagHAveraged(false)
 {
-    longestEdgeNodes[0] = longestEdgeNodes[1] = 0;
-    shortestEdgeNodes[0] = shortestEdgeNodes[1] = 0;
 }
 
 Modeler::~Modeler()

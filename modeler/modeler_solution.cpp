@@ -205,6 +205,23 @@ void RefuseZeroRightHandSide(Vector<std::complex<double> > const& b, Modeler con
 
 } // namespace
 
+template <class T>
+void Modeler::SaveSystemSolution(Variable<T> const& variable)
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    for (std::set<boost::shared_ptr<Dof>, ComparePDof>::const_iterator it = dofSet.begin();
+         it != dofSet.end(); ++it)
+    {
+        Dof& dof = **it;
+        // A component freed after the numbering kept the id of a fixed one, beyond the system: it
+        // was not solved and keeps its zero.
+        if (dof.GetVariableKey() != variable.Key() || dof.IsFixed() || dof.EquationId() >= solution.size())
+            continue;
+        Node& node = *nodes[dof.NodeIndex()];
+        (*model)(variable, node) = solution[dof.EquationId()];
+    }
+}
+
 void Modeler::GenerateLinearSolver(String preconditioner, String method, int maxIterations, int printInterval,
                                    double tolerance)
 {
