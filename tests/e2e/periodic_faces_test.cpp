@@ -94,6 +94,16 @@ GridCase BackMeshedApart(double scale)
     return Moved(g, g.Id(1, 1, 1), 0.0023 * scale, 0.0015 * scale, 0.0);
 }
 
+// The z-tied guide with both nodes inside its back face moved within the face, so that its faces are
+// thin and the lattice of their coordinates alone finds no point within the tolerance for some front
+// nodes.
+GridCase BackMeshedThin(double scale)
+{
+    GridCase g = TiedGuide(false, scale);
+    g = Moved(g, g.Id(1, 1, 1), 0.004572 * scale, 0.0015 * scale, 0.0);
+    return Moved(g, g.Id(1, 2, 1), -0.0017145 * scale, 0.004 * scale, 0.0);
+}
+
 // The mode that solves the azimuthal component alone, the faces through the y axis left open (the
 // axis nodes then have no wall frame).
 GridCase Axisymmetric(GridCase c)
@@ -146,6 +156,8 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
         {"x-tied guide in kilometres", [] { return TiedGuide(true, 1e3); }, [] { return TiedGuide(true); }, false},
         {"z-tied guide in kilometres, its back face meshed apart from its front face",
          [] { return BackMeshedApart(1e3); }, [] { return BackMeshedApart(1.0); }, false},
+        {"z-tied guide in kilometres, its back face meshed apart in thin faces", [] { return BackMeshedThin(1e3); },
+         [] { return BackMeshedThin(1.0); }, false},
         {"coaxial sector in micrometres, the dependent side in x = 0",
          [] { return CoaxSector(45, 90, false, 1e-6); }, [] { return CoaxSector(45, 90, true); }, false},
         {"coaxial sector in kilometres, the dependent side in x = 0", [] { return CoaxSector(45, 90, false, 1e3); },
