@@ -162,6 +162,11 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
          [] { return CoaxSector(45, 90, false, 1e-6); }, [] { return CoaxSector(45, 90, true); }, false},
         {"coaxial sector in kilometres, the dependent side in x = 0", [] { return CoaxSector(45, 90, false, 1e3); },
          [] { return CoaxSector(45, 90, true); }, false},
+        // lengths far out of the usual whose faces still have a normal
+        {"x-tied guide at 1e-74 m scale, its faces' edges about 1e-76 m", [] { return TiedGuide(true, 1e-74); },
+         [] { return TiedGuide(true); }, false},
+        {"x-tied guide at 1e+78 m scale, its faces' edges about 1e+76 m", [] { return TiedGuide(true, 1e78); },
+         [] { return TiedGuide(true); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
