@@ -374,7 +374,8 @@ void DecideRightLeftKind(Modeler& modeler)
     message << "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant "
                "apart, tied by a translation along x, nor two half-planes through the z axis, tied by a rotation "
                "about it, within "
-            << reach << " m (the periodic tolerance, or the rounding of the model's size): ";
+            << reach << " m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
+               "of it): ";
     if (rightPlane && leftPlane)
         message << "both sides lie in the plane x = " << 0.5 * (right.xLow + right.xHigh);
     else if (rightHalf && leftHalf)

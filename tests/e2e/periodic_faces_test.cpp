@@ -228,9 +228,20 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          },
          "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant apart, tied "
          "by a translation along x, nor two half-planes through the z axis, tied by a rotation about it, within 1e-06 "
-         "m (the periodic tolerance, or the rounding of the model's size): the right faces stand up to 5e-05 m off "
+         "m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of it): the "
+         "right faces stand up to 5e-05 m off "
          "the plane x = 0.01021 (the node 12, of PBC at line 13 of case-7.dat (corners 2, 12, 4)) and up to 0.00962311 m "
          "off the half-plane through the z axis and the node farthest from it"},
+        {"x-tied guide of tolerance 1e-4 m, a dependent node 5e-5 m off its plane, beyond a thousandth of the model",
+         [] {
+             GridCase g = TiedGuide(true);
+             const std::string given = "0.000001];", wide = "0.0001];";
+             for (std::size_t at = g.Properties.find(given); at != std::string::npos; at = g.Properties.find(given))
+                 g.Properties.replace(at, given.size(), wide);
+             return Moved(g, g.Id(1, 1, 1), 5e-5, 0, 0);
+         },
+         "within 3e-05 m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of "
+         "it)"},
         {"a guide at 1e-100 m scale", [] { return TiedGuide(true, 1e-100); }, "the lengths are out of range"},
         {"a guide at 1e+100 m scale", [] { return TiedGuide(true, 1e100); }, "the lengths are out of range"},
     };
