@@ -40,17 +40,18 @@ std::vector<double> FlatFaceNormal(bool areaWeighted, std::vector<boost::shared_
     v[1] = a[2] * b[0] - a[0] * b[2];
     v[2] = a[0] * b[1] - a[1] * b[0];
     double length = Length(v);
-    // The length squares the cross product, a fourth power of the edges: edges below 1e-75 or above
-    // 1e+75 give a length that is 0 or infinite, whatever the face's shape.
+    // The length squares the cross product, a fourth power of the edges: edges below about 1e-77 or
+    // above about 1e+77 give a square that loses its digits or is infinite, whatever the face's
+    // shape. A face that far out of the usual lengths whose square still holds its digits is taken.
     double span = 0.0;
     for (int i = 0; i < 3; ++i)
         span = std::max(span, std::max(std::fabs(a[i]), std::fabs(b[i])));
-    if (span > 0.0 && (span < 1e-75 || span > 1e75))
+    if (span > 0.0 && (span < 1e-75 || span > 1e75) && !std::isnormal(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]))
     {
         std::ostringstream message;
         message << operation << ": the face " << p0.Id << ", " << p1.Id << ", " << p2.Id << " spans " << span
-                << " m: the lengths are out of range (a face's edges must lie between 1e-75 and 1e+75 m for its normal "
-                   "to be computed); give the coordinates in metres";
+                << " m: the lengths are out of range (a face's edges must lie between about 1e-77 and 1e+77 m for its "
+                   "normal to be computed); give the coordinates in metres";
         throw std::invalid_argument(message.str());
     }
     if (!(length > 0.0))

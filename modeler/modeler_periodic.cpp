@@ -374,7 +374,8 @@ void DecideRightLeftKind(Modeler& modeler)
     message << "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant "
                "apart, tied by a translation along x, nor two half-planes through the z axis, tied by a rotation "
                "about it, within "
-            << reach << " m (the periodic tolerance, or the rounding of the model's size): ";
+            << reach << " m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
+               "of it): ";
     if (rightPlane && leftPlane)
         message << "both sides lie in the plane x = " << 0.5 * (right.xLow + right.xHigh);
     else if (rightHalf && leftHalf)
@@ -434,10 +435,98 @@ void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& 
     (modeler.*search.setPointInElement)(slave, face, local);
 }
 
+// The point of the face at the local coordinates, in the pair's matching coordinates.
+void FacePoint(Modeler& modeler, std::vector<unsigned> const& face, double xi, double eta, bool rightLeft,
+               double point[2])
+{
+    std::vector<double> w;
+    TriangleWeights(xi, eta, w);
+    point[0] = point[1] = 0.0;
+    for (std::size_t i = 0; i < 6 && i < face.size(); ++i)
+    {
+        Node const& p = *modeler.NodeOfId(static_cast<int>(face[i]), "PBC");
+        point[0] += w[i] * (rightLeft ? modeler.PBC_LeftCoordinate(p) : p[0]);
+        point[1] += w[i] * (rightLeft ? p[2] : p[1]);
+    }
+}
+
+// Whether the box of the face's nodes in the pair's matching coordinates, widened by a quarter of
+// itself (a quadratic side bulges past its nodes) and by the partner reach, holds the image point.
+bool BoxHolds(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft)
+{
+    double low[2] = {0.0, 0.0}, high[2] = {0.0, 0.0};
+    for (std::size_t i = 0; i < face.size(); ++i)
+    {
+        Node const& p = *modeler.NodeOfId(static_cast<int>(face[i]), "PBC");
+        double c[2] = {rightLeft ? modeler.PBC_LeftCoordinate(p) : p[0], rightLeft ? p[2] : p[1]};
+        for (int d = 0; d < 2; ++d)
+        {
+            low[d] = i == 0 ? c[d] : std::min(low[d], c[d]);
+            high[d] = i == 0 ? c[d] : std::max(high[d], c[d]);
+        }
+    }
+    double const reach = PartnerReach(modeler);
+    for (int d = 0; d < 2; ++d)
+    {
+        double margin = 0.25 * (high[d] - low[d]) + reach;
+        if (image[d] < low[d] - margin || image[d] > high[d] + margin)
+            return false;
+    }
+    return true;
+}
+
+// Moves the face's local coordinates onto the image by Newton steps on the face's quadratic map,
+// kept inside the face, when that comes nearer; returns the distance left.
+double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft,
+                   std::vector<double>& local)
+{
+    double p[2];
+    FacePoint(modeler, face, local[0], local[1], rightLeft, p);
+    double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
+    double xi = local[0], eta = local[1];
+    for (int k = 0; k < 20; ++k)
+    {
+        // The map is quadratic: central differences give its derivatives exactly.
+        double a[2], b[2], c[2], d[2];
+        FacePoint(modeler, face, xi, eta, rightLeft, p);
+        FacePoint(modeler, face, xi + 0.5, eta, rightLeft, a);
+        FacePoint(modeler, face, xi - 0.5, eta, rightLeft, b);
+        FacePoint(modeler, face, xi, eta + 0.5, rightLeft, c);
+        FacePoint(modeler, face, xi, eta - 0.5, rightLeft, d);
+        double j00 = a[0] - b[0], j10 = a[1] - b[1], j01 = c[0] - d[0], j11 = c[1] - d[1];
+        double det = j00 * j11 - j01 * j10;
+        if (!(std::fabs(det) > 0.0))
+            break;
+        double r0 = image[0] - p[0], r1 = image[1] - p[1];
+        double dxi = (j11 * r0 - j01 * r1) / det, deta = (j00 * r1 - j10 * r0) / det;
+        if (!std::isfinite(dxi) || !std::isfinite(deta))
+            break;
+        xi = std::max(xi + dxi, 0.0);
+        eta = std::max(eta + deta, 0.0);
+        if (xi + eta > 1.0)
+        {
+            double sum = xi + eta;
+            xi /= sum;
+            eta /= sum;
+        }
+        if (std::fabs(dxi) + std::fabs(deta) < 1e-15)
+            break;
+    }
+    FacePoint(modeler, face, xi, eta, rightLeft, p);
+    double const polished = std::hypot(image[0] - p[0], image[1] - p[1]);
+    if (!(polished < start))
+        return start;
+    local.assign(2, 0.0);
+    local[0] = xi;
+    local[1] = eta;
+    return polished;
+}
+
 // Fixes the slave's three degrees of freedom and records its partner among the master faces: a
 // coinciding master node, else the nearest point of the faces around the nearest master node, refined
 // to the periodic tolerance. A point found there that is not the slave's image (it lies in a face
-// that does not hold the nearest node) is searched again among all the master faces.
+// that does not hold the nearest node, or the lattice stalled in a thin face) is searched again in
+// each master face whose box holds the image, or, when none does, among all the master faces.
 void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, PairSearch const& search,
                bool rightLeft)
 {
@@ -467,6 +556,35 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
     if (!PartnerTooFar(modeler, *slave, rightLeft, distance))
         return;
     ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+    // The lattice may miss the image: it may pick a neighbouring face on its coarse points, and its
+    // refinement stalls in a thin face. Each master face whose box holds the image is searched on its
+    // own, its point polished on the face's map, and the nearest point wins.
+    double const image[2] = {rightLeft ? modeler.PBC_RotateY(slave) : (*slave)[0],
+                             rightLeft ? (*slave)[2] : (*slave)[1]};
+    double best = -1.0;
+    std::vector<unsigned> bestFace;
+    std::vector<double> bestLocal;
+    for (std::size_t f = 0; f < masters.size(); ++f)
+    {
+        if (!BoxHolds(modeler, masters[f], image, rightLeft))
+            continue;
+        FaceList one(1, masters[f]);
+        (modeler.*search.nearestPointInSet)(slave, one, perFace, face, local);
+        RefineAndRecord(modeler, slave, one, perFace, face, local, search);
+        ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+        double d = PolishPoint(modeler, masters[f], image, rightLeft, local);
+        if (best < 0.0 || d < best)
+        {
+            best = d;
+            bestFace = masters[f];
+            bestLocal = local;
+        }
+    }
+    if (best >= 0.0)
+    {
+        (modeler.*search.setPointInElement)(slave, bestFace, bestLocal);
+        return;
+    }
     (modeler.*search.nearestPointInSet)(slave, masters, perFace, face, local);
     RefineAndRecord(modeler, slave, masters, perFace, face, local, search);
 }

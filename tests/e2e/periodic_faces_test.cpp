@@ -94,6 +94,16 @@ GridCase BackMeshedApart(double scale)
     return Moved(g, g.Id(1, 1, 1), 0.0023 * scale, 0.0015 * scale, 0.0);
 }
 
+// The z-tied guide with both nodes inside its back face moved within the face, so that its faces are
+// thin and the lattice of their coordinates alone finds no point within the tolerance for some front
+// nodes.
+GridCase BackMeshedThin(double scale)
+{
+    GridCase g = TiedGuide(false, scale);
+    g = Moved(g, g.Id(1, 1, 1), 0.004572 * scale, 0.0015 * scale, 0.0);
+    return Moved(g, g.Id(1, 2, 1), -0.0017145 * scale, 0.004 * scale, 0.0);
+}
+
 // The mode that solves the azimuthal component alone, the faces through the y axis left open (the
 // axis nodes then have no wall frame).
 GridCase Axisymmetric(GridCase c)
@@ -146,10 +156,17 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
         {"x-tied guide in kilometres", [] { return TiedGuide(true, 1e3); }, [] { return TiedGuide(true); }, false},
         {"z-tied guide in kilometres, its back face meshed apart from its front face",
          [] { return BackMeshedApart(1e3); }, [] { return BackMeshedApart(1.0); }, false},
+        {"z-tied guide in kilometres, its back face meshed apart in thin faces", [] { return BackMeshedThin(1e3); },
+         [] { return BackMeshedThin(1.0); }, false},
         {"coaxial sector in micrometres, the dependent side in x = 0",
          [] { return CoaxSector(45, 90, false, 1e-6); }, [] { return CoaxSector(45, 90, true); }, false},
         {"coaxial sector in kilometres, the dependent side in x = 0", [] { return CoaxSector(45, 90, false, 1e3); },
          [] { return CoaxSector(45, 90, true); }, false},
+        // lengths far out of the usual whose faces still have a normal
+        {"x-tied guide at 1e-74 m scale, its faces' edges about 1e-76 m", [] { return TiedGuide(true, 1e-74); },
+         [] { return TiedGuide(true); }, false},
+        {"x-tied guide at 1e+78 m scale, its faces' edges about 1e+76 m", [] { return TiedGuide(true, 1e78); },
+         [] { return TiedGuide(true); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -211,9 +228,20 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          },
          "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant apart, tied "
          "by a translation along x, nor two half-planes through the z axis, tied by a rotation about it, within 1e-06 "
-         "m (the periodic tolerance, or the rounding of the model's size): the right faces stand up to 5e-05 m off "
+         "m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of it): the "
+         "right faces stand up to 5e-05 m off "
          "the plane x = 0.01021 (the node 12, of PBC at line 13 of case-7.dat (corners 2, 12, 4)) and up to 0.00962311 m "
          "off the half-plane through the z axis and the node farthest from it"},
+        {"x-tied guide of tolerance 1e-4 m, a dependent node 5e-5 m off its plane, beyond a thousandth of the model",
+         [] {
+             GridCase g = TiedGuide(true);
+             const std::string given = "0.000001];", wide = "0.0001];";
+             for (std::size_t at = g.Properties.find(given); at != std::string::npos; at = g.Properties.find(given))
+                 g.Properties.replace(at, given.size(), wide);
+             return Moved(g, g.Id(1, 1, 1), 5e-5, 0, 0);
+         },
+         "within 3e-05 m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of "
+         "it)"},
         {"a guide at 1e-100 m scale", [] { return TiedGuide(true, 1e-100); }, "the lengths are out of range"},
         {"a guide at 1e+100 m scale", [] { return TiedGuide(true, 1e100); }, "the lengths are out of range"},
     };
