@@ -44,6 +44,9 @@ static Variable<Vector<double> > COMPLEX_NEUMANN_FLOW("cNF", 4453);
 static Variable<double> REAL_NEUMANN_FLOW("rNF", 4455);
 static Variable<double> IMAG_NEUMANN_FLOW("iNF", 4457);
 static Variable<double> FREQUENCY("w", 4407);
+// The size of the model (its largest extent), which the modeler gives a source element as it builds it:
+// the rounding of coordinates that a distance from an axis is judged against.
+static Variable<double> MODEL_SIZE("model_size", 4408);
 static Variable<double> PHASE("phase", 4409);
 static Variable<Vector<double> > COMPLEX_IBC("cIBC", 4448);
 static Variable<double> REAL_IMPEDANCE_BOUNDARY_CONDITION("rIBC", 4449);

@@ -89,9 +89,11 @@ void SourceResidualVector(Element::NodesArrayType const& nodes, SourceClass cons
         std::complex<double> const alpha(-omega * I0 * std::sin(phase), omega * I0 * std::cos(phase));
         std::vector<std::complex<double> > b(n);
         std::vector<std::complex<double> > d(n);
-        // A node within the rounding of the tetrahedron's size of the axis lies on it, where the loop
-        // current has no direction.
-        double const size = TetraSize(nodes);
+        // A node within the rounding of the model's size of the axis lies on it, where the loop current
+        // has no direction: the rule the axisymmetric frames take. An element built without the
+        // model's size judges against its own.
+        double const modelSize = properties(MODEL_SIZE);
+        double const size = modelSize > 0.0 ? modelSize : TetraSize(nodes);
         for (unsigned j = 0; j < n; ++j) {
             Node const& X = *nodes[j];
             double const r = std::sqrt(X[0] * X[0] + X[2] * X[2]);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/lengths.h"
 #include "elements/element.h"
 #include "modeler/modeler_elements.h"
 
@@ -201,9 +202,11 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
         double const x = node[0];
         double const z = node[2];
         double const rho = std::sqrt(x * x + z * z);
-        // Direction of the loop current about the y axis; none on the axis itself.
-        double const u = rho > 0.0 ? -z / rho : 0.0;
-        double const w = rho > 0.0 ? x / rho : 0.0;
+        // Direction of the loop current about the y axis; none on the axis itself, as the source
+        // element takes it (within the rounding of the model's size).
+        bool const onAxis = OnAxis(rho, ModelSize());
+        double const u = onAxis ? 0.0 : -z / rho;
+        double const w = onAxis ? 0.0 : x / rho;
         std::vector<double> re(3), im(3);
         re[0] = uniformRe[0] + u * loopRe;
         re[1] = uniformRe[1];

@@ -291,6 +291,7 @@ void Modeler::GenerateSourceElement(int* ids, unsigned propertyId)
     // Sources of other property ids over one tetrahedron add up: only the same source twice is refused.
     RecordBuildElement(SourceKind, ids, 4, propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
+    SetProperties<double>(propertyId, MODEL_SIZE, ModelSize());
 
     boost::shared_ptr<Element> element = CreateSourceElement(*this, properties, &nodes);
     Vector<int>& equationIds = ElementEquationIds(*this, *element);

@@ -89,8 +89,9 @@ void Modeler::OpenBuildTakings()
 
 void Modeler::PropertyTakings::Looked(Properties const& properties, int key, boost::shared_ptr<void> const& function)
 {
-    // The frequency of a property set is the modeler's own, given to every element as it is built.
-    if (!owner.takingOpen || key == static_cast<int>(FREQUENCY.Key()))
+    // The frequency of a property set is the modeler's own, given to every element as it is built,
+    // and so is the model's size a source element is given.
+    if (!owner.takingOpen || key == static_cast<int>(FREQUENCY.Key()) || key == static_cast<int>(MODEL_SIZE.Key()))
         return;
     std::map<Properties const*, unsigned>::const_iterator id = ids.find(&properties);
     if (id == ids.end())

@@ -147,6 +147,8 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
          [] { return LoopBox(); }, true},
         {"loop source, the axis nodes 1e-17 m off the axis", [] { return OffYAxis(LoopBox(), 1e-17, -1e-17); },
          [] { return LoopBox(); }, true},
+        {"loop source, the axis nodes 8e-9 m off the axis, beyond a millionth of a cell, within one of the box",
+         [] { return OffYAxis(LoopBox(), 8e-9, 0.0); }, [] { return LoopBox(); }, true},
         {"loop source in the axisymmetric mode, the axis nodes 2e-11 m off the axis",
          [] { return OffYAxis(Axisymmetric(LoopBox()), 2e-11, 2e-11); }, [] { return Axisymmetric(LoopBox()); }, true},
         // the same cases in other units: lengths, frequency and tolerance scaled together

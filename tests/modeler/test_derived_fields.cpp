@@ -149,7 +149,7 @@ TEST_F(DerivedFields, ConductionCurrentIsSigmaETheLastConductorWins)
 }
 
 // The loop current circles the y axis: at (1, 0, 0) it points along +z, at (0, 0, 1) along -x, and
-// on the axis only the uniform current remains.
+// on the axis only the uniform current remains, also at a node a mesher's rounding left off it.
 TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
 {
     model.reset(new Oxlume::Model());
@@ -157,8 +157,8 @@ TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
     AddNode(1, 0, 0);
     AddNode(0, 0, 1);
     AddNode(0, 5, 0);
-    AddNode(0, 3, 0);
-    AddNode(2, 2, 2); // outside the source
+    AddNode(1e-7, 3, -1e-7); // within a millionth of the model's size of the axis
+    AddNode(2, 2, 2);        // outside the source
     int source[4] = {1, 2, 3, 4};
     double const half = 3.14159265358979323846 / 2.0;
     modeler->SetProperties<Vector<double> >(4, Oxlume::COMPLEX_IBC, Vector<double>({2.0, 0.0}));
@@ -170,7 +170,8 @@ TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
     {
         unsigned id;
         std::vector<double> re, im;
-    } const table[] = {{1, {0, 0, 2}, {0, 3, 0}}, {2, {-2, 0, 0}, {0, 3, 0}}, {3, {0, 0, 0}, {0, 3, 0}}};
+    } const table[] = {{1, {0, 0, 2}, {0, 3, 0}}, {2, {-2, 0, 0}, {0, 3, 0}}, {3, {0, 0, 0}, {0, 3, 0}},
+                                 {4, {0, 0, 0}, {0, 3, 0}}};
     for (auto const& row : table)
     {
         ASSERT_EQ(1u, modeler->impressedCurrentReal.count(row.id));
