@@ -134,8 +134,9 @@ TEST(WaveguideCaseTool, HelpPrintsUsageAndOtherDashArgumentsAreRefused)
         EXPECT_EQ(call.Status, r.Status);
         EXPECT_EQ(0u, r.Out.find(call.Out)) << r.Out;
         EXPECT_NE(std::string::npos, r.Err.find(call.Err)) << r.Err;
-        if (call.Status == 0)
+        if (call.Status == 0) {
             EXPECT_EQ("", r.Err);
+        }
         // Only the run's own two files stand in the directory.
         const e2e::RunResult listing = e2e::RunInScratch(dir, "ls -A", "ls.out", "ls.err");
         EXPECT_EQ("err\nls.err\nls.out\nout\n", listing.Out);
