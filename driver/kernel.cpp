@@ -394,6 +394,9 @@ void Kernel::SetProblemType(const String& word)
         ModelerPtr->FinishFirstStep();
         for (double f = SweepStart + SweepStep; SweepEnd >= f; f += SweepStep) {
             ModelerPtr->SetFrequency(f, SweepStepSource(++step));
+            // The step's elements take their property values anew; after the last step nothing
+            // builds until the next build start.
+            ModelerPtr->OpenBuildTakings();
             ReadBuildScripts();
             ModelerPtr->FinishStep();
         }

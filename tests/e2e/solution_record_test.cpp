@@ -227,6 +227,35 @@ TEST(SolutionRecord, APropertyGivenAfterTheSolveServesTheNextBuild)
     EXPECT_EQ(want[0], got[1]);
 }
 
+// After a sweep nothing takes property values for a build until the next build start: a stage
+// that reads the last step's solution, then a new permeability, a build start and a build at one
+// frequency give the S-parameters of a run with that permeability from the start.
+TEST(SolutionRecord, APropertyGivenAfterASweepAndItsReadersServesTheNextBuild)
+{
+    const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
+    e2e::Scratch alone;
+    tirvo_tools::WriteWaveguideCase(alone.Path("guide"), e2e::SmallGuide(2));
+    std::string main = e2e::ReadFile(alone.Path("guide.dat"));
+    main.replace(main.find(mu), mu.size() + 3, mu + "2.0");
+    alone.Write("guide.dat", main);
+    const e2e::RunResult expected = e2e::RunTirvo(alone, "guide");
+    ASSERT_EQ(0, expected.Status) << expected.Err;
+    const std::string frequency = e2e::Lines(LinesStarting(alone, "guide.dat", "ProblemFrequency")).at(0);
+
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2, true));
+    dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
+                               "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n" + mu + "2.0;\n" + frequency +
+                               "\nElementsGroup = Guide;\nProblemType = Build;\nProblemType = Project;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    const std::vector<std::string> want = Blocks(expected.Out, "Reflection", "Energy");
+    const std::vector<std::string> got = Blocks(r.Out, "Reflection", "Energy");
+    ASSERT_EQ(1u, want.size());
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(want[0], got.back());
+}
+
 // The line on which `text` first stands in `script`.
 int LineOf(const std::string& script, const std::string& text)
 {
