@@ -309,6 +309,24 @@ TEST(SolutionRecord, ReadersBeforeAnySolveAreRefusedNamingTheirStatement)
     }
 }
 
+// A field given a value at a node before any solve takes no solved value: it is printed as it
+// stands, as after a solve.
+TEST(SolutionRecord, AFieldGivenAtANodeBeforeAnySolveIsPrintedAsItStands)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
+    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    main.insert(main.find("ElementsGroup"), "No[1].MOD_E = 2.5;\nPrint(MOD_E);\n");
+    dir.Write("guide.dat", main);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    const vyx_reader::ResultsFile results = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+    const std::vector<const vyx_reader::Result*> found = results.Find("mod(E)");
+    ASSERT_EQ(2u, found.size());
+    ASSERT_EQ(1u, found[0]->values.count(1));
+    EXPECT_EQ(2.5f, found[0]->values.at(1).at(0));
+}
+
 // Peak |value| over the nodes of the last result of that name in the results file.
 double Peak(const e2e::Scratch& dir, const std::string& name)
 {
