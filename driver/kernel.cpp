@@ -120,8 +120,19 @@ void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
     ScriptsBeingRead.pop_back();
 }
 
+SolutionReaderScope::SolutionReaderScope(Modeler& modeler) : mModeler(modeler), mTakingOpen(modeler.takingOpen)
+{
+    mModeler.takingOpen = false;
+}
+
+SolutionReaderScope::~SolutionReaderScope()
+{
+    mModeler.takingOpen = mTakingOpen;
+}
+
 void Kernel::ReadDerivingScript(const char* suffix, const char* stage)
 {
+    SolutionReaderScope reader(*ModelerPtr);
     try {
         ReadCompanionScript(suffix, stage);
     } catch (const Modeler::SolutionReadRefusal&) {

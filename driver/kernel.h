@@ -146,6 +146,22 @@ private:
     void RefuseFrequencyChange(const char* statement, const String& change) const;
 };
 
+// While a reader of the solution runs (a stage that derives fields from it, a projection, an
+// integral), the property values it looks up are its own, not values taken by a build started
+// since the solve.
+class SolutionReaderScope
+{
+public:
+    explicit SolutionReaderScope(Modeler& modeler);
+    ~SolutionReaderScope();
+    SolutionReaderScope(const SolutionReaderScope&) = delete;
+    SolutionReaderScope& operator=(const SolutionReaderScope&) = delete;
+
+private:
+    Modeler& mModeler;
+    bool mTakingOpen;
+};
+
 } // namespace Oxlume
 
 #endif

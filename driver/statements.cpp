@@ -234,12 +234,14 @@ void GenerateCoaxPortTEMElementStatement::Execute(Kernel* kernel)
 void GenerateProjectionCoaxialTEMStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
     kernel->ModelerPtr->GenerateProjectionCoaxPortTEM(mNodes, mProperty);
 }
 
 void GenerateProjectionRWPortTE10Statement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
     kernel->ModelerPtr->GenerateProjectionRWPortTE10(mNodes, mProperty);
 }
 
@@ -257,6 +259,7 @@ void GenerateSurfIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
     CheckIntegralReads(kernel, "PSIE");
+    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
     kernel->ModelerPtr->GenerateSurfIntElement(mNodes, mProperty);
 }
 
@@ -264,6 +267,7 @@ void GenerateVolIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
     CheckIntegralReads(kernel, "PVIE");
+    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
     kernel->ModelerPtr->GenerateVolIntElement(mNodes, mProperty);
 }
 

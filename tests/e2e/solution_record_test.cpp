@@ -256,6 +256,49 @@ TEST(SolutionRecord, APropertyGivenAfterASweepAndItsReadersServesTheNextBuild)
     EXPECT_EQ(want[0], got.back());
 }
 
+// What reads the solution after a new build start (a stage that derives fields, projections) looks
+// property values up for itself, not for the build: a property given then serves the build, whose
+// S-parameters are those of a run with it from the start.
+TEST(SolutionRecord, WhatReadsTheSolutionAfterANewBuildStartTakesNothingForTheBuild)
+{
+    struct Row {
+        std::string Reader;
+        std::string Was;
+        std::string Given;
+    };
+    e2e::Scratch probe;
+    tirvo_tools::WriteWaveguideCase(probe.Path("guide"), e2e::SmallGuide(2));
+    const Row rows[] = {
+        {"ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n", "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;",
+         "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 2.0;"},
+        {LinesStarting(probe, "guide-5.dat", "PRWP") + "ProblemType = Project;\n",
+         "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];", "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Given);
+        e2e::Scratch alone;
+        tirvo_tools::WriteWaveguideCase(alone.Path("guide"), e2e::SmallGuide(2));
+        std::string main = e2e::ReadFile(alone.Path("guide.dat"));
+        ASSERT_NE(std::string::npos, main.find(row.Was));
+        main.replace(main.find(row.Was), row.Was.size(), row.Given);
+        alone.Write("guide.dat", main);
+        const e2e::RunResult expected = e2e::RunTirvo(alone, "guide");
+        ASSERT_EQ(0, expected.Status) << expected.Err;
+
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
+        dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) + "ElementsGroup = Guide;\n" + row.Reader +
+                                   row.Given + "\nProblemType = Build;\nProblemType = Project;\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        const std::vector<std::string> want = Blocks(expected.Out, "Reflection", "Energy");
+        const std::vector<std::string> got = Blocks(r.Out, "Reflection", "Energy");
+        ASSERT_EQ(1u, want.size());
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(want[0], got.back());
+    }
+}
+
 // The line on which `text` first stands in `script`.
 int LineOf(const std::string& script, const std::string& text)
 {
