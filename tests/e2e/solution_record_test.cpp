@@ -227,68 +227,40 @@ TEST(SolutionRecord, APropertyGivenAfterTheSolveServesTheNextBuild)
     EXPECT_EQ(want[0], got[1]);
 }
 
-// After a sweep nothing takes property values for a build until the next build start: a stage
-// that reads the last step's solution, then a new permeability, a build start and a build at one
-// frequency give the S-parameters of a run with that permeability from the start.
-TEST(SolutionRecord, APropertyGivenAfterASweepAndItsReadersServesTheNextBuild)
-{
-    const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
-    e2e::Scratch alone;
-    tirvo_tools::WriteWaveguideCase(alone.Path("guide"), e2e::SmallGuide(2));
-    std::string main = e2e::ReadFile(alone.Path("guide.dat"));
-    main.replace(main.find(mu), mu.size() + 3, mu + "2.0");
-    alone.Write("guide.dat", main);
-    const e2e::RunResult expected = e2e::RunTirvo(alone, "guide");
-    ASSERT_EQ(0, expected.Status) << expected.Err;
-    const std::string frequency = e2e::Lines(LinesStarting(alone, "guide.dat", "ProblemFrequency")).at(0);
-
-    e2e::Scratch dir;
-    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2, true));
-    dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
-                               "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n" + mu + "2.0;\n" + frequency +
-                               "\nElementsGroup = Guide;\nProblemType = Build;\nProblemType = Project;\n");
-    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
-    ASSERT_EQ(0, r.Status) << r.Err;
-    const std::vector<std::string> want = Blocks(expected.Out, "Reflection", "Energy");
-    const std::vector<std::string> got = Blocks(r.Out, "Reflection", "Energy");
-    ASSERT_EQ(1u, want.size());
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(want[0], got.back());
-}
-
-// What reads the solution after a new build start (a stage that derives fields, projections) looks
-// property values up for itself, not for the build: a property given then serves the build, whose
-// S-parameters are those of a run with it from the start.
-TEST(SolutionRecord, WhatReadsTheSolutionAfterANewBuildStartTakesNothingForTheBuild)
+// What reads the last solve after a new build start (a stage that derives fields, projections)
+// looks property values up for itself, not for the build: a property given another value then
+// serves the build, whose S-parameters are those of a run with that value from the start.
+TEST(SolutionRecord, APropertyGivenAfterWhatReadsTheLastSolveServesTheNextBuild)
 {
     struct Row {
-        std::string Reader;
+        std::string Before;
         std::string Was;
         std::string Given;
     };
     e2e::Scratch probe;
     tirvo_tools::WriteWaveguideCase(probe.Path("guide"), e2e::SmallGuide(2));
+    const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
+    const std::string build = "ElementsGroup = Guide;\n";
     const Row rows[] = {
-        {"ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n", "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;",
-         "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 2.0;"},
-        {LinesStarting(probe, "guide-5.dat", "PRWP") + "ProblemType = Project;\n",
-         "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];", "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];"},
+        {build + "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n", mu + "1.0;", mu + "2.0;\n"},
+        {build + LinesStarting(probe, "guide-5.dat", "PRWP") + "ProblemType = Project;\n",
+         "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];", "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.Given);
+        SCOPED_TRACE(row.Before + row.Given);
         e2e::Scratch alone;
         tirvo_tools::WriteWaveguideCase(alone.Path("guide"), e2e::SmallGuide(2));
         std::string main = e2e::ReadFile(alone.Path("guide.dat"));
         ASSERT_NE(std::string::npos, main.find(row.Was));
-        main.replace(main.find(row.Was), row.Was.size(), row.Given);
+        main.replace(main.find(row.Was), row.Was.size(), e2e::Lines(row.Given).at(0));
         alone.Write("guide.dat", main);
         const e2e::RunResult expected = e2e::RunTirvo(alone, "guide");
         ASSERT_EQ(0, expected.Status) << expected.Err;
 
         e2e::Scratch dir;
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
-        dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) + "ElementsGroup = Guide;\n" + row.Reader +
-                                   row.Given + "\nProblemType = Build;\nProblemType = Project;\n");
+        dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) + row.Before + row.Given +
+                                   "ProblemType = Build;\nProblemType = Project;\n");
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         ASSERT_EQ(0, r.Status) << r.Err;
         const std::vector<std::string> want = Blocks(expected.Out, "Reflection", "Energy");
@@ -515,6 +487,37 @@ TEST(SolutionRecord, AValueTheBuildTookGivenAnotherBeforeTheSolveIsRefusedAtItsL
         ASSERT_EQ(0, r.Status) << r.Err;
         EXPECT_EQ(Blocks(expected.Out, "Reflection", "Energy"), Blocks(r.Out, "Reflection", "Energy"));
     }
+}
+
+// After a sweep nothing is open to a build until the next build start: the contact statements of
+// the next build, read again after the sweep, take nothing for it, and a new permittivity of the
+// slab given then gives the S-parameters of a run with it from the start.
+TEST(SolutionRecord, ContactStatementsAfterASweepTakeNothingForTheNextBuild)
+{
+    BoxGuide slab(BoxTetMesh(4, 2, 8, 0.02286, 0.01016, 0.024, 2, 3, 5, true), 2, 0, 1);
+    slab.SlabEpsilon = 6.0;
+    slab.WallAxes = {0, 1};
+    slab.Contact = true;
+    e2e::Scratch reference;
+    WriteBoxGuide(reference, "box", slab, "Bi_Conjugate_Gradient", 10e9, 1e-10);
+    const e2e::RunResult expected = e2e::RunTirvo(reference, "box");
+    ASSERT_EQ(0, expected.Status) << expected.Err;
+
+    slab.SlabEpsilon = 2.5;
+    e2e::Scratch dir;
+    WriteBoxGuide(dir, "box", slab, "Bi_Conjugate_Gradient", 10e9, 1e-10);
+    dir.Write("box.dat", e2e::ReadFile(dir.Path("box.dat")) +
+                             "ProblemType = CreateHONodes;\nProblemType = MakeContact;\n"
+                             "PROPERTIES[4].REAL_ELECTRIC_PERMITTIVITY = 6.0;\nElementsGroup = Guide;\n"
+                             "ProblemType = Build;\n");
+    const e2e::RunResult r = e2e::RunTirvo(dir, "box");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    const std::vector<std::string> want = Blocks(expected.Out, "Reflection", "Energy");
+    const std::vector<std::string> got = Blocks(r.Out, "Reflection", "Energy");
+    ASSERT_EQ(1u, want.size());
+    ASSERT_EQ(2u, got.size());
+    EXPECT_NE(want[0], got[0]);
+    EXPECT_EQ(want[0], got[1]);
 }
 
 // A property id that no element of the solve took (one only projection faces use) is no part of
