@@ -120,19 +120,19 @@ void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
     ScriptsBeingRead.pop_back();
 }
 
-SolutionReaderScope::SolutionReaderScope(Modeler& modeler) : mModeler(modeler), mTakingOpen(modeler.takingOpen)
+SolutionReaderScope::SolutionReaderScope() : mWatch(PropertiesWatch())
 {
-    mModeler.takingOpen = false;
+    PropertiesWatch() = nullptr;
 }
 
 SolutionReaderScope::~SolutionReaderScope()
 {
-    mModeler.takingOpen = mTakingOpen;
+    PropertiesWatch() = mWatch;
 }
 
 void Kernel::ReadDerivingScript(const char* suffix, const char* stage)
 {
-    SolutionReaderScope reader(*ModelerPtr);
+    SolutionReaderScope reader;
     try {
         ReadCompanionScript(suffix, stage);
     } catch (const Modeler::SolutionReadRefusal&) {

@@ -146,20 +146,21 @@ private:
     void RefuseFrequencyChange(const char* statement, const String& change) const;
 };
 
+class PropertiesLookupWatch;
+
 // While a reader of the solution runs (a stage that derives fields from it, a projection, an
 // integral), the property values it looks up are its own, not values taken by a build started
-// since the solve.
+// since the solve: no one watches its lookups.
 class SolutionReaderScope
 {
 public:
-    explicit SolutionReaderScope(Modeler& modeler);
+    SolutionReaderScope();
     ~SolutionReaderScope();
     SolutionReaderScope(const SolutionReaderScope&) = delete;
     SolutionReaderScope& operator=(const SolutionReaderScope&) = delete;
 
 private:
-    Modeler& mModeler;
-    bool mTakingOpen;
+    PropertiesLookupWatch* mWatch;
 };
 
 } // namespace Oxlume

@@ -234,14 +234,14 @@ void GenerateCoaxPortTEMElementStatement::Execute(Kernel* kernel)
 void GenerateProjectionCoaxialTEMStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
-    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateProjectionCoaxPortTEM(mNodes, mProperty);
 }
 
 void GenerateProjectionRWPortTE10Statement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
-    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateProjectionRWPortTE10(mNodes, mProperty);
 }
 
@@ -259,7 +259,7 @@ void GenerateSurfIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
     CheckIntegralReads(kernel, "PSIE");
-    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateSurfIntElement(mNodes, mProperty);
 }
 
@@ -267,7 +267,7 @@ void GenerateVolIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
     CheckIntegralReads(kernel, "PVIE");
-    Oxlume::SolutionReaderScope reader(*kernel->ModelerPtr);
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateVolIntElement(mNodes, mProperty);
 }
 
