@@ -120,8 +120,19 @@ void Kernel::ReadCompanionScript(const char* suffix, const char* stage)
     ScriptsBeingRead.pop_back();
 }
 
+SolutionReaderScope::SolutionReaderScope() : mWatch(PropertiesWatch())
+{
+    PropertiesWatch() = nullptr;
+}
+
+SolutionReaderScope::~SolutionReaderScope()
+{
+    PropertiesWatch() = mWatch;
+}
+
 void Kernel::ReadDerivingScript(const char* suffix, const char* stage)
 {
+    SolutionReaderScope reader;
     try {
         ReadCompanionScript(suffix, stage);
     } catch (const Modeler::SolutionReadRefusal&) {
@@ -394,6 +405,9 @@ void Kernel::SetProblemType(const String& word)
         ModelerPtr->FinishFirstStep();
         for (double f = SweepStart + SweepStep; SweepEnd >= f; f += SweepStep) {
             ModelerPtr->SetFrequency(f, SweepStepSource(++step));
+            // The step's elements take their property values anew; after the last step nothing
+            // builds until the next build start.
+            ModelerPtr->OpenBuildTakings();
             ReadBuildScripts();
             ModelerPtr->FinishStep();
         }

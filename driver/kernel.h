@@ -146,6 +146,23 @@ private:
     void RefuseFrequencyChange(const char* statement, const String& change) const;
 };
 
+class PropertiesLookupWatch;
+
+// While a reader of the solution runs (a stage that derives fields from it, a projection, an
+// integral), the property values it looks up are its own, not values taken by a build started
+// since the solve: no one watches its lookups.
+class SolutionReaderScope
+{
+public:
+    SolutionReaderScope();
+    ~SolutionReaderScope();
+    SolutionReaderScope(const SolutionReaderScope&) = delete;
+    SolutionReaderScope& operator=(const SolutionReaderScope&) = delete;
+
+private:
+    PropertiesLookupWatch* mWatch;
+};
+
 } // namespace Oxlume
 
 #endif

@@ -234,12 +234,14 @@ void GenerateCoaxPortTEMElementStatement::Execute(Kernel* kernel)
 void GenerateProjectionCoaxialTEMStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateProjectionCoaxPortTEM(mNodes, mProperty);
 }
 
 void GenerateProjectionRWPortTE10Statement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateProjectionRWPortTE10(mNodes, mProperty);
 }
 
@@ -257,6 +259,7 @@ void GenerateSurfIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
     CheckIntegralReads(kernel, "PSIE");
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateSurfIntElement(mNodes, mProperty);
 }
 
@@ -264,6 +267,7 @@ void GenerateVolIntElementStatement::Execute(Kernel* kernel)
 {
     CheckNodes(kernel);
     CheckIntegralReads(kernel, "PVIE");
+    Oxlume::SolutionReaderScope reader;
     kernel->ModelerPtr->GenerateVolIntElement(mNodes, mProperty);
 }
 
@@ -553,11 +557,10 @@ void PrintStatement<T>::Execute(Kernel* kernel)
     Oxlume::Modeler& modeler = *kernel->ModelerPtr;
     const std::string operation =
         modeler.StatementName(("Print(" + std::string(field ? field->Keyword : mVariable.Name().c_str()) + ")").c_str());
-    if (solutionField) {
-        if (!kernel->OutputPtr->ResultMeshOpen())
-            modeler.CheckSolved(operation, "the field is derived from the solution");
+    // Before any solve nothing derives a field (what would is refused), so a node holds one only by
+    // a value given to it, which is printed as it stands.
+    if (solutionField)
         modeler.CheckNodalSolution(operation);
-    }
     // A field derived from an earlier solve is not the last solve's.
     modeler.CheckDerived(operation, key);
     kernel->OutputPtr->Print(mVariable);

@@ -432,7 +432,6 @@ static void FinishFrequencyStep(Modeler& m, bool first)
     m.systemReleased = false;
     // The next frequency is a new build, in which every element is given anew.
     m.ForgetBuildElements();
-    m.OpenBuildTakings();
     std::cout << "Building linear system..." << std::endl;
     m.buildStartTime = time(0);
 }

@@ -43,6 +43,30 @@ std::vector<std::string> Blocks(const std::string& out, const std::string& from,
     return blocks;
 }
 
+// A dielectric slab of permittivity `epsilon` across a guide, tied by contact statements (swept at
+// one frequency, 10 GHz).
+BoxGuide ContactSlab(double epsilon)
+{
+    BoxGuide slab(BoxTetMesh(4, 2, 8, 0.02286, 0.01016, 0.024, 2, 3, 5, true), 2, 0, 1);
+    slab.SlabEpsilon = epsilon;
+    slab.WallAxes = {0, 1};
+    slab.Contact = true;
+    return slab;
+}
+
+// `r` ran `blocks` builds that reported S-parameters; the last reported those of `alone`, a run of
+// that build alone, and the first did not.
+void ExpectLastBuildAsAlone(const e2e::RunResult& alone, const e2e::RunResult& r, std::size_t blocks)
+{
+    ASSERT_EQ(0, r.Status) << r.Err;
+    const std::vector<std::string> want = Blocks(alone.Out, "Reflection", "Energy");
+    const std::vector<std::string> got = Blocks(r.Out, "Reflection", "Energy");
+    ASSERT_EQ(1u, want.size());
+    ASSERT_EQ(blocks, got.size());
+    EXPECT_NE(want[0], got.front());
+    EXPECT_EQ(want[0], got.back());
+}
+
 // `text` with every "@k" replaced by the line number of the k-th line appended after `base` lines.
 std::string WithLines(const std::string& text, int base)
 {
@@ -217,14 +241,47 @@ TEST(SolutionRecord, APropertyGivenAfterTheSolveServesTheNextBuild)
     tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::OneCellGuide(2));
     dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) + eps +
                                "2.0;\nElementsGroup = Guide;\nProblemType = Build;\nProblemType = Project;\n");
-    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
-    ASSERT_EQ(0, r.Status) << r.Err;
-    const std::vector<std::string> want = Blocks(expected.Out, "Reflection", "Energy");
-    const std::vector<std::string> got = Blocks(r.Out, "Reflection", "Energy");
-    ASSERT_EQ(1u, want.size());
-    ASSERT_EQ(2u, got.size());
-    EXPECT_NE(want[0], got[0]);
-    EXPECT_EQ(want[0], got[1]);
+    ExpectLastBuildAsAlone(expected, e2e::RunTirvo(dir, "guide"), 2);
+}
+
+// What reads the last solve after a new build start (a stage that derives fields, projections)
+// looks property values up for itself, not for the build: a property given another value then
+// serves the build, whose S-parameters are those of a run with that value from the start.
+TEST(SolutionRecord, APropertyGivenAfterWhatReadsTheLastSolveServesTheNextBuild)
+{
+    // The S-parameters reported: those of the first build, again by the projections, and the last.
+    struct Row {
+        std::string Before;
+        std::string Was;
+        std::string Given;
+        std::size_t Blocks;
+    };
+    e2e::Scratch probe;
+    tirvo_tools::WriteWaveguideCase(probe.Path("guide"), e2e::SmallGuide(2));
+    const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
+    const std::string build = "ElementsGroup = Guide;\n";
+    const Row rows[] = {
+        {build + "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n", mu + "1.0;", mu + "2.0;\n", 2},
+        {build + LinesStarting(probe, "guide-5.dat", "PRWP") + "ProblemType = Project;\n",
+         "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];", "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n", 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Before + row.Given);
+        e2e::Scratch alone;
+        tirvo_tools::WriteWaveguideCase(alone.Path("guide"), e2e::SmallGuide(2));
+        std::string main = e2e::ReadFile(alone.Path("guide.dat"));
+        ASSERT_NE(std::string::npos, main.find(row.Was));
+        main.replace(main.find(row.Was), row.Was.size(), e2e::Lines(row.Given).at(0));
+        alone.Write("guide.dat", main);
+        const e2e::RunResult expected = e2e::RunTirvo(alone, "guide");
+        ASSERT_EQ(0, expected.Status) << expected.Err;
+
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
+        dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) + row.Before + row.Given +
+                                   "ProblemType = Build;\nProblemType = Project;\n");
+        ExpectLastBuildAsAlone(expected, e2e::RunTirvo(dir, "guide"), row.Blocks);
+    }
 }
 
 // The line on which `text` first stands in `script`.
@@ -278,6 +335,24 @@ TEST(SolutionRecord, ReadersBeforeAnySolveAreRefusedNamingTheirStatement)
         EXPECT_EQ(std::string::npos, r.Err.find("guide-1.dat")) << r.Err;
         EXPECT_EQ(std::string::npos, r.Out.find("Building linear system")) << r.Out;
     }
+}
+
+// A field given a value at a node before any solve takes no solved value: it is printed as it
+// stands, as after a solve.
+TEST(SolutionRecord, AFieldGivenAtANodeBeforeAnySolveIsPrintedAsItStands)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(2));
+    std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+    main.insert(main.find("ElementsGroup"), "No[1].MOD_E = 2.5;\nPrint(MOD_E);\n");
+    dir.Write("guide.dat", main);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    ASSERT_EQ(0, r.Status) << r.Err;
+    const vyx_reader::ResultsFile results = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+    const std::vector<const vyx_reader::Result*> found = results.Find("mod(E)");
+    ASSERT_EQ(2u, found.size());
+    ASSERT_EQ(1u, found[0]->values.count(1));
+    EXPECT_EQ(2.5f, found[0]->values.at(1).at(0));
 }
 
 // Peak |value| over the nodes of the last result of that name in the results file.
@@ -387,10 +462,7 @@ TEST(SolutionRecord, AValueTheBuildTookGivenAnotherBeforeTheSolveIsRefusedAtItsL
     }
     // A dielectric slab across the guide tied by contact statements: its permittivity after the
     // elements, at the end of "-2.dat" or before the solve.
-    BoxGuide slab(BoxTetMesh(4, 2, 8, 0.02286, 0.01016, 0.024, 2, 3, 5, true), 2, 0, 1);
-    slab.SlabEpsilon = 2.5;
-    slab.WallAxes = {0, 1};
-    slab.Contact = true;
+    const BoxGuide slab = ContactSlab(2.5);
     e2e::Scratch reference;
     WriteBoxGuide(reference, "box", slab, "Bi_Conjugate_Gradient", 10e9, 1e-10);
     const e2e::RunResult expected = e2e::RunTirvo(reference, "box");
@@ -425,6 +497,25 @@ TEST(SolutionRecord, AValueTheBuildTookGivenAnotherBeforeTheSolveIsRefusedAtItsL
         ASSERT_EQ(0, r.Status) << r.Err;
         EXPECT_EQ(Blocks(expected.Out, "Reflection", "Energy"), Blocks(r.Out, "Reflection", "Energy"));
     }
+}
+
+// After a sweep nothing is open to a build until the next build start: the contact statements of
+// the next build, read again after the sweep, take nothing for it, and a new permittivity of the
+// slab given then gives the S-parameters of a run with it from the start.
+TEST(SolutionRecord, ContactStatementsAfterASweepTakeNothingForTheNextBuild)
+{
+    e2e::Scratch reference;
+    WriteBoxGuide(reference, "box", ContactSlab(6.0), "Bi_Conjugate_Gradient", 10e9, 1e-10);
+    const e2e::RunResult expected = e2e::RunTirvo(reference, "box");
+    ASSERT_EQ(0, expected.Status) << expected.Err;
+
+    e2e::Scratch dir;
+    WriteBoxGuide(dir, "box", ContactSlab(2.5), "Bi_Conjugate_Gradient", 10e9, 1e-10);
+    dir.Write("box.dat", e2e::ReadFile(dir.Path("box.dat")) +
+                             "ProblemType = CreateHONodes;\nProblemType = MakeContact;\n"
+                             "PROPERTIES[4].REAL_ELECTRIC_PERMITTIVITY = 6.0;\nElementsGroup = Guide;\n"
+                             "ProblemType = Build;\n");
+    ExpectLastBuildAsAlone(expected, e2e::RunTirvo(dir, "box"), 2);
 }
 
 // A property id that no element of the solve took (one only projection faces use) is no part of
