@@ -211,8 +211,9 @@ TEST(SolutionRecord, WhatReadsTheSolutionAfterAChangeRefusesItOrReadsTheSolvesVa
             e2e::ExpectRefused(r, WithLines(row.Refusal, e2e::LineCount(main)));
             EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
             // A stage that reads the solution fails as a whole: its statement is the one named.
-            if (row.Refusal.compare(0, 9, "Calculate") == 0 && row.Refusal.compare(0, 14, "CalculateNodal") != 0)
+            if (row.Refusal.compare(0, 9, "Calculate") == 0 && row.Refusal.compare(0, 14, "CalculateNodal") != 0) {
                 EXPECT_NE(std::string::npos, r.Err.find("The statement that failed is in line")) << r.Err;
+            }
             EXPECT_EQ(std::string::npos, r.Err.find("guide-1.dat")) << r.Err;
             continue;
         }
