@@ -110,9 +110,11 @@ TEST(RestartFile, AFailedWriteOrReadStopsTheRunNamingTheFile)
                                   "tirvo.out", "tirvo.err", std::chrono::seconds(60));
             r.Status = std::atoi(e2e::ReadFile(dir.Path("status")).c_str());
         } else if (asNobody) {
+            // The program runs from a copy in the scratch directory: the build's own directory may be
+            // closed to other users (a checkout under root's home).
             ASSERT_EQ(0, chmod(dir.Dir().c_str(), 0777));
-            r = e2e::RunInScratch(dir, "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups '" TIRVO_BINARY
-                                       "' guide",
+            ASSERT_EQ(0, std::system(("cp '" TIRVO_BINARY "' '" + dir.Path("tirvo") + "'").c_str()));
+            r = e2e::RunInScratch(dir, "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ./tirvo guide",
                                   "tirvo.out", "tirvo.err", std::chrono::seconds(60));
         } else {
             r = e2e::RunTirvo(dir, "guide", std::chrono::seconds(60));
