@@ -522,8 +522,26 @@ double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double c
     return polished;
 }
 
+// Ties the slave to the master node when the slave's image lies within the pair's reach of it, the
+// rounding a mesher leaves in the coordinates: the two nodes are one point of the model. A tie to a
+// point of a face beside the node would leave the slave's wall frame (a curved wall's normal, from the
+// faces on its own side only) apart from its partner's.
+bool ImageAtNode(Modeler& modeler, Node& slave, unsigned centre, bool rightLeft)
+{
+    if (modeler.periodicTolerance > 0.1)
+        return false;
+    Node const& master = *modeler.NodeOfId(static_cast<int>(centre), "PBC");
+    double const own[2] = {rightLeft ? modeler.PBC_RotateY(modeler.NodeOfId(slave.Id, "PBC")) : slave[0],
+                           rightLeft ? slave[2] : slave[1]};
+    double const at[2] = {rightLeft ? modeler.PBC_LeftCoordinate(master) : master[0], rightLeft ? master[2] : master[1]};
+    if (!(std::hypot(own[0] - at[0], own[1] - at[1]) <= modeler.periodicReach))
+        return false;
+    (rightLeft ? modeler.rlNodeToNode : modeler.fbNodeToNode)[static_cast<unsigned>(slave.Id)] = centre;
+    return true;
+}
+
 // Fixes the slave's three degrees of freedom and records its partner among the master faces: a
-// coinciding master node, else the nearest point of the faces around the nearest master node, refined
+// coinciding master node (or one within the pair's reach of the slave's image), else the nearest point of the faces around the nearest master node, refined
 // to the periodic tolerance. A point found there that is not the slave's image (it lies in a face
 // that does not hold the nearest node, or the lattice stalled in a thin face) is searched again in
 // each master face whose box holds the image, or, when none does, among all the master faces.
@@ -537,6 +555,8 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
     if ((modeler.*search.nodeIsMasterNode)(slave, centre) && !PartnerTooFar(modeler, *slave, rightLeft, distance))
         return;
     ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+    if (ImageAtNode(modeler, *slave, centre, rightLeft))
+        return;
     FaceList set;
     modeler.FillElemSetNearNode(centre, masters, set);
     std::vector<std::vector<double> > perFace;
