@@ -185,6 +185,22 @@ double PartnerReach(Modeler const& modeler)
     return std::max(modeler.periodicTolerance, modeler.periodicReach);
 }
 
+// The slave's image on the other side of its pair (`rightLeft` says which pair), in the pair's
+// matching coordinates: x and y for a front node; y (or the distance from the axis) and z for a right
+// node.
+void ImageOfSlave(Modeler& modeler, Node& slave, bool rightLeft, double image[2])
+{
+    image[0] = rightLeft ? modeler.PBC_RotateY(modeler.NodeOfId(slave.Id, "PBC")) : slave[0];
+    image[1] = rightLeft ? slave[2] : slave[1];
+}
+
+// A master node's place in the pair's matching coordinates.
+void PlaceOfMaster(Modeler& modeler, Node const& master, bool rightLeft, double place[2])
+{
+    place[0] = rightLeft ? modeler.PBC_LeftCoordinate(master) : master[0];
+    place[1] = rightLeft ? master[2] : master[1];
+}
+
 // How far the slave's recorded partner point lies from the slave's image on the other side, in the
 // pair's matching coordinates (`rightLeft` says which pair); -1 when the slave has no partner.
 double PartnerDistance(Modeler& modeler, Node& slave, bool rightLeft)
@@ -198,14 +214,14 @@ double PartnerDistance(Modeler& modeler, Node& slave, bool rightLeft)
                                             modeler.fbNodeToElement, modeler.fbElementCoordinates, partners, weights);
     if (!paired)
         return -1.0;
-    double own[2] = {rightLeft ? modeler.PBC_RotateY(modeler.NodeOfId(slave.Id, "PBC")) : slave[0],
-                     rightLeft ? slave[2] : slave[1]};
-    double point[2] = {0.0, 0.0};
+    double own[2], point[2] = {0.0, 0.0};
+    ImageOfSlave(modeler, slave, rightLeft, own);
     for (std::size_t k = 0; k < partners.size() && k < weights.size(); ++k)
     {
-        Node const& p = *modeler.NodeOfId(static_cast<int>(partners[k]), "PBC");
-        point[0] += weights[k] * (rightLeft ? modeler.PBC_LeftCoordinate(p) : p[0]);
-        point[1] += weights[k] * (rightLeft ? p[2] : p[1]);
+        double at[2];
+        PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(partners[k]), "PBC"), rightLeft, at);
+        point[0] += weights[k] * at[0];
+        point[1] += weights[k] * at[1];
     }
     return std::sqrt((own[0] - point[0]) * (own[0] - point[0]) + (own[1] - point[1]) * (own[1] - point[1]));
 }
@@ -522,8 +538,25 @@ double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double c
     return polished;
 }
 
+// Ties the slave to the master node when the slave's image lies within the pair's reach of it, the
+// rounding a mesher leaves in the coordinates: the two nodes are one point of the model. A tie to a
+// point of a face beside the node would leave the slave's wall frame (a curved wall's normal, from the
+// faces on its own side only) apart from its partner's.
+bool ImageAtNode(Modeler& modeler, Node& slave, unsigned centre, bool rightLeft)
+{
+    if (modeler.periodicTolerance > 0.1)
+        return false;
+    double own[2], at[2];
+    ImageOfSlave(modeler, slave, rightLeft, own);
+    PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(centre), "PBC"), rightLeft, at);
+    if (!(std::hypot(own[0] - at[0], own[1] - at[1]) <= modeler.periodicReach))
+        return false;
+    (rightLeft ? modeler.rlNodeToNode : modeler.fbNodeToNode)[static_cast<unsigned>(slave.Id)] = centre;
+    return true;
+}
+
 // Fixes the slave's three degrees of freedom and records its partner among the master faces: a
-// coinciding master node, else the nearest point of the faces around the nearest master node, refined
+// coinciding master node (or one within the pair's reach of the slave's image), else the nearest point of the faces around the nearest master node, refined
 // to the periodic tolerance. A point found there that is not the slave's image (it lies in a face
 // that does not hold the nearest node, or the lattice stalled in a thin face) is searched again in
 // each master face whose box holds the image, or, when none does, among all the master faces.
@@ -537,6 +570,8 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
     if ((modeler.*search.nodeIsMasterNode)(slave, centre) && !PartnerTooFar(modeler, *slave, rightLeft, distance))
         return;
     ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+    if (ImageAtNode(modeler, *slave, centre, rightLeft))
+        return;
     FaceList set;
     modeler.FillElemSetNearNode(centre, masters, set);
     std::vector<std::vector<double> > perFace;

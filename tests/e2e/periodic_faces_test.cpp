@@ -2,6 +2,8 @@
 // gives what its exact model gives (a translation or a rotation of the same model, or the same model
 // in another unit), or is refused, naming the cause.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -104,6 +106,22 @@ GridCase BackMeshedThin(double scale)
     return Moved(g, g.Id(1, 2, 1), -0.0017145 * scale, 0.004 * scale, 0.0);
 }
 
+// The case with every coordinate rounded to six significant digits, as a mesher writes them.
+GridCase Rounded(GridCase c)
+{
+    const std::function<GridCase::Position(int, int, int)> exact = c.Place;
+    c.Place = [exact](int i, int j, int k) {
+        GridCase::Position p = exact(i, j, k);
+        for (double& v : p) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6g", v);
+            v = std::strtod(text, nullptr);
+        }
+        return p;
+    };
+    return c;
+}
+
 // The mode that solves the azimuthal component alone, the faces through the y axis left open (the
 // axis nodes then have no wall frame).
 GridCase Axisymmetric(GridCase c)
@@ -142,6 +160,15 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
          [] { return CurrentBox(0, true, false); }, true},
         {"coaxial sector at 1e-11 m scale", [] { return CoaxSector(45, 90, true, 1e-11); },
          [] { return CoaxSector(45, 90, true); }, false},
+        // nodes of the curved conductors within the tolerance of their partners' images
+        {"coaxial sector 0-45 degrees, a dependent node on the inner conductor moved 1e-8 m within its side",
+         [] { GridCase c = CoaxSector(0, 45, true); return Moved(c, c.Id(0, 0, 0), 1e-8, 0, 0); },
+         [] { return CoaxSector(0, 45, true); }, false},
+        {"coaxial sector 45-90 degrees, an independent node on the inner conductor moved 1e-8 m along z",
+         [] { GridCase c = CoaxSector(45, 90, true); return Moved(c, c.Id(0, 3, 2), 0, 0, 1e-8); },
+         [] { return CoaxSector(45, 90, true); }, false},
+        {"coaxial sector 0-45 degrees, its coordinates rounded to six significant digits",
+         [] { return Rounded(CoaxSector(0, 45, true)); }, [] { return CoaxSector(0, 45, true); }, false},
         // a loop source on its axis
         {"loop source, the axis nodes 2e-11 m off the axis", [] { return OffYAxis(LoopBox(), 2e-11, 2e-11); },
          [] { return LoopBox(); }, true},
