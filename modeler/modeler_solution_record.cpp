@@ -103,10 +103,13 @@ void Modeler::PropertyTakings::Looked(Properties const& properties, int key, boo
         if (id == ids.end())
             return;
     }
-    ModelerRecords::TakenValue taken;
+    // The first lookup of a value is the one kept: an element after it took the same.
+    std::pair<unsigned, unsigned> const value(id->second, static_cast<unsigned>(key));
+    if (owner.buildTaken.count(value))
+        return;
+    ModelerRecords::TakenValue& taken = owner.buildTaken[value];
     taken.function = function;
     taken.place = owner.currentStatement;
-    owner.buildTaken.insert(std::make_pair(std::make_pair(id->second, static_cast<unsigned>(key)), taken));
 }
 
 void Modeler::RefuseAssembledPropertyChange(unsigned propertyId, std::string const& name,
