@@ -460,9 +460,10 @@ void FacePoint(Modeler& modeler, std::vector<unsigned> const& face, double xi, d
     point[0] = point[1] = 0.0;
     for (std::size_t i = 0; i < 6 && i < face.size(); ++i)
     {
-        Node const& p = *modeler.NodeOfId(static_cast<int>(face[i]), "PBC");
-        point[0] += w[i] * (rightLeft ? modeler.PBC_LeftCoordinate(p) : p[0]);
-        point[1] += w[i] * (rightLeft ? p[2] : p[1]);
+        double at[2];
+        PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(face[i]), "PBC"), rightLeft, at);
+        point[0] += w[i] * at[0];
+        point[1] += w[i] * at[1];
     }
 }
 
@@ -473,8 +474,8 @@ bool BoxHolds(Modeler& modeler, std::vector<unsigned> const& face, double const 
     double low[2] = {0.0, 0.0}, high[2] = {0.0, 0.0};
     for (std::size_t i = 0; i < face.size(); ++i)
     {
-        Node const& p = *modeler.NodeOfId(static_cast<int>(face[i]), "PBC");
-        double c[2] = {rightLeft ? modeler.PBC_LeftCoordinate(p) : p[0], rightLeft ? p[2] : p[1]};
+        double c[2];
+        PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(face[i]), "PBC"), rightLeft, c);
         for (int d = 0; d < 2; ++d)
         {
             low[d] = i == 0 ? c[d] : std::min(low[d], c[d]);
@@ -594,8 +595,8 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
     // The lattice may miss the image: it may pick a neighbouring face on its coarse points, and its
     // refinement stalls in a thin face. Each master face whose box holds the image is searched on its
     // own, its point polished on the face's map, and the nearest point wins.
-    double const image[2] = {rightLeft ? modeler.PBC_RotateY(slave) : (*slave)[0],
-                             rightLeft ? (*slave)[2] : (*slave)[1]};
+    double image[2];
+    ImageOfSlave(modeler, *slave, rightLeft, image);
     double best = -1.0;
     std::vector<unsigned> bestFace;
     std::vector<double> bestLocal;
