@@ -221,8 +221,11 @@ public:
     void HO_TR(std::vector<int>& nodeIds, Vector<std::complex<double> >& f);
     void HO_TKT(std::vector<int>& nodeIds, Matrix<std::complex<double> >& k);
     double DistanceToAxis(unsigned nodeId);
-    // The model's size: the largest extent of its nodes' bounding box (0 without nodes); measured
-    // again whenever the number of nodes has changed (modeler_geometry.cpp).
+    // The model's size: the largest extent of the bounding box of the nodes its tetrahedra use (the
+    // corners of those read so far and the middle nodes of curved ones; the high-order nodes made on
+    // straight ones lie inside that box), so that a node no element uses changes nothing; before any
+    // tetrahedron is read, the box of every node read (0 without nodes). Measured again whenever the
+    // number of nodes, corners or middle nodes has changed (modeler_geometry.cpp).
     double ModelSize();
     void AxisymmetricCoordinates(unsigned nodeId, std::vector<double>& ePhi, std::vector<double>& eRho,
                                  std::vector<double>& eY);
@@ -682,7 +685,10 @@ public:
     std::map<unsigned, std::vector<double> > impressedCurrentReal;
     std::map<unsigned, std::vector<double> > impressedCurrentImag;
     double modelSize = 0.0;
+    // The counts of nodes, tetrahedron corners and curved middle nodes when the size was measured.
     std::size_t modelSizeNodes = 0;
+    std::size_t modelSizeCorners = 0;
+    std::size_t modelSizeMiddles = 0;
     bool curvedElements;
     bool modeExy3D;
     bool modeEz3D;

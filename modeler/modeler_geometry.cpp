@@ -12,22 +12,36 @@ namespace Oxlume
 double Modeler::ModelSize()
 {
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
-    if (nodes.size() == modelSizeNodes)
+    if (nodes.size() == modelSizeNodes && tetrahedronCornerCount == modelSizeCorners &&
+        curvedMiddleNodeCount == modelSizeMiddles)
         return modelSize;
+    // A node counts when a tetrahedron takes it as a corner or as the middle node of a curved edge;
+    // before any tetrahedron is read, every node does.
+    bool const anyTetrahedron = tetrahedronCornerCount > 0;
     double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
+    bool first = true;
     for (std::size_t i = 0; i < nodes.size(); ++i)
+    {
+        bool const used = !anyTetrahedron || (i < tetrahedronCorners.size() && tetrahedronCorners[i]) ||
+                          (i < curvedMiddleNodes.size() && curvedMiddleNodes[i].edge[0] != 0);
+        if (!used)
+            continue;
         for (int d = 0; d < 3; ++d)
         {
             double c = (*nodes[i])[static_cast<unsigned>(d)];
-            if (i == 0 || c < low[d])
+            if (first || c < low[d])
                 low[d] = c;
-            if (i == 0 || c > high[d])
+            if (first || c > high[d])
                 high[d] = c;
         }
+        first = false;
+    }
     modelSize = 0.0;
     for (int d = 0; d < 3; ++d)
         modelSize = std::max(modelSize, high[d] - low[d]);
     modelSizeNodes = nodes.size();
+    modelSizeCorners = tetrahedronCornerCount;
+    modelSizeMiddles = curvedMiddleNodeCount;
     return modelSize;
 }
 

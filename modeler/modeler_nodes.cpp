@@ -316,6 +316,7 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
             curvedMiddleNodes[index].edge[0] = corners[0];
             curvedMiddleNodes[index].edge[1] = corners[1];
             curvedMiddleNodes[index].place = currentStatement;
+            ++curvedMiddleNodeCount;
         }
         if (known[e])
             continue;

@@ -33,6 +33,7 @@ struct HighOrderNodes
         StatementPlace place;
     };
     std::vector<CurvedMiddleNode> curvedMiddleNodes;
+    std::size_t curvedMiddleNodeCount = 0;
     EntryMap hoFaceNodes;
     EntryMap hoVolumeNodes;
     // Id of the first node made by "CreateHONodes" and the number made since (0 when none): the made

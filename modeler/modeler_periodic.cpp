@@ -28,6 +28,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 namespace Oxlume
@@ -345,41 +346,75 @@ void DescribeSide(std::ostream& out, Modeler const& modeler, Modeler::EntryMap c
         << ", of " << FaceOfNode(modeler, faces, side.offNode) << ")";
 }
 
-// Decides the kind of the right-left pair once, from both sides: two planes x = constant apart are
-// a translation along x; two half-planes through the z axis are a rotation about it, from the left
-// side's half-plane to the right side's, whichever sector they bound; anything else is refused.
+// How well the two sides of a right-left pair fit one kind of pair: how far they stand from its
+// shape (the spread in x of a side, for a plane x = constant; the distance of a side's nodes from the
+// half-plane through the z axis and its node farthest from the axis, for a half-plane), how far
+// apart the two shapes are (the planes' distance; the turn from one half-plane to the other, at the
+// nearer of the two farthest nodes), and the grade of the fit: 0 to the rounding of the model's
+// size, 1 within the pair's reach, 2 beyond it.
+struct KindFit
+{
+    double misfit = 0.0;
+    double separation = 0.0;
+    int grade = 2;
+    bool apart = false;
+    // Whether the sides are two shapes of the kind apart from one another.
+    bool Fits() const { return grade < 2 && apart; }
+};
+
+KindFit FitOfKind(double misfit, double separation, bool shaped, double rounding, double reach)
+{
+    KindFit fit;
+    fit.misfit = misfit;
+    fit.separation = separation;
+    fit.grade = !shaped || !(misfit <= reach) ? 2 : misfit <= rounding ? 0 : 1;
+    // Two shapes closer than their own misfit (or than the rounding) are one shape given twice.
+    fit.apart = separation > std::max(rounding, misfit);
+    return fit;
+}
+
+// Decides the kind of the right-left pair once, from both sides, by how well each kind fits: two
+// planes x = constant apart are a translation along x; two half-planes through the z axis turned
+// from one another are a rotation about it, from the left side's half-plane to the right side's,
+// whichever sector they bound. Where both kinds fit, the one that fits to the rounding of the
+// model's size is taken over one that fits only within the pair's reach; both fitting alike, or
+// neither, is refused.
 void DecideRightLeftKind(Modeler& modeler)
 {
     SideShape right = ShapeOfSide(modeler, modeler.periodicFaces21);
     SideShape left = ShapeOfSide(modeler, modeler.periodicFaces22);
     double const reach = modeler.periodicReach;
-    bool rightPlane = right.xHigh - right.xLow <= reach;
-    bool leftPlane = left.xHigh - left.xLow <= reach;
-    double apart = std::fabs(0.5 * (right.xLow + right.xHigh) - 0.5 * (left.xLow + left.xHigh));
-    if (rightPlane && leftPlane && apart > reach)
+    double const rounding = RoundingOf(modeler.ModelSize());
+    double const apart = std::fabs(0.5 * (right.xLow + right.xHigh) - 0.5 * (left.xLow + left.xHigh));
+    KindFit const translation =
+        FitOfKind(std::max(right.xHigh - right.xLow, left.xHigh - left.xLow), apart, true, rounding, reach);
+    double dx = right.direction[0] - left.direction[0], dy = right.direction[1] - left.direction[1];
+    double turn = std::sqrt(dx * dx + dy * dy) * std::min(right.radius, left.radius);
+    KindFit const rotation = FitOfKind(std::max(right.offHalfPlane, left.offHalfPlane), turn,
+                                       right.radius > reach && left.radius > reach, rounding, reach);
+    bool rotate = rotation.Fits() && (!translation.Fits() || rotation.grade < translation.grade);
+    bool translate = translation.Fits() && (!rotation.Fits() || translation.grade < rotation.grade);
+    if (translate)
     {
         modeler.rotationalPeriodicity = false;
         modeler.periodicLeftDirection[0] = 0.0;
         modeler.periodicLeftDirection[1] = 1.0;
         return;
     }
-    bool rightHalf = right.radius > reach && right.offHalfPlane <= reach;
-    bool leftHalf = left.radius > reach && left.offHalfPlane <= reach;
-    double dx = right.direction[0] - left.direction[0], dy = right.direction[1] - left.direction[1];
-    double turn = std::sqrt(dx * dx + dy * dy) * std::min(right.radius, left.radius);
-    if (rightHalf && leftHalf && turn > reach)
+    if (rotate)
     {
         modeler.rotationalPeriodicity = true;
-        // A left side within reach of a coordinate plane lies in it: its direction is that axis.
+        // A left side within the rounding of a coordinate plane lies in it: its direction is that
+        // axis. Farther off, the side's own direction holds, however small the sector.
         double* d = modeler.periodicLeftDirection;
         d[0] = left.direction[0];
         d[1] = left.direction[1];
-        if (std::fabs(d[0]) * left.radius <= reach)
+        if (std::fabs(d[0]) * left.radius <= rounding)
         {
             d[0] = 0.0;
             d[1] = d[1] < 0.0 ? -1.0 : 1.0;
         }
-        else if (std::fabs(d[1]) * left.radius <= reach)
+        else if (std::fabs(d[1]) * left.radius <= rounding)
         {
             d[0] = d[0] < 0.0 ? -1.0 : 1.0;
             d[1] = 0.0;
@@ -387,15 +422,28 @@ void DecideRightLeftKind(Modeler& modeler)
         return;
     }
     std::ostringstream message;
+    if (translation.Fits() && rotation.Fits())
+    {
+        message << "PBC: the right faces (code 21) and the left faces (code 22) fit both kinds of pair alike within "
+                << reach
+                << " m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of "
+                   "it): they spread up to "
+                << translation.misfit << " m in x about two planes x = constant " << translation.separation
+                << " m apart (a translation along x), and stand up to " << rotation.misfit
+                << " m off two half-planes through the z axis turned " << rotation.separation
+                << " m apart at their nodes farthest from the axis (a rotation about it); give a periodic tolerance "
+                   "below the smaller of the two, so that one kind alone fits";
+        throw std::invalid_argument(message.str());
+    }
     message << "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant "
                "apart, tied by a translation along x, nor two half-planes through the z axis, tied by a rotation "
                "about it, within "
             << reach << " m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
                "of it): ";
-    if (rightPlane && leftPlane)
-        message << "both sides lie in the plane x = " << 0.5 * (right.xLow + right.xHigh);
-    else if (rightHalf && leftHalf)
+    if (rotation.grade < 2 && !rotation.apart && rotation.grade <= translation.grade)
         message << "both sides lie in one half-plane through the z axis";
+    else if (translation.grade < 2 && !translation.apart)
+        message << "both sides lie in the plane x = " << 0.5 * (right.xLow + right.xHigh);
     else
     {
         DescribeSide(message, modeler, modeler.periodicFaces21, right, "right");
@@ -451,70 +499,55 @@ void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& 
     (modeler.*search.setPointInElement)(slave, face, local);
 }
 
-// The point of the face at the local coordinates, in the pair's matching coordinates.
-void FacePoint(Modeler& modeler, std::vector<unsigned> const& face, double xi, double eta, bool rightLeft,
-               double point[2])
+// The places of a face's six nodes in the pair's matching coordinates: the master places of a face of
+// the independent side, or the images of a face of the dependent side.
+typedef double FacePlaces[6][2];
+
+void PlacesOfFace(Modeler& modeler, std::vector<unsigned> const& face, bool rightLeft, bool dependent,
+                  FacePlaces& places)
+{
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        boost::shared_ptr<Node> node = modeler.NodeOfId(static_cast<int>(face[i]), "PBC");
+        if (dependent)
+            ImageOfSlave(modeler, *node, rightLeft, places[i]);
+        else
+            PlaceOfMaster(modeler, *node, rightLeft, places[i]);
+    }
+}
+
+// The point of a face's quadratic map at the local coordinates.
+void MapPoint(FacePlaces const& places, double xi, double eta, double point[2])
 {
     std::vector<double> w;
     TriangleWeights(xi, eta, w);
     point[0] = point[1] = 0.0;
-    for (std::size_t i = 0; i < 6 && i < face.size(); ++i)
+    for (std::size_t i = 0; i < 6; ++i)
     {
-        double at[2];
-        PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(face[i]), "PBC"), rightLeft, at);
-        point[0] += w[i] * at[0];
-        point[1] += w[i] * at[1];
+        point[0] += w[i] * places[i][0];
+        point[1] += w[i] * places[i][1];
     }
 }
 
-// Whether the box of the face's nodes in the pair's matching coordinates, widened by a quarter of
-// itself (a quadratic side bulges past its nodes) and by the partner reach, holds the image point.
-bool BoxHolds(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft)
-{
-    double low[2] = {0.0, 0.0}, high[2] = {0.0, 0.0};
-    for (std::size_t i = 0; i < face.size(); ++i)
-    {
-        double c[2];
-        PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(face[i]), "PBC"), rightLeft, c);
-        for (int d = 0; d < 2; ++d)
-        {
-            low[d] = i == 0 ? c[d] : std::min(low[d], c[d]);
-            high[d] = i == 0 ? c[d] : std::max(high[d], c[d]);
-        }
-    }
-    double const reach = PartnerReach(modeler);
-    for (int d = 0; d < 2; ++d)
-    {
-        double margin = 0.25 * (high[d] - low[d]) + reach;
-        if (image[d] < low[d] - margin || image[d] > high[d] + margin)
-            return false;
-    }
-    return true;
-}
-
-// Moves the face's local coordinates onto the image by Newton steps on the face's quadratic map,
-// kept inside the face, when that comes nearer; returns the distance left.
-double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft,
-                   std::vector<double>& local)
+// Newton steps on a face's quadratic map toward the target, the local coordinates kept inside the
+// face; returns the distance left from the point reached.
+double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi, double& eta)
 {
     double p[2];
-    FacePoint(modeler, face, local[0], local[1], rightLeft, p);
-    double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
-    double xi = local[0], eta = local[1];
     for (int k = 0; k < 20; ++k)
     {
         // The map is quadratic: central differences give its derivatives exactly.
         double a[2], b[2], c[2], d[2];
-        FacePoint(modeler, face, xi, eta, rightLeft, p);
-        FacePoint(modeler, face, xi + 0.5, eta, rightLeft, a);
-        FacePoint(modeler, face, xi - 0.5, eta, rightLeft, b);
-        FacePoint(modeler, face, xi, eta + 0.5, rightLeft, c);
-        FacePoint(modeler, face, xi, eta - 0.5, rightLeft, d);
+        MapPoint(places, xi, eta, p);
+        MapPoint(places, xi + 0.5, eta, a);
+        MapPoint(places, xi - 0.5, eta, b);
+        MapPoint(places, xi, eta + 0.5, c);
+        MapPoint(places, xi, eta - 0.5, d);
         double j00 = a[0] - b[0], j10 = a[1] - b[1], j01 = c[0] - d[0], j11 = c[1] - d[1];
         double det = j00 * j11 - j01 * j10;
         if (!(std::fabs(det) > 0.0))
             break;
-        double r0 = image[0] - p[0], r1 = image[1] - p[1];
+        double r0 = target[0] - p[0], r1 = target[1] - p[1];
         double dxi = (j11 * r0 - j01 * r1) / det, deta = (j00 * r1 - j10 * r0) / det;
         if (!std::isfinite(dxi) || !std::isfinite(deta))
             break;
@@ -529,14 +562,202 @@ double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double c
         if (std::fabs(dxi) + std::fabs(deta) < 1e-15)
             break;
     }
-    FacePoint(modeler, face, xi, eta, rightLeft, p);
-    double const polished = std::hypot(image[0] - p[0], image[1] - p[1]);
+    MapPoint(places, xi, eta, p);
+    return std::hypot(target[0] - p[0], target[1] - p[1]);
+}
+
+// The box of a face's places, widened by a quarter of itself (a quadratic side bulges past its
+// nodes) and by the partner reach: low x, low y, high x, high y.
+void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4])
+{
+    for (int d = 0; d < 2; ++d)
+    {
+        double low = places[0][d], high = places[0][d];
+        for (std::size_t i = 1; i < 6; ++i)
+        {
+            low = std::min(low, places[i][d]);
+            high = std::max(high, places[i][d]);
+        }
+        double margin = 0.25 * (high - low) + PartnerReach(modeler);
+        box[d] = low - margin;
+        box[d + 2] = high + margin;
+    }
+}
+
+// Whether the widened box of the master face holds the image point.
+bool BoxHolds(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft)
+{
+    FacePlaces places;
+    PlacesOfFace(modeler, face, rightLeft, false, places);
+    double box[4];
+    WidenedBox(modeler, places, box);
+    for (int d = 0; d < 2; ++d)
+        if (image[d] < box[d] || image[d] > box[d + 2])
+            return false;
+    return true;
+}
+
+// Moves the face's local coordinates onto the image by Newton steps on the face's quadratic map,
+// kept inside the face, when that comes nearer; returns the distance left.
+double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft,
+                   std::vector<double>& local)
+{
+    FacePlaces places;
+    PlacesOfFace(modeler, face, rightLeft, false, places);
+    double p[2];
+    MapPoint(places, local[0], local[1], p);
+    double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
+    double xi = local[0], eta = local[1];
+    double const polished = NewtonOnMap(places, image, xi, eta);
     if (!(polished < start))
         return start;
     local.assign(2, 0.0);
     local[0] = xi;
     local[1] = eta;
     return polished;
+}
+
+// The images of the dependent faces of one key in the pair's matching coordinates, found by place
+// through a grid of buckets over their widened boxes.
+class DependentImages
+{
+public:
+    DependentImages(Modeler& modeler, FaceList const& faces, bool rightLeft)
+        : places_(faces.size()), boxes_(faces.size())
+    {
+        double low[2] = {0.0, 0.0}, high[2] = {0.0, 0.0};
+        for (std::size_t f = 0; f < faces.size(); ++f)
+        {
+            PlacesOfFace(modeler, faces[f], rightLeft, true, places_[f].p);
+            WidenedBox(modeler, places_[f].p, boxes_[f].b);
+            for (int d = 0; d < 2; ++d)
+            {
+                low[d] = f == 0 ? boxes_[f].b[d] : std::min(low[d], boxes_[f].b[d]);
+                high[d] = f == 0 ? boxes_[f].b[d + 2] : std::max(high[d], boxes_[f].b[d + 2]);
+            }
+        }
+        cells_ = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(faces.size())))) + 1;
+        for (int d = 0; d < 2; ++d)
+        {
+            low_[d] = low[d];
+            step_[d] = (high[d] - low[d]) / static_cast<double>(cells_);
+        }
+        buckets_.resize(cells_ * cells_);
+        for (std::size_t f = 0; f < faces.size(); ++f)
+        {
+            std::size_t from[2], to[2];
+            for (int d = 0; d < 2; ++d)
+            {
+                from[d] = Cell(boxes_[f].b[d], d);
+                to[d] = Cell(boxes_[f].b[d + 2], d);
+            }
+            for (std::size_t i = from[0]; i <= to[0]; ++i)
+                for (std::size_t j = from[1]; j <= to[1]; ++j)
+                    buckets_[i * cells_ + j].push_back(f);
+        }
+    }
+
+    // The distance from the point to the nearest image face whose widened box holds it (or to the
+    // nearest of them all, with `all`); -1 without faces to measure.
+    double Distance(double const point[2], bool all = false) const
+    {
+        double best = -1.0;
+        std::vector<std::size_t> every;
+        std::vector<std::size_t> const* candidates = &every;
+        if (all)
+            for (std::size_t f = 0; f < places_.size(); ++f)
+                every.push_back(f);
+        else
+        {
+            for (int d = 0; d < 2; ++d)
+                if (!(point[d] >= low_[d] && point[d] <= low_[d] + step_[d] * static_cast<double>(cells_)))
+                    return best;
+            candidates = &buckets_[Cell(point[0], 0) * cells_ + Cell(point[1], 1)];
+        }
+        for (std::size_t k = 0; k < candidates->size(); ++k)
+        {
+            std::size_t f = (*candidates)[k];
+            double const* b = boxes_[f].b;
+            if (!all && (point[0] < b[0] || point[0] > b[2] || point[1] < b[1] || point[1] > b[3]))
+                continue;
+            double xi = 1.0 / 3.0, eta = 1.0 / 3.0;
+            double d = NewtonOnMap(places_[f].p, point, xi, eta);
+            if (best < 0.0 || d < best)
+                best = d;
+        }
+        return best;
+    }
+
+private:
+    struct Places
+    {
+        FacePlaces p;
+    };
+    struct Box
+    {
+        double b[4];
+    };
+    std::size_t Cell(double v, int d) const
+    {
+        if (!(step_[d] > 0.0))
+            return 0;
+        double at = std::floor((v - low_[d]) / step_[d]);
+        if (!(at > 0.0))
+            return 0;
+        return std::min(static_cast<std::size_t>(at), cells_ - 1);
+    }
+    std::vector<Places> places_;
+    std::vector<Box> boxes_;
+    std::size_t cells_ = 1;
+    double low_[2] = {0.0, 0.0}, step_[2] = {0.0, 0.0};
+    std::vector<std::vector<std::size_t> > buckets_;
+};
+
+// Refuses an independent face of the key that no dependent face covers, as when a dependent face is
+// left out: the nodes that only the missing face holds would keep a field of their own, tied to
+// nothing. Four points inside each independent face (its centre and a point toward each corner) must
+// lie on the image of a dependent face within the tolerance (or the pair's reach, where larger).
+void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key,
+                          bool rightLeft)
+{
+    if (modeler.periodicTolerance > 0.1 || masters.empty())
+        return;
+    DependentImages const images(modeler, slaves, rightLeft);
+    double const reach = PartnerReach(modeler);
+    static double const samples[4][2] = {
+        {1.0 / 3.0, 1.0 / 3.0}, {1.0 / 6.0, 1.0 / 6.0}, {2.0 / 3.0, 1.0 / 6.0}, {1.0 / 6.0, 2.0 / 3.0}};
+    for (std::size_t f = 0; f < masters.size(); ++f)
+    {
+        FacePlaces places;
+        PlacesOfFace(modeler, masters[f], rightLeft, false, places);
+        for (int s = 0; s < 4; ++s)
+        {
+            double point[2];
+            MapPoint(places, samples[s][0], samples[s][1], point);
+            double d = images.Distance(point);
+            if (d >= 0.0 && d <= reach)
+                continue;
+            d = images.Distance(point, true);
+            std::vector<double> w;
+            TriangleWeights(samples[s][0], samples[s][1], w);
+            double at[3] = {0.0, 0.0, 0.0};
+            for (std::size_t i = 0; i < 6; ++i)
+            {
+                Node const& node = *modeler.NodeOfId(static_cast<int>(masters[f][i]), "PBC");
+                for (int c = 0; c < 3; ++c)
+                    at[c] += w[i] * node[static_cast<unsigned>(c)];
+            }
+            char const* own = rightLeft ? "left" : "back";
+            char const* other = rightLeft ? "right" : "front";
+            std::ostringstream message;
+            message << FaceName(modeler, masters[f]) << ": this " << own << " face (key " << key
+                    << ") is covered by no " << other << " face of key " << key << ": its point at (" << at[0]
+                    << ", " << at[1] << ", " << at[2] << ") lies " << d << " m from the image of the nearest "
+                    << other << " face, farther than the periodic tolerance (" << reach << " m); a " << other
+                    << " face is left out, or the faces do not match";
+            throw std::invalid_argument(message.str());
+        }
+    }
 }
 
 // Ties the slave to the master node when the slave's image lies within the pair's reach of it, the
@@ -736,6 +957,7 @@ void Modeler::Set_FrontBack_PBC()
                 PairSlave(*this, slave, masters, frontBackSearch, false);
                 RefuseFarPartner(*this, *slave, slaves[f], key->first, false);
             }
+        RefuseUncoveredFaces(*this, slaves, masters, key->first, false);
     }
     AlignTiedFrames(*this, fbNodeToNode, false);
     periodicFaces11.clear();
@@ -750,6 +972,19 @@ void Modeler::Set_RightLeft_PBC()
     {
         FaceList& masters = periodicFaces22[key->first];
         FaceList const& slaves = key->second;
+        // Under rotation the two sides meet on the axis alone: a node of both sides stands there,
+        // however far the mesher's rounding left it.
+        std::set<unsigned> bothSides;
+        if (rotationalPeriodicity)
+        {
+            std::set<unsigned> leftNodes;
+            for (std::size_t f = 0; f < masters.size(); ++f)
+                leftNodes.insert(masters[f].begin(), masters[f].end());
+            for (std::size_t f = 0; f < slaves.size(); ++f)
+                for (std::size_t i = 0; i < slaves[f].size(); ++i)
+                    if (leftNodes.count(slaves[f][i]))
+                        bothSides.insert(slaves[f][i]);
+        }
         for (std::size_t f = 0; f < slaves.size(); ++f)
         {
             for (std::size_t i = 0; i < slaves[f].size(); ++i)
@@ -759,7 +994,7 @@ void Modeler::Set_RightLeft_PBC()
                     continue;
                 boost::shared_ptr<Node> slave = NodeOfId(static_cast<int>(id), "PBC");
                 double x = (*slave)[0], y = (*slave)[1];
-                if (rotationalPeriodicity && std::sqrt(x * x + y * y) <= periodicReach)
+                if (rotationalPeriodicity && (std::sqrt(x * x + y * y) <= periodicReach || bothSides.count(id)))
                 {
                     // On the axis of rotation the transverse field vanishes; cEz stays free.
                     if (!nodalNormals.count(id))
@@ -773,6 +1008,7 @@ void Modeler::Set_RightLeft_PBC()
                 RefuseFarPartner(*this, *slave, slaves[f], key->first, true);
             }
         }
+        RefuseUncoveredFaces(*this, slaves, masters, key->first, true);
     }
     AlignTiedFrames(*this, rlNodeToNode, rotationalPeriodicity);
     periodicFaces21.clear();

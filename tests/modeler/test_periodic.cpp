@@ -184,6 +184,9 @@ TEST_F(PeriodicFixture, FrontNodesFindTheirPlaceOnTheBackFace)
                                    static_cast<unsigned>(atCorner), static_cast<unsigned>(nearCorner)};
     modeler->periodicFaces11[4].push_back(front);
     modeler->periodicFaces12[4].push_back(b);
+    // The front face over the back one, so that no back face is left uncovered.
+    double const cover[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    modeler->periodicFaces11[4].push_back(Triangle(cover));
     modeler->periodicTolerance = 1e-6;
     StartBuild();
 
@@ -578,6 +581,8 @@ TEST_F(PeriodicFixture, CoarseTolerancesStopTheSearchEarly)
         unsigned slave = static_cast<unsigned>(AddNode(0.33, 0.21, 0.0));
         modeler->periodicFaces11[1].push_back(std::vector<unsigned>(6, slave));
         modeler->periodicFaces12[1].push_back(b);
+        double const cover[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        modeler->periodicFaces11[1].push_back(Triangle(cover));
         modeler->periodicTolerance = c.tolerance;
         StartBuild();
         if (c.node)
