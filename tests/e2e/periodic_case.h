@@ -44,6 +44,8 @@ struct GridCase {
     std::vector<int> Marked; // node ids marked singular (reach 1)
     std::map<int, Position> Moved; // node id -> position written in place of its grid position
     std::set<std::array<int, 3> > Dropped; // periodic faces (corners as written) left out
+    std::vector<Position> Unused; // nodes that no element uses, written after the grid's
+    std::string MorePeriodic;     // lines written after the periodic faces of the sides
 
     int Id(int i, int j, int k) const { return 1 + i + (n[0] + 1) * (j + (n[1] + 1) * k); }
     Position At(int id) const
@@ -144,6 +146,9 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
         main << "No[" << id << "] = P(" << CaseNumber(p[0]) << ", " << CaseNumber(p[1]) << ", " << CaseNumber(p[2])
              << ");\n";
     }
+    for (std::size_t u = 0; u < c.Unused.size(); ++u)
+        main << "No[" << count + 1 + static_cast<int>(u) << "] = P(" << CaseNumber(c.Unused[u][0]) << ", "
+             << CaseNumber(c.Unused[u][1]) << ", " << CaseNumber(c.Unused[u][2]) << ");\n";
     main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\nPROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
          << c.Properties << c.Options;
     const char* orders[] = {"1st", "2nd", "3rd", "4th"};
@@ -190,7 +195,7 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
     std::ofstream(prefix + "-1.dat") << volumes.str();
     std::ofstream(prefix + "-2.dat") << faces.str();
     std::ofstream(prefix + "-5.dat") << solve.str();
-    std::ofstream(prefix + "-7.dat") << periodic.str();
+    std::ofstream(prefix + "-7.dat") << periodic.str() << c.MorePeriodic;
     if (!std::ifstream(prefix + "-7.dat"))
         throw std::runtime_error("grid case: cannot write " + prefix);
 }
@@ -274,13 +279,14 @@ inline GridCase TiedGuide(bool xFaces, double scale = 1.0, double offset = 0.0)
     return c;
 }
 
-// A sector of an air coaxial line (radii 1 and 2.3 mm, 10 mm long, 2 x 3 x 4 cells) between the
-// angles `from` and `to` (degrees from the x axis toward y), TEM ports at z = 0 and z = L, PEC
-// conductors, the flat sides tied by a rotation (the dependent side at `from` or at `to`) or PMC.
-inline GridCase CoaxSector(double from, double to, bool dependentAtFrom, double scale = 1.0, bool pmc = false)
+// A sector of an air coaxial line (radii 1 and 2.3 mm, 10 mm long, 2 x 3 x 4 cells, unless given)
+// between the angles `from` and `to` (degrees from the x axis toward y), TEM ports at z = 0 and z = L,
+// PEC conductors, the flat sides tied by a rotation (the dependent side at `from` or at `to`) or PMC.
+inline GridCase CoaxSector(double from, double to, bool dependentAtFrom, double scale = 1.0, bool pmc = false,
+                           double inner = 0.001, double outer = 0.0023, double length = 0.01)
 {
     using tirvo_tools::CaseNumber;
-    const double r0 = 0.001 * scale, r1 = 0.0023 * scale, L = 0.01 * scale;
+    const double r0 = inner * scale, r1 = outer * scale, L = length * scale;
     GridCase c;
     c.n[0] = 2;
     c.n[1] = 3;
@@ -305,6 +311,31 @@ inline GridCase CoaxSector(double from, double to, bool dependentAtFrom, double 
     c.Properties += Pair(5, 6, 21, 1e-6 * scale);
     c.Frequency = Band(10e9, scale);
     c.Sweep = true;
+    return c;
+}
+
+// The case with the periodic tolerance `from` (as Pair writes it) replaced by `to`.
+inline GridCase WithTolerance(GridCase c, double from, double to)
+{
+    using tirvo_tools::CaseNumber;
+    const std::string given = CaseNumber(from) + "];", wanted = CaseNumber(to) + "];";
+    for (std::size_t at = c.Properties.find(given); at != std::string::npos;
+         at = c.Properties.find(given, at + wanted.size()))
+        c.Properties.replace(at, given.size(), wanted);
+    return c;
+}
+
+// A narrow sector of a thin coaxial line (radii 2.2 and 2.3 mm, 50 mm long), its conductor nodes
+// marked singular, the dependent side at `from` (or at `to`), of the periodic tolerance given.
+inline GridCase ThinCoaxSector(double from, double to, double tolerance, bool dependentAtFrom = true)
+{
+    GridCase c = WithTolerance(CoaxSector(from, to, dependentAtFrom, 1.0, false, 0.0022, 0.0023, 0.05), 1e-6,
+                               tolerance);
+    for (int k = 0; k <= c.n[2]; ++k)
+        for (int j = 0; j <= c.n[1]; ++j) {
+            c.Marked.push_back(c.Id(0, j, k));
+            c.Marked.push_back(c.Id(c.n[0], j, k));
+        }
     return c;
 }
 

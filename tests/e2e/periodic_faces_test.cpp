@@ -106,6 +106,13 @@ GridCase BackMeshedThin(double scale)
     return Moved(g, g.Id(1, 2, 1), -0.0017145 * scale, 0.004 * scale, 0.0);
 }
 
+// The case with one more node, at (x, 0, 0), that no element uses.
+GridCase WithUnused(GridCase c, double x)
+{
+    c.Unused.push_back(GridCase::Position{x, 0.0, 0.0});
+    return c;
+}
+
 // The case with every coordinate rounded to six significant digits, as a mesher writes them.
 GridCase Rounded(GridCase c)
 {
@@ -131,12 +138,24 @@ GridCase Axisymmetric(GridCase c)
     return c;
 }
 
+// The 45-90 degree coaxial sector with its right faces (at 90 degrees, in x = 0) given as its left
+// faces too: one half-plane, no turn.
+GridCase OneHalfPlane()
+{
+    GridCase c = CoaxSector(45, 90, false);
+    c.Side[2] = "PMC";
+    for (const auto& f : c.Faces(3))
+        c.MorePeriodic += "PBC(" + e2e::Corners(f) + ", 7, 6);\n";
+    return c;
+}
+
 TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
 {
     struct Row {
         const char* Name;
         std::function<GridCase()> Model, Exact;
         bool Integrals;
+        double Relative = 1e-5; // of the integrals
     };
     const Row rows[] = {
         // one pair kind per pair, from both sides against the tolerance
@@ -178,6 +197,32 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
          [] { return OffYAxis(LoopBox(), 8e-9, 0.0); }, [] { return LoopBox(); }, true},
         {"loop source in the axisymmetric mode, the axis nodes 2e-11 m off the axis",
          [] { return OffYAxis(Axisymmetric(LoopBox()), 2e-11, 2e-11); }, [] { return Axisymmetric(LoopBox()); }, true},
+        // a node that no element uses changes nothing
+        {"coaxial sector 0-45 degrees, a node that no element uses at 1100 m",
+         [] { return WithUnused(CoaxSector(0, 45, true), 1100.0); }, [] { return CoaxSector(0, 45, true); }, false},
+        {"coaxial sector 0-45 degrees of tolerance 1.2 mm, a node that no element uses at 2 m",
+         [] { return WithTolerance(WithUnused(CoaxSector(0, 45, true), 2.0), 1e-6, 1.2e-3); },
+         [] { return WithTolerance(CoaxSector(0, 45, true), 1e-6, 1.2e-3); }, false},
+        {"loop source, a node that no element uses at 6000 m", [] { return WithUnused(LoopBox(), 6000.0); },
+         [] { return LoopBox(); }, true},
+        // the kind of pair that fits the sides best
+        {"10 degree sector of a thin coaxial line (80-90 degrees) of tolerance 1e-4 m, within which its 80 degree "
+         "side is also a plane x = constant",
+         [] { return ThinCoaxSector(80, 90, 1e-4); }, [] { return ThinCoaxSector(80, 90, 1e-6); }, false},
+        {"1 degree wedge of a thin coaxial line (89-90 degrees) of tolerance 1e-4 m, its sides within it of one "
+         "plane x = constant",
+         [] { return ThinCoaxSector(89, 90, 1e-4); }, [] { return ThinCoaxSector(89, 90, 1e-6); }, false},
+        {"the same wedge, its independent side at 89 degrees, within the tolerance of the y axis",
+         [] { return ThinCoaxSector(89, 90, 1e-4, false); }, [] { return ThinCoaxSector(89, 90, 1e-4); }, false},
+        // a node that both sides of a rotation hold lies on the axis: moving a node 1.1e-6 m in cells of 5 mm
+        // changes the integrals by some 2e-4 of their value
+        {"box quadrant, the middle node of its axis edge 1.1e-6 m off the axis, beyond the axis's reach",
+         [] {
+             GridCase c = CurrentBox(0, true, false);
+             const double d = 1.1e-6 / std::sqrt(2.0);
+             return Moved(c, c.Id(0, 0, 1), d, d, 0.0);
+         },
+         [] { return CurrentBox(0, true, false); }, true, 1e-3},
         // the same cases in other units: lengths, frequency and tolerance scaled together
         {"z-tied guide in micrometres", [] { return TiedGuide(false, 1e-6); }, [] { return TiedGuide(false); }, false},
         {"z-tied guide in kilometres", [] { return TiedGuide(false, 1e3); }, [] { return TiedGuide(false); }, false},
@@ -208,7 +253,7 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
         }
         for (std::size_t k = 0; k < 2; ++k) {
             // S to 1e-5; the integrals (of a rotated or slightly moved mesh) to 1e-5 of their value
-            const double tolerance = row.Integrals ? 1e-5 * std::fabs(exact.Values[k]) : 1e-5;
+            const double tolerance = row.Integrals ? row.Relative * std::fabs(exact.Values[k]) : 1e-5;
             EXPECT_NEAR(exact.Values[k], model.Values[k], tolerance) << "value " << k;
         }
     }
@@ -271,6 +316,44 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          },
          "within 3e-05 m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of "
          "it)"},
+        {"x-tied guide, a right face left out",
+         [] {
+             GridCase g = TiedGuide(true);
+             g.Dropped.insert({10, 18, 20});
+             return g;
+         },
+         "PBC at line 4 of case-7.dat (corners 9, 19, 17): this left face (key 7) is covered by no right face of key "
+         "7: its point at (0, 0.00333333, 0.01905) lies 0.00333333 m from the image of the nearest right face, "
+         "farther than the periodic tolerance (1e-06 m); a right face is left out, or the faces do not match"},
+        {"z-tied guide, a front face left out",
+         [] {
+             GridCase g = TiedGuide(false);
+             g.Dropped.insert(g.Faces(4)[3]);
+             return g;
+         },
+         "this back face (key 7) is covered by no front face of key 7"},
+        {"coaxial sector 45-90 degrees, a right face left out",
+         [] {
+             GridCase c = CoaxSector(45, 90, true);
+             c.Dropped.insert(c.Faces(2)[5]);
+             return c;
+         },
+         "this left face (key 7) is covered by no right face of key 7"},
+        {"coaxial sector 45-90 degrees whose left faces are its right faces", [] { return OneHalfPlane(); },
+         "within 1e-06 m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
+         "of it): both sides lie in one half-plane through the z axis"},
+        {"10 degree sector of a thin coaxial line of tolerance 1e-4 m, a node 1e-7 m off its side: both kinds fit "
+         "within the tolerance, neither to the rounding",
+         [] {
+             GridCase c = ThinCoaxSector(80, 90, 1e-4);
+             return Moved(c, c.Id(1, 3, 2), 1e-7, 0.0, 0.0);
+         },
+         "PBC: the right faces (code 21) and the left faces (code 22) fit both kinds of pair alike within 5e-05 m "
+         "(the periodic tolerance, at most a thousandth of the model's size and at least a millionth of it): they "
+         "spread up to 1.73648e-05 m in x about two planes x = constant 0.000390658 m apart (a translation along "
+         "x), and stand up to 1e-07 m off two half-planes through the z axis turned 0.000400916 m apart at their "
+         "nodes farthest from the axis (a rotation about it); give a periodic tolerance below the smaller of the "
+         "two, so that one kind alone fits"},
         {"a guide at 1e-100 m scale", [] { return TiedGuide(true, 1e-100); }, "the lengths are out of range"},
         {"a guide at 1e+100 m scale", [] { return TiedGuide(true, 1e100); }, "the lengths are out of range"},
     };
