@@ -10,8 +10,8 @@
 
 // Program entry: runs the case named by the first argument. A run that fails prints the fixed
 // error block on standard output, the cause on standard error, and ends with status 1. A run
-// stopped by SIGINT or SIGTERM stops at its next safe point, closes the results file, says so on
-// standard error and ends with status 128 + signal.
+// stopped by SIGINT or SIGTERM stops at its next safe point, closes the results file (when it was
+// opened), says so on standard error and ends with status 128 + signal.
 int main(int argc, char** argv)
 {
     Oxlume::InstallStopHandlers();
@@ -38,6 +38,9 @@ int main(int argc, char** argv)
         cause = "unknown error";
     }
     const std::string place = kernel ? std::string(kernel->FailedStatementPlace) : std::string();
+    // The results file is opened once the script is; a run stopped before (while opening either)
+    // has no results file to close.
+    const bool resultsOpened = kernel && kernel->OutputPtr;
     // The kernel is released first so that the results file is closed.
     kernel.reset();
     // A failure while the stop was under way (an interrupted external solver) is the stop too.
@@ -51,7 +54,9 @@ int main(int argc, char** argv)
         std::clearerr(stdout);
         std::cout.clear();
         std::cout << std::endl << "TIRVO analysis stopped." << std::endl;
-        std::cerr << "TIRVO " << cause << "; the results file is closed and holds what was written before."
+        std::cerr << "TIRVO " << cause
+                  << (resultsOpened ? "; the results file is closed and holds what was written before."
+                                    : "; the results file was not opened, and nothing was written to it.")
                   << std::endl;
         return 128 + stopSignal;
     }

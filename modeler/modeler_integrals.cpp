@@ -57,6 +57,13 @@ double RegionOf(Modeler& modeler, unsigned propertyId, char const* operation)
     return ibc[0];
 }
 
+std::string NumberText(double number, int digits)
+{
+    std::ostringstream text;
+    text << std::setprecision(digits) << number;
+    return text.str();
+}
+
 // A region new to `sums` whose number the reports would write as that of a region already there
 // ("1e+06" for both 1000000 and 1000001): its console line ("Volume [1e+06]") and report file
 // (V1e+06.dat) would hold the integrals of both. It is refused, naming both statements; regions whose
@@ -83,9 +90,15 @@ void CheckRegionName(Modeler const& modeler, Modeler::IntegralMap const& sums, d
             }
         });
         bool const volume = kind == Modeler::VolumeIntegralKind;
+        // The two numbers with 15 significant digits, or more where 15 print them alike (1 and
+        // 1.0000000000000002): 17 tell any two doubles apart.
+        int digits = 15;
+        while (digits < 17 && NumberText(region, digits) == NumberText(other->first, digits))
+            ++digits;
         std::ostringstream message;
-        message << modeler.StatementName(operation) << ": region " << std::setprecision(15) << region
-                << " (COMPLEX_IBC[0] of property id " << propertyId << ") and region " << other->first;
+        message << modeler.StatementName(operation) << ": region " << NumberText(region, digits)
+                << " (COMPLEX_IBC[0] of property id " << propertyId << ") and region "
+                << NumberText(other->first, digits);
         if (found)
             message << ", given first by " << modeler.StatementText(operation, place) << ",";
         message << std::setprecision(6) << " are both named " << name

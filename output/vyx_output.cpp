@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/stop_request.h"
 #include "output/external_libraries/vyxpost/source/vyxpost.h"
 #include "output/external_libraries/vyxpost/source/vyxpostInt.h"
 
@@ -95,8 +96,13 @@ void VyxOutput::SetFileName(String file_name)
     message << "error opening results file:" << "/" << file_name << "/";
     if (gOpenResultsOwner != nullptr)
         throw std::runtime_error(message + " (another results file is still open)");
-    if (Vyx_OpenPostResultFile(file_name.c_str(), Vyx_PostBinary) != 0)
+    if (Vyx_OpenPostResultFile(file_name.c_str(), Vyx_PostBinary) != 0) {
+        // An open that a stop request interrupted (a named pipe that no one reads in the file's
+        // place) is the stop, named by the file as the run was given it.
+        if (int const signal = StopSignal())
+            throw StopRequest(signal, "while opening the results file \"" + std::string(file_name) + "\"");
         throw std::runtime_error(message);
+    }
     mIsOpen = true;
     gOpenResultsOwner = this;
 }

@@ -20,7 +20,7 @@ namespace Oxlume {
 class VyxOutput : public Output {
 public:
     // Opens CASE.kempet.res. Raises std::runtime_error "error opening results file:/NAME/" when it
-    // can't be created.
+    // can't be created, and StopRequest when a stop request interrupted the open.
     VyxOutput(boost::shared_ptr<Model> pModel, String case_name);
     // Opens no file.
     explicit VyxOutput(boost::shared_ptr<Model> pModel);

@@ -94,6 +94,13 @@ inline std::ofstream OpenFile(const std::string& name)
 inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c)
 {
     using detail::Point;
+    // The prefix ends in the case's name: an empty name, or a directory's ("runs/", ".", ".."), would
+    // write hidden files (".dat", "-1.dat", ..., "..dat") in place of a case.
+    const std::string caseName = prefix.substr(prefix.rfind('/') + 1);
+    if (caseName.empty() || caseName == "." || caseName == "..")
+        throw std::invalid_argument("waveguide case: the prefix \"" + prefix + "\" names no case: it must end in the "
+                                    "case's name (runs/guide, not runs/), which begins the files PREFIX.dat, "
+                                    "PREFIX-1.dat, PREFIX-2.dat and PREFIX-5.dat");
     if (!(c.a > 0 && c.b > 0 && c.L > 0) || c.nx < 1 || c.ny < 1 || c.nz < 1 || c.order < 1 || c.order > 4)
         throw std::invalid_argument("waveguide case: sizes and cell counts must be positive, order 1 to 4");
     // A time-harmonic case needs a frequency above zero: at zero the system has no wave part and

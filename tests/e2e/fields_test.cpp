@@ -152,8 +152,8 @@ TEST(Fields, SingularityStagesBeforeTheBuild)
 
 // A region's console line and report files are named by its number with six significant digits:
 // regions 1000000 and 1000001 of a sweep both printed "Volume [1e+06]" and shared V1e+06.dat (twelve
-// rows interleaved, status 0). They are refused, naming both statements; 1000000 and 1000010, named
-// 1e+06 and 1.00001e+06, run with a file each.
+// rows interleaved, status 0). They are refused, naming both statements and both numbers; 1000000
+// and 1000010, named 1e+06 and 1.00001e+06, run with a file each.
 TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
 {
     struct Regions {
@@ -167,6 +167,12 @@ TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
          "with six significant digits: the console line \"Volume [1e+06]\" and the report file V1e+06.dat would "
          "hold the integrals of both"},
         {"1000000", "1000010", ""},
+        // Numbers that 15 digits print alike are given with the digits that tell them apart.
+        {"1", "1.0000000000000002",
+         "PVIE at line 22 of guide-5.dat: region 1.0000000000000002 (COMPLEX_IBC[0] of property id 8) and region 1, "
+         "given first by PVIE at line 16 of guide-5.dat, are both named 1 by the reports, which write region numbers "
+         "with six significant digits: the console line \"Volume [1]\" and the report file V1.dat would hold the "
+         "integrals of both"},
     };
     for (const Regions& regions : cases) {
         SCOPED_TRACE(regions.Second);
@@ -190,6 +196,7 @@ TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
         if (*regions.Refusal) {
             e2e::ExpectRefused(r, regions.Refusal);
             EXPECT_FALSE(e2e::Exists(dir.Path("V1e+06.dat")));
+            EXPECT_FALSE(e2e::Exists(dir.Path("V1.dat")));
             continue;
         }
         ASSERT_EQ(0, r.Status) << r.Err;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -120,28 +121,41 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
     EXPECT_EQ(3u, results.results.size());
 }
 
-// A named pipe that no one reads in the place of a report file or of the results file held the run
-// in its open for good: the handler restarted the call, and only SIGKILL ended the run. SIGTERM and
-// SIGINT end it as they end any other run, within the time limit of the wait.
+// A named pipe that no one reads in the place of a report file, of the results file or of the script
+// held the run in its open for good: the handler restarted the call, and only SIGKILL ended the run.
+// SIGTERM and SIGINT end it as they end any other run, within the time limit of the wait. The line
+// names the file as the run was given it, and says when the results file was never opened.
 TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
 {
     struct Case {
-        const char* File;
+        const char* Name; // the case, as the run is given it
+        const char* File; // the named pipe
         int Signal;
         const char* Reached; // on standard output once the run waits on the pipe
         const char* Err;
     } const cases[] = {
-        {"S11.dat", SIGTERM, "Energy:",
+        {"guide", "S11.dat", SIGTERM, "Energy:",
          "TIRVO stopped by SIGTERM while writing the report file \"S11.dat\"; the results file is closed and holds "
          "what was written before.\n"},
-        {"guide.kempet.res", SIGINT, "TIRVO analysis started...", "TIRVO stopped by SIGINT ("},
+        {"guide", "guide.kempet.res", SIGINT, "TIRVO analysis started...",
+         "TIRVO stopped by SIGINT while opening the results file \"guide.kempet.res\"; the results file was not "
+         "opened, and nothing was written to it.\n"},
+        {"runs/guide", "runs/guide.kempet.res", SIGTERM, "TIRVO analysis started...",
+         "TIRVO stopped by SIGTERM while opening the results file \"runs/guide.kempet.res\"; the results file was "
+         "not opened, and nothing was written to it.\n"},
+        // The script is opened before the results file.
+        {"guide", "guide.dat", SIGTERM, "TIRVO analysis started...",
+         "TIRVO stopped by SIGTERM (error opening data file: guide.dat); the results file was not opened, and nothing "
+         "was written to it.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
         e2e::Scratch dir;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1, true));
+        ASSERT_EQ(0, mkdir(dir.Path("runs").c_str(), 0755));
+        tirvo_tools::WriteWaveguideCase(dir.Path(c.Name), e2e::SmallGuide(1, true));
+        std::remove(dir.Path(c.File).c_str());
         ASSERT_EQ(0, mkfifo(dir.Path(c.File).c_str(), 0644));
-        const pid_t pid = Start(dir, "guide");
+        const pid_t pid = Start(dir, c.Name);
         ASSERT_TRUE(WaitForOutput(dir, pid, c.Reached)) << e2e::ReadFile(dir.Path("tirvo.out"));
         // Time to reach the open, where the run waits for a reader.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -149,7 +163,7 @@ TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
         ASSERT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the run ended before the signal";
         ASSERT_EQ(0, kill(pid, c.Signal));
         EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
-        EXPECT_EQ(0u, e2e::ReadFile(dir.Path("tirvo.err")).find(c.Err)) << e2e::ReadFile(dir.Path("tirvo.err"));
+        EXPECT_EQ(c.Err, e2e::ReadFile(dir.Path("tirvo.err")));
         const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
         EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
     }

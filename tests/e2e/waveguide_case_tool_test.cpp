@@ -142,3 +142,42 @@ TEST(WaveguideCaseTool, HelpPrintsUsageAndOtherDashArgumentsAreRefused)
         EXPECT_EQ("err\nls.err\nls.out\nout\n", listing.Out);
     }
 }
+
+// A prefix must end in the case's name: an empty one, or one that ends in '/', "." or "..", wrote
+// hidden files (".dat", "-1.dat", ...). It is refused, and nothing is written.
+TEST(WaveguideCaseTool, RefusesAPrefixWithoutACaseName)
+{
+    struct Prefix {
+        const char* Arg; // as the shell passes it
+        const char* Shown;
+    } const prefixes[] = {
+        {"''", ""},
+        {"runs/", "runs/"},
+        {"runs//", "runs//"},
+        {".", "."},
+        {"runs/..", "runs/.."},
+    };
+    for (const Prefix& p : prefixes) {
+        SCOPED_TRACE(p.Arg);
+        e2e::Scratch dir;
+        ASSERT_EQ(0, e2e::RunInScratch(dir, "mkdir runs", "mkdir.out", "mkdir.err").Status);
+        const e2e::RunResult r = e2e::RunInScratch(
+            dir, std::string("'" TIRVO_WAVEGUIDE_CASE "' ") + p.Arg + " nx=2 ny=1 nz=2", "out", "err");
+        EXPECT_EQ(1, r.Status);
+        EXPECT_EQ(std::string("waveguide case: the prefix \"") + p.Shown +
+                      "\" names no case: it must end in the case's name (runs/guide, not runs/), which begins the "
+                      "files PREFIX.dat, PREFIX-1.dat, PREFIX-2.dat and PREFIX-5.dat\n",
+                  r.Err);
+        EXPECT_EQ("", r.Out);
+        // Only the run's own files stand in the directory, and runs/ is empty.
+        const e2e::RunResult listing = e2e::RunInScratch(dir, "find . | sort", "find.out", "find.err");
+        EXPECT_EQ(".\n./err\n./find.err\n./find.out\n./mkdir.err\n./mkdir.out\n./out\n./runs\n", listing.Out);
+    }
+    // A case name after the directory is written there.
+    e2e::Scratch dir;
+    ASSERT_EQ(0, e2e::RunInScratch(dir, "mkdir runs", "mkdir.out", "mkdir.err").Status);
+    const e2e::RunResult r =
+        e2e::RunInScratch(dir, "'" TIRVO_WAVEGUIDE_CASE "' runs/guide nx=2 ny=1 nz=2", "out", "err");
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_TRUE(e2e::Exists(dir.Path("runs/guide.dat")));
+}
