@@ -22,8 +22,9 @@
 // modeler_port_data.cpp (modeler_ports.h). Nodal results: modeler_fields.cpp. Solve: modeler_solution.cpp;
 // its record and the checks of what reads its solution: modeler_solution_record.cpp
 // (modeler_solution_record.h). Material contact: modeler_contact.cpp, modeler_contact_transforms.cpp
-// (modeler_contact.h). Periodic boundaries: modeler_periodic.cpp, modeler_periodic_search.cpp,
-// modeler_periodic_transforms.cpp (modeler_periodic.h). Singularity layers and unused-node removal:
+// (modeler_contact.h). Periodic boundaries: modeler_periodic.cpp, modeler_periodic_kind.cpp,
+// modeler_periodic_partners.cpp, modeler_periodic_search.cpp, modeler_periodic_cover.cpp,
+// modeler_periodic_transforms.cpp (modeler_periodic.h, periodic_support.h). Singularity layers and unused-node removal:
 // modeler_singularity.cpp. Field integrals: modeler_integrals.cpp (modeler_integrals.h) and
 // modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp. Result-mesh
 // cutting: modeler_ho_mesh.cpp. Statement places, elements and faces given twice, tetrahedron shapes:
@@ -324,7 +325,8 @@ public:
     // ------------------------------------------------ periodic boundaries
     // modeler_periodic.cpp: Set_..._PBC (build start), PBC_LeftNodeIsFrontNode and UpdateCoord_...
     // (back-transform); modeler_periodic_search.cpp: PBC_RotateY to PBC_RL_SetPointInEdge (partner
-    // search); modeler_periodic_transforms.cpp: PBC_IdVectorReDef to PortPeriodicContactTransforms.
+    // search, driven by modeler_periodic_partners.cpp); modeler_periodic_transforms.cpp:
+    // PBC_IdVectorReDef to PortPeriodicContactTransforms.
     void GeneratePBCElement(int* ids, unsigned propertyId);
     void SetPBC();
     void UpdateCoordEPBC();

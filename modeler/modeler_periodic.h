@@ -1,9 +1,8 @@
 #ifndef TIRVO_MODELER_MODELER_PERIODIC_H
 #define TIRVO_MODELER_MODELER_PERIODIC_H
 
-// The periodic pairing (modeler_periodic.cpp, modeler_periodic_search.cpp,
-// modeler_periodic_transforms.cpp): the periodic faces, the partners of the dependent nodes and
-// the settings of the pair being set.
+// The periodic pairing (modeler_periodic.cpp and the other modeler_periodic_*.cpp files): the
+// periodic faces, the partners of the dependent nodes and the settings of the pair being set.
 
 #include <map>
 #include <string>

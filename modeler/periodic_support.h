@@ -1,15 +1,25 @@
 #ifndef OXLUME_MODELER_PERIODIC_SUPPORT_H
 #define OXLUME_MODELER_PERIODIC_SUPPORT_H
 
-// Pieces shared by the periodic-boundary files: the pairing build start
-// (modeler_periodic.cpp), the partner search (modeler_periodic_search.cpp) and the element
-// transforms (modeler_periodic_transforms.cpp).
+// Pieces shared by the periodic-boundary files: the face statement, the build start and the
+// back-transform (modeler_periodic.cpp), the pair's kind and scales (modeler_periodic_kind.cpp), the
+// partner of each slave (modeler_periodic_partners.cpp, with the modeler's search of
+// modeler_periodic_search.cpp), the cover of the master faces (modeler_periodic_cover.cpp) and the
+// element transforms (modeler_periodic_transforms.cpp).
 
 #include <map>
+#include <string>
 #include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "modeler/modeler_records.h"
 
 namespace Oxlume
 {
+class Modeler;
+class Node;
+
 namespace periodic
 {
 
@@ -53,6 +63,52 @@ inline bool AnyPairing(std::map<unsigned, unsigned> const& toNode,
 {
     return !toNode.empty() || !toEdge.empty() || !toElement.empty();
 }
+
+// modeler_periodic.cpp
+// Partner ids and weights of a slave in one direction; false when the node is no slave there.
+bool SlavePartners(unsigned id, std::map<unsigned, unsigned> const& toNode,
+                   std::map<unsigned, std::vector<unsigned> > const& toEdge, std::map<unsigned, double> const& parameter,
+                   std::map<unsigned, std::vector<unsigned> > const& toElement,
+                   std::map<unsigned, std::vector<double> > const& coordinates, std::vector<unsigned>& partners,
+                   std::vector<double>& weights);
+// The statement that gave a periodic face, or the face's corners when none is known.
+std::string FaceName(Modeler const& modeler, std::vector<unsigned> const& face);
+
+// modeler_periodic_kind.cpp
+// The scales of the pair about to be set, from its master faces.
+void SetPairScales(Modeler& modeler, ModelerRecords::EntryMap const& masters);
+// Decides the kind of the right-left pair, or refuses the pair.
+void DecideRightLeftKind(Modeler& modeler);
+
+// modeler_periodic_partners.cpp
+// The farthest a partner may lie from its slave: the tolerance, or the rounding of the model's size.
+double PartnerReach(Modeler const& modeler);
+// A slave's image on the other side of its pair, and a master node's place, in the pair's matching
+// coordinates (`rightLeft` says which pair).
+void ImageOfSlave(Modeler& modeler, Node& slave, bool rightLeft, double image[2]);
+void PlaceOfMaster(Modeler& modeler, Node const& master, bool rightLeft, double place[2]);
+// The places of a face's six nodes in the pair's matching coordinates: the master places of a face of
+// the independent side, or (`dependent`) the images of a face of the dependent side.
+typedef double FacePlaces[6][2];
+void PlacesOfFace(Modeler& modeler, std::vector<unsigned> const& face, bool rightLeft, bool dependent,
+                  FacePlaces& places);
+// The point of a face's quadratic map at the local coordinates.
+void MapPoint(FacePlaces const& places, double xi, double eta, double point[2]);
+// Newton steps on a face's quadratic map toward the target, the local coordinates kept inside the
+// face; the distance left from the point reached.
+double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi, double& eta);
+// The box of a face's places, widened by a quarter of itself and by the partner reach: low x, low y,
+// high x, high y.
+void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4]);
+// Fixes the slave's degrees of freedom and records its partner among the master faces.
+void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, bool rightLeft);
+// Refuses a slave whose partner lies on no master face.
+void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const& face, unsigned key, bool rightLeft);
+
+// modeler_periodic_cover.cpp
+// Refuses a master face of the key that no slave face covers.
+void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key,
+                          bool rightLeft);
 
 } // namespace periodic
 } // namespace Oxlume

@@ -1,0 +1,375 @@
+// Periodic boundaries: the partner of each slave.
+//
+// A slave's image on the other side of its pair (x and y for a front node; y, or the distance from
+// the z axis, and z for a right node) is looked for among the master faces of its key: a master node
+// at the image, else the nearest point of the faces around the nearest master node, refined on the
+// lattice of the modeler's search (modeler_periodic_search.cpp), and, where that misses the image, in
+// each master face that may hold it, polished on the face's quadratic map. A slave whose partner
+// lies farther from its image than the tolerance stops the run.
+
+#include "modeler/modeler.h"
+#include "modeler/periodic_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <sstream>
+
+namespace Oxlume
+{
+
+using periodic::FaceList;
+using periodic::FacePlaces;
+using periodic::ImageOfSlave;
+using periodic::MapPoint;
+using periodic::NewtonOnMap;
+using periodic::PartnerReach;
+using periodic::PlaceOfMaster;
+using periodic::PlacesOfFace;
+using periodic::SlavePartners;
+using periodic::WidenedBox;
+
+namespace periodic
+{
+
+// The farthest a partner may lie from its slave: the tolerance, or the rounding of the model's size.
+double PartnerReach(Modeler const& modeler)
+{
+    return std::max(modeler.periodicTolerance, modeler.periodicReach);
+}
+
+// The slave's image on the other side of its pair (`rightLeft` says which pair), in the pair's
+// matching coordinates: x and y for a front node; y (or the distance from the axis) and z for a right
+// node.
+void ImageOfSlave(Modeler& modeler, Node& slave, bool rightLeft, double image[2])
+{
+    image[0] = rightLeft ? modeler.PBC_RotateY(modeler.NodeOfId(slave.Id, "PBC")) : slave[0];
+    image[1] = rightLeft ? slave[2] : slave[1];
+}
+
+// A master node's place in the pair's matching coordinates.
+void PlaceOfMaster(Modeler& modeler, Node const& master, bool rightLeft, double place[2])
+{
+    place[0] = rightLeft ? modeler.PBC_LeftCoordinate(master) : master[0];
+    place[1] = rightLeft ? master[2] : master[1];
+}
+
+void PlacesOfFace(Modeler& modeler, std::vector<unsigned> const& face, bool rightLeft, bool dependent,
+                  FacePlaces& places)
+{
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        boost::shared_ptr<Node> node = modeler.NodeOfId(static_cast<int>(face[i]), "PBC");
+        if (dependent)
+            ImageOfSlave(modeler, *node, rightLeft, places[i]);
+        else
+            PlaceOfMaster(modeler, *node, rightLeft, places[i]);
+    }
+}
+
+// The point of a face's quadratic map at the local coordinates.
+void MapPoint(FacePlaces const& places, double xi, double eta, double point[2])
+{
+    std::vector<double> w;
+    TriangleWeights(xi, eta, w);
+    point[0] = point[1] = 0.0;
+    for (std::size_t i = 0; i < 6; ++i)
+    {
+        point[0] += w[i] * places[i][0];
+        point[1] += w[i] * places[i][1];
+    }
+}
+
+// Newton steps on a face's quadratic map toward the target, the local coordinates kept inside the
+// face; returns the distance left from the point reached.
+double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi, double& eta)
+{
+    double p[2];
+    for (int k = 0; k < 20; ++k)
+    {
+        // The map is quadratic: central differences give its derivatives exactly.
+        double a[2], b[2], c[2], d[2];
+        MapPoint(places, xi, eta, p);
+        MapPoint(places, xi + 0.5, eta, a);
+        MapPoint(places, xi - 0.5, eta, b);
+        MapPoint(places, xi, eta + 0.5, c);
+        MapPoint(places, xi, eta - 0.5, d);
+        double j00 = a[0] - b[0], j10 = a[1] - b[1], j01 = c[0] - d[0], j11 = c[1] - d[1];
+        double det = j00 * j11 - j01 * j10;
+        if (!(std::fabs(det) > 0.0))
+            break;
+        double r0 = target[0] - p[0], r1 = target[1] - p[1];
+        double dxi = (j11 * r0 - j01 * r1) / det, deta = (j00 * r1 - j10 * r0) / det;
+        if (!std::isfinite(dxi) || !std::isfinite(deta))
+            break;
+        xi = std::max(xi + dxi, 0.0);
+        eta = std::max(eta + deta, 0.0);
+        if (xi + eta > 1.0)
+        {
+            double sum = xi + eta;
+            xi /= sum;
+            eta /= sum;
+        }
+        if (std::fabs(dxi) + std::fabs(deta) < 1e-15)
+            break;
+    }
+    MapPoint(places, xi, eta, p);
+    return std::hypot(target[0] - p[0], target[1] - p[1]);
+}
+
+// The box of a face's places, widened by a quarter of itself (a quadratic side bulges past its
+// nodes) and by the partner reach: low x, low y, high x, high y.
+void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4])
+{
+    for (int d = 0; d < 2; ++d)
+    {
+        double low = places[0][d], high = places[0][d];
+        for (std::size_t i = 1; i < 6; ++i)
+        {
+            low = std::min(low, places[i][d]);
+            high = std::max(high, places[i][d]);
+        }
+        double margin = 0.25 * (high - low) + PartnerReach(modeler);
+        box[d] = low - margin;
+        box[d + 2] = high + margin;
+    }
+}
+
+} // namespace periodic
+
+namespace
+{
+
+// How far the slave's recorded partner point lies from the slave's image on the other side, in the
+// pair's matching coordinates (`rightLeft` says which pair); -1 when the slave has no partner.
+double PartnerDistance(Modeler& modeler, Node& slave, bool rightLeft)
+{
+    unsigned id = static_cast<unsigned>(slave.Id);
+    std::vector<unsigned> partners;
+    std::vector<double> weights;
+    bool paired = rightLeft ? SlavePartners(id, modeler.rlNodeToNode, modeler.rlNodeToEdge, modeler.rlEdgeParameter,
+                                            modeler.rlNodeToElement, modeler.rlElementCoordinates, partners, weights)
+                            : SlavePartners(id, modeler.fbNodeToNode, modeler.fbNodeToEdge, modeler.fbEdgeParameter,
+                                            modeler.fbNodeToElement, modeler.fbElementCoordinates, partners, weights);
+    if (!paired)
+        return -1.0;
+    double own[2], point[2] = {0.0, 0.0};
+    ImageOfSlave(modeler, slave, rightLeft, own);
+    for (std::size_t k = 0; k < partners.size() && k < weights.size(); ++k)
+    {
+        double at[2];
+        PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(partners[k]), "PBC"), rightLeft, at);
+        point[0] += weights[k] * at[0];
+        point[1] += weights[k] * at[1];
+    }
+    return std::sqrt((own[0] - point[0]) * (own[0] - point[0]) + (own[1] - point[1]) * (own[1] - point[1]));
+}
+
+// Whether the slave's partner lies farther from its image than the tolerance allows. A tolerance
+// above 0.1 ties every slave to the nearest node of the other side, wherever it lies.
+bool PartnerTooFar(Modeler& modeler, Node& slave, bool rightLeft, double& distance)
+{
+    distance = PartnerDistance(modeler, slave, rightLeft);
+    return modeler.periodicTolerance <= 0.1 && distance > PartnerReach(modeler);
+}
+
+// Drops the slave's partner record of one pair.
+void ForgetPartner(Modeler& modeler, unsigned id, bool rightLeft)
+{
+    (rightLeft ? modeler.rlNodeToNode : modeler.fbNodeToNode).erase(id);
+    (rightLeft ? modeler.rlNodeToEdge : modeler.fbNodeToEdge).erase(id);
+    (rightLeft ? modeler.rlEdgeParameter : modeler.fbEdgeParameter).erase(id);
+    (rightLeft ? modeler.rlNodeToElement : modeler.fbNodeToElement).erase(id);
+    (rightLeft ? modeler.rlElementCoordinates : modeler.fbElementCoordinates).erase(id);
+}
+
+// The partner search of one pair of faces, as the modeler's functions for that pair.
+struct PairSearch
+{
+    int (Modeler::*nearestNode)(boost::shared_ptr<Node>, FaceList&);
+    bool (Modeler::*nodeIsMasterNode)(boost::shared_ptr<Node>, unsigned);
+    void (Modeler::*nearestPointInSet)(boost::shared_ptr<Node>, FaceList&, std::vector<std::vector<double> >&,
+                                       std::vector<unsigned>&, std::vector<double>&);
+    void (Modeler::*minPointInElement)(boost::shared_ptr<Node>, double, std::vector<unsigned>&, std::vector<double>&);
+    void (Modeler::*minPointInEdges)(boost::shared_ptr<Node>, double, FaceList&, std::vector<std::vector<double> >&,
+                                     std::vector<unsigned>&, std::vector<double>&);
+    void (Modeler::*setPointInElement)(boost::shared_ptr<Node>, std::vector<unsigned>&, std::vector<double>&);
+};
+
+PairSearch const frontBackSearch = {&Modeler::PBC_FB_SearchNearestNode, &Modeler::FrontNodeIsBackNode,
+                                    &Modeler::PBC_FB_NearestPointInElementSet,
+                                    &Modeler::PBC_FB_SearchMinPointInElementToTol,
+                                    &Modeler::PBC_FB_SearchMinPointInEdges, &Modeler::PBC_FB_SetPointInElement};
+
+PairSearch const rightLeftSearch = {&Modeler::PBC_RL_SearchNearestNode, &Modeler::RightNodeIsLeftNode,
+                                    &Modeler::PBC_RL_NearestPointInElementSet,
+                                    &Modeler::PBC_RL_SearchMinPointInElementToTol,
+                                    &Modeler::PBC_RL_SearchMinPointInEdges, &Modeler::PBC_RL_SetPointInElement};
+
+// Refines the point found in the face set to the tolerance and records it.
+void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& set,
+                     std::vector<std::vector<double> >& perFace, std::vector<unsigned>& face,
+                     std::vector<double>& local, PairSearch const& search)
+{
+    double const tolerance = modeler.PeriodicLatticeTolerance();
+    double const finest = modeler.PeriodicLatticeTolerance(true);
+    double step = 0.01;
+    if (modeler.periodicTolerance <= 0.01)
+        do
+        {
+            double xi = local[0], eta = local[1];
+            if (std::fabs(xi) >= tolerance && std::fabs(eta) >= tolerance && std::fabs(xi + eta - 1.0) >= tolerance)
+            {
+                (modeler.*search.minPointInElement)(slave, step, face, local);
+                break;
+            }
+            (modeler.*search.minPointInEdges)(slave, step, set, perFace, face, local);
+            step *= 0.1;
+        } while (step >= finest);
+    (modeler.*search.setPointInElement)(slave, face, local);
+}
+
+// Whether the widened box of the master face holds the image point.
+bool BoxHolds(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft)
+{
+    FacePlaces places;
+    PlacesOfFace(modeler, face, rightLeft, false, places);
+    double box[4];
+    WidenedBox(modeler, places, box);
+    for (int d = 0; d < 2; ++d)
+        if (image[d] < box[d] || image[d] > box[d + 2])
+            return false;
+    return true;
+}
+
+// Moves the face's local coordinates onto the image by Newton steps on the face's quadratic map,
+// kept inside the face, when that comes nearer; returns the distance left.
+double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft,
+                   std::vector<double>& local)
+{
+    FacePlaces places;
+    PlacesOfFace(modeler, face, rightLeft, false, places);
+    double p[2];
+    MapPoint(places, local[0], local[1], p);
+    double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
+    double xi = local[0], eta = local[1];
+    double const polished = NewtonOnMap(places, image, xi, eta);
+    if (!(polished < start))
+        return start;
+    local.assign(2, 0.0);
+    local[0] = xi;
+    local[1] = eta;
+    return polished;
+}
+
+// Ties the slave to the master node when the slave's image lies within the pair's reach of it, the
+// rounding a mesher leaves in the coordinates: the two nodes are one point of the model. A tie to a
+// point of a face beside the node would leave the slave's wall frame (a curved wall's normal, from the
+// faces on its own side only) apart from its partner's.
+bool ImageAtNode(Modeler& modeler, Node& slave, unsigned centre, bool rightLeft)
+{
+    if (modeler.periodicTolerance > 0.1)
+        return false;
+    double own[2], at[2];
+    ImageOfSlave(modeler, slave, rightLeft, own);
+    PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(centre), "PBC"), rightLeft, at);
+    if (!(std::hypot(own[0] - at[0], own[1] - at[1]) <= modeler.periodicReach))
+        return false;
+    (rightLeft ? modeler.rlNodeToNode : modeler.fbNodeToNode)[static_cast<unsigned>(slave.Id)] = centre;
+    return true;
+}
+
+} // namespace
+
+namespace periodic
+{
+
+// Refuses a slave whose partner lies on no face of the other side, as when a face of that side is
+// left out.
+void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const& face, unsigned key, bool rightLeft)
+{
+    double distance = 0.0;
+    if (!PartnerTooFar(modeler, slave, rightLeft, distance))
+        return;
+    std::ostringstream message;
+    message << FaceName(modeler, face) << ": the node " << slave.Id << " at (" << slave[0] << ", " << slave[1] << ", "
+            << slave[2] << ") of this " << (rightLeft ? "right" : "front") << " face (key " << key
+            << ") has no partner on the " << (rightLeft ? "left" : "back") << " faces of key " << key
+            << ": the nearest point of them lies " << distance << " m from the node's image, farther than the "
+            << "periodic tolerance (" << PartnerReach(modeler) << " m); a " << (rightLeft ? "left" : "back")
+            << " face is left out, or the faces do not match";
+    throw std::invalid_argument(message.str());
+}
+
+// Fixes the slave's three degrees of freedom and records its partner among the master faces: a
+// coinciding master node (or one within the pair's reach of the slave's image), else the nearest point of the faces around the nearest master node, refined
+// to the periodic tolerance. A point found there that is not the slave's image (it lies in a face
+// that does not hold the nearest node, or the lattice stalled in a thin face) is searched again in
+// each master face whose box holds the image, or, when none does, among all the master faces.
+void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, bool rightLeft)
+{
+    PairSearch const& search = rightLeft ? rightLeftSearch : frontBackSearch;
+    for (int slot = 0; slot < 3; ++slot)
+        modeler.ZeroAndFix(*slave, slot);
+    unsigned centre = static_cast<unsigned>((modeler.*search.nearestNode)(slave, masters));
+    double distance = 0.0;
+    if ((modeler.*search.nodeIsMasterNode)(slave, centre) && !PartnerTooFar(modeler, *slave, rightLeft, distance))
+        return;
+    ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+    if (ImageAtNode(modeler, *slave, centre, rightLeft))
+        return;
+    FaceList set;
+    modeler.FillElemSetNearNode(centre, masters, set);
+    std::vector<std::vector<double> > perFace;
+    std::vector<unsigned> face;
+    std::vector<double> local;
+    (modeler.*search.nearestPointInSet)(slave, set, perFace, face, local);
+    // The point may lie on an edge away from the centre: search again around that edge's mid node,
+    // once per centre, so that the search cannot alternate for ever.
+    std::set<unsigned> centres;
+    centres.insert(centre);
+    while (modeler.NearPointIsInExtEdge(centre, face, local) && centres.insert(centre).second)
+    {
+        modeler.FillElemSetNearNode(centre, masters, set);
+        (modeler.*search.nearestPointInSet)(slave, set, perFace, face, local);
+    }
+    RefineAndRecord(modeler, slave, set, perFace, face, local, search);
+    if (!PartnerTooFar(modeler, *slave, rightLeft, distance))
+        return;
+    ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+    // The lattice may miss the image: it may pick a neighbouring face on its coarse points, and its
+    // refinement stalls in a thin face. Each master face whose box holds the image is searched on its
+    // own, its point polished on the face's map, and the nearest point wins.
+    double image[2];
+    ImageOfSlave(modeler, *slave, rightLeft, image);
+    double best = -1.0;
+    std::vector<unsigned> bestFace;
+    std::vector<double> bestLocal;
+    for (std::size_t f = 0; f < masters.size(); ++f)
+    {
+        if (!BoxHolds(modeler, masters[f], image, rightLeft))
+            continue;
+        FaceList one(1, masters[f]);
+        (modeler.*search.nearestPointInSet)(slave, one, perFace, face, local);
+        RefineAndRecord(modeler, slave, one, perFace, face, local, search);
+        ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
+        double d = PolishPoint(modeler, masters[f], image, rightLeft, local);
+        if (best < 0.0 || d < best)
+        {
+            best = d;
+            bestFace = masters[f];
+            bestLocal = local;
+        }
+    }
+    if (best >= 0.0)
+    {
+        (modeler.*search.setPointInElement)(slave, bestFace, bestLocal);
+        return;
+    }
+    (modeler.*search.nearestPointInSet)(slave, masters, perFace, face, local);
+    RefineAndRecord(modeler, slave, masters, perFace, face, local, search);
+}
+
+} // namespace periodic
+
+} // namespace Oxlume
