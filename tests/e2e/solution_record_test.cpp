@@ -225,6 +225,53 @@ TEST(SolutionRecord, WhatReadsTheSolutionAfterAChangeRefusesItOrReadsTheSolvesVa
     }
 }
 
+// Each frequency of a sweep is a build whose elements take their property values anew, and what
+// reads the solution compares itself with what the last step took: after a sweep of 8, 9 and
+// 10 GHz, a permeability given another value, then "CalculateH", is refused naming the property
+// (were the later steps' values not kept, H would be derived with a permeability the solve never
+// used, with status 0). The solve's value given again derives H from the last step.
+TEST(SolutionRecord, APropertyChangedAfterASweepIsRefusedByWhatReadsItsLastStep)
+{
+    const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
+    struct Row {
+        std::string After;
+        bool Refused;
+    } const rows[] = {
+        {mu + "2.0;\n", true},
+        {mu + "2.0;\n" + mu + "1.0;\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.After);
+        tirvo_tools::WaveguideCase c = e2e::OneCellGuide(2);
+        c.sweep = true;
+        c.fStart = 8e9;
+        c.fEnd = 10e9;
+        c.fStep = 1e9;
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        dir.Write("guide.dat", main + row.After + "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        // The three steps reported before the stage.
+        EXPECT_EQ(3u, Blocks(r.Out, "Reflection", "Energy").size()) << r.Out;
+        if (!row.Refused) {
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            continue;
+        }
+        e2e::ExpectRefused(r, WithLines("CalculateH: the element with corners 1 2 4 8 would read the solution with the "
+                                        "REAL_MAGNETIC_PERMEABILITY of property id 1, which "
+                                        "\"PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY\" at line @1 of guide.dat changed "
+                                        "after the solve" +
+                                            std::string(kSolveAgain) +
+                                            ", or give the property after everything that reads it",
+                                        e2e::LineCount(main)));
+        EXPECT_NE(std::string::npos,
+                  r.Err.find(WithLines("The statement that failed is in line @2 of guide.dat", e2e::LineCount(main))))
+            << r.Err;
+    }
+}
+
 // A property given after the solve that no reader of it takes belongs to the next build: a new
 // permittivity after the solve, a build start and a build give the S-parameters of a run with it.
 TEST(SolutionRecord, APropertyGivenAfterTheSolveServesTheNextBuild)
