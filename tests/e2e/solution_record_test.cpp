@@ -174,6 +174,12 @@ TEST(SolutionRecord, WhatReadsTheSolutionAfterAChangeRefusesItOrReadsTheSolvesVa
         {"order 2 after a first-order solve, then E derived before it printed", 1,
          std::string(kOrder2) + "Print(MOD_E);\n",
          "Print(MOD_E) at line @3 of guide.dat: the solution solved at order 1 holds no values at the high-order nodes"},
+        {"order 2 after results of a first-order solve were printed, then the result mesh", 1,
+         std::string(kOrder2) + "ProblemType = PrintHOMesh;\n",
+         "\"ProblemType = PrintHOMesh\" at line @3 of guide.dat: the results file holds results of the solution "
+         "solved at order 1, which holds no values at the high-order nodes that \"ProblemType = CreateHONodes\" at "
+         "line @2 of guide.dat made after the solve, and the mesh would show its fields as zero at them; write the "
+         "result mesh before the change"},
         {"another frequency, then E at a time after 0", 2,
          "ProblemFrequency = 50265482457.43669;\nTIME = 0.00000000002;\nCreateTimeStep();\nCalculateNodal(E);\n",
          "CalculateNodal at line @4 of guide.dat: the field would be taken at 8e+09 Hz (set by \"ProblemFrequency\" "
