@@ -298,9 +298,11 @@ TEST(SolutionRecord, APropertyGivenAfterTheSolveServesTheNextBuild)
     ExpectLastBuildAsAlone(expected, e2e::RunTirvo(dir, "guide"), 2);
 }
 
-// What reads the last solve after a new build start (a stage that derives fields, projections)
-// looks property values up for itself, not for the build: a property given another value then
-// serves the build, whose S-parameters are those of a run with that value from the start.
+// What reads the last solve after a new build start (a stage that derives fields, projections,
+// integrals) looks property values up for itself, not for the build: a property given another value
+// then serves the build, whose S-parameters are those of a run with that value from the start. The
+// integrals take their region from port 1's property id (the first entry of its COMPLEX_IBC, its
+// port number 1), and port 1 is then given another number.
 TEST(SolutionRecord, APropertyGivenAfterWhatReadsTheLastSolveServesTheNextBuild)
 {
     // The S-parameters reported: those of the first build, again by the projections, and the last.
@@ -314,10 +316,23 @@ TEST(SolutionRecord, APropertyGivenAfterWhatReadsTheLastSolveServesTheNextBuild)
     tirvo_tools::WriteWaveguideCase(probe.Path("guide"), e2e::SmallGuide(2));
     const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
     const std::string build = "ElementsGroup = Guide;\n";
+    // The guide's tetrahedra and port 1's faces integrated as region 1, through port 1's property id.
+    std::string volumes, surfaces;
+    for (const std::string& line : e2e::Lines(LinesStarting(probe, "guide-1.dat", "VE(")))
+        volumes += "PVIE" + line.substr(2, line.rfind(',') - 1) + " 3);\n";
+    for (const std::string& line : e2e::Lines(LinesStarting(probe, "guide-2.dat", "RWP(")))
+        if (line.find(", 3);") != std::string::npos)
+            surfaces += "PSIE" + line.substr(3) + "\n";
+    ASSERT_FALSE(volumes.empty());
+    ASSERT_FALSE(surfaces.empty());
     const Row rows[] = {
         {build + "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n", mu + "1.0;", mu + "2.0;\n", 2},
         {build + LinesStarting(probe, "guide-5.dat", "PRWP") + "ProblemType = Project;\n",
          "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];", "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n", 3},
+        {build + kHAndJ + volumes + "ProblemType = Project;\n", "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];",
+         "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n", 2},
+        {build + kHAndJ + surfaces + "ProblemType = Project;\n", "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];",
+         "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Before + row.Given);
