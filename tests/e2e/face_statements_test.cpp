@@ -560,6 +560,92 @@ TEST(FaceStatements, APortSplitIntoPropertyIdsIsOnePort)
     EXPECT_EQ((std::vector<double>{0.00216729, 0.999108}), Moduli(expected[0])) << expected[0];
 }
 
+// A port of two property ids bent along the line where they meet: the faces of each id lie in a
+// plane of their own, and all the port's faces spread across the plane fitted to them less than
+// rounding allows, but the far edge of the second id lies off the plane of the first, the widest, by
+// more than rounding allows there: the two ids are no one cross-section, refused naming both. Port 1
+// of a WR-90 guide of 4 x 1 x 2 cells (order 1) is given as property id 3 for the cells x < a/2 and
+// 4 for the others, each with port 1's data; its nodes are moved along the guide in proportion to
+// their distance from x = a/2, up to `Left` at x = 0 and `Right` at x = a. Bent by 2.5e-5 and
+// 2e-5 m, the edge x = a lies 4.5e-5 m off the plane of property id 3, which allows 3.0e-5 m there,
+// while the port's faces spread 2.25e-5 m across their own plane: this check alone refuses it (were
+// the ids not held to the plane of the widest, the run went on with status 0). Bent by 1.5e-5 and
+// 1.2e-5 m, 0.9 times that allowance, it runs.
+TEST(FaceStatements, APortBentBetweenItsPropertyIdsIsRefused)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 4;
+    c.ny = 1;
+    c.nz = 2;
+    c.L = 0.01;
+    c.order = 1;
+    const int layer = (c.nx + 1) * (c.ny + 1), first = c.nz * layer + 1; // the first node at z = L
+    struct Case {
+        double Left, Right; // m, along the guide, of the nodes at x = 0 and x = a of port 1
+        std::string Named;  // "" when the case runs
+    } const cases[] = {
+        {2.5e-5, 2e-5,
+         " with property id 4 lies 4.49999e-05 m off the plane of the 4 faces with property id 3 (the first given by "
+         "RWP at " + Place(10, "guide-2.dat") +
+             "), and both property ids are port 1: more than the 3.00193e-05 m that rounding of the coordinates "
+             "allows (12 times the larger of 1e-4 of the port's size, 0.0250161 m, and 5e-6 of its largest "
+             "coordinate, 0.02286 m); the faces of one port number form one port, in one plane, whatever their "
+             "property ids"},
+        {1.5e-5, 1.2e-5, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Named.empty() ? "within the allowance" : "beyond the allowance");
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::vector<std::string> main;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
+            int id;
+            Point p;
+            if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4 && id >= first) {
+                const double across = 2.0 * p.X / c.a - 1.0; // -1 at x = 0, 1 at x = a
+                p.Z += across < 0.0 ? -across * k.Left : across * k.Right;
+                main.push_back("No[" + std::to_string(id) + "] = P(" + tirvo_tools::CaseNumber(p.X) + ", " +
+                               tirvo_tools::CaseNumber(p.Y) + ", " + tirvo_tools::CaseNumber(p.Z) + ");");
+                continue;
+            }
+            main.push_back(line);
+            // Property id 4 with port 1's data.
+            if (line.rfind("PROPERTIES[3].", 0) == 0)
+                main.push_back("PROPERTIES[4]." + line.substr(14));
+        }
+        dir.Write("guide.dat", Join(main));
+        // Port 1's faces of the cells x > a/2 with property id 4.
+        for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
+            std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
+            for (std::string& line : lines) {
+                char keyword[8];
+                int f[3];
+                if (line.size() < 5 || line.compare(line.size() - 5, 5, ", 3);") != 0 ||
+                    std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4)
+                    continue;
+                const int column = (std::min(f[0], std::min(f[1], f[2])) - first) % (c.nx + 1);
+                if (2 * column >= c.nx)
+                    line.replace(line.size() - 3, 1, "4");
+            }
+            dir.Write(script, Join(lines));
+        }
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            EXPECT_EQ(1u, SBlocks(r.Out).size()) << r.Out;
+            continue;
+        }
+        e2e::ExpectRefused(r, k.Named);
+        // Named, a corner of the edge x = a: both lie as far off the plane.
+        const bool edge = r.Err.find(": the corner 25 of the port face (") != std::string::npos ||
+                          r.Err.find(": the corner 30 of the port face (") != std::string::npos;
+        EXPECT_TRUE(r.Err.find("RWP at line ") == 0 && edge) << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find("(found at the solve, when the port is complete)")) << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Solving linear system")) << r.Out;
+    }
+}
+
 // A port's mode lives on one plane: the faces of a port's property id, its projection faces with
 // them, lie in one plane within what rounding of the coordinates allows, 12 times the larger of
 // 1e-4 of the port's size and 5e-6 of its largest coordinate (3.0019e-5 m for this WR-90 port of

@@ -152,55 +152,75 @@ TEST(Fields, SingularityStagesBeforeTheBuild)
 
 // A region's console line and report files are named by its number with six significant digits:
 // regions 1000000 and 1000001 of a sweep both printed "Volume [1e+06]" and shared V1e+06.dat (twelve
-// rows interleaved, status 0). They are refused, naming both statements and both numbers; 1000000
-// and 1000010, named 1e+06 and 1.00001e+06, run with a file each.
+// rows interleaved, status 0). They are refused, naming both statements, volume regions ("PVIE") and
+// surface regions ("PSIE", "Surface [1e+06]" and Surf1e+06.dat) alike; 1000000 and 1000010, named
+// 1e+06 and 1.00001e+06, run with a file each. The volume regions are the first cell's tetrahedra
+// and the other cells', the surface regions port 0's faces and port 1's.
 TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
 {
     struct Regions {
+        const char* Keyword; // "PVIE" or "PSIE"
         const char* First;
         const char* Second;
         const char* Refusal; // "" when the case runs
     } const cases[] = {
-        {"1000000", "1000001",
+        {"PVIE", "1000000", "1000001",
          "PVIE at line 22 of guide-5.dat: region 1000001 (COMPLEX_IBC[0] of property id 8) and region 1000000, given "
          "first by PVIE at line 16 of guide-5.dat, are both named 1e+06 by the reports, which write region numbers "
          "with six significant digits: the console line \"Volume [1e+06]\" and the report file V1e+06.dat would "
          "hold the integrals of both"},
-        {"1000000", "1000010", ""},
+        {"PVIE", "1000000", "1000010", ""},
         // Numbers that 15 digits print alike are given with the digits that tell them apart.
-        {"1", "1.0000000000000002",
+        {"PVIE", "1", "1.0000000000000002",
          "PVIE at line 22 of guide-5.dat: region 1.0000000000000002 (COMPLEX_IBC[0] of property id 8) and region 1, "
          "given first by PVIE at line 16 of guide-5.dat, are both named 1 by the reports, which write region numbers "
          "with six significant digits: the console line \"Volume [1]\" and the report file V1.dat would hold the "
          "integrals of both"},
+        {"PSIE", "1000000", "1000001",
+         "PSIE at line 20 of guide-5.dat: region 1000001 (COMPLEX_IBC[0] of property id 8) and region 1000000, given "
+         "first by PSIE at line 16 of guide-5.dat, are both named 1e+06 by the reports, which write region numbers "
+         "with six significant digits: the console line \"Surface [1e+06]\" and the report file Surf1e+06.dat would "
+         "hold the integrals of both"},
+        {"PSIE", "1000000", "1000010", ""},
     };
     for (const Regions& regions : cases) {
-        SCOPED_TRACE(regions.Second);
+        SCOPED_TRACE(std::string(regions.Keyword) + " " + regions.Second);
+        const bool volume = std::string(regions.Keyword) == "PVIE";
+        const std::string report = volume ? "V" : "Surf";
         e2e::Scratch dir;
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1, true));
         std::string script = e2e::ReadFile(dir.Path("guide.dat"));
         script.insert(script.find("SweepFrequency"), std::string("PROPERTIES[7].COMPLEX_IBC = [") + regions.First +
                                                          "];\nPROPERTIES[8].COMPLEX_IBC = [" + regions.Second + "];\n");
         dir.Write("guide.dat", script);
-        // The first cell's six tetrahedra in the first region, the other cells' in the second.
-        const std::string volumes = e2e::ReadFile(dir.Path("guide-1.dat"));
-        std::size_t split = volumes.find("VE(");
-        for (int k = 0; k < 6; ++k)
-            split = volumes.find("VE(", split + 1);
-        const std::string firstCell = volumes.substr(0, split), secondCell = volumes.substr(split);
+        std::string integrals;
+        if (volume) {
+            // The first cell's six tetrahedra in the first region, the other cells' in the second.
+            const std::string volumes = e2e::ReadFile(dir.Path("guide-1.dat"));
+            std::size_t split = volumes.find("VE(");
+            for (int k = 0; k < 6; ++k)
+                split = volumes.find("VE(", split + 1);
+            integrals = Retyped(volumes.substr(0, split), "PVIE", 7) + Retyped(volumes.substr(split), "PVIE", 8);
+        } else {
+            // Port 0's faces (property id 2) in the first region, port 1's (3) in the second.
+            for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("guide-2.dat"))))
+                if (line.rfind("RWP(", 0) == 0)
+                    integrals += "PSIE" + line.substr(3, line.rfind(',') - 2) +
+                                 (line.find(", 2);") != std::string::npos ? " 7);\n" : " 8);\n");
+        }
         std::ofstream(dir.Path("guide-5.dat").c_str(), std::ios::app)
             << "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n"
             << "ProblemType = CalculateJ;\n"
-            << Retyped(firstCell, "PVIE", 7) << Retyped(secondCell, "PVIE", 8);
+            << integrals;
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         if (*regions.Refusal) {
             e2e::ExpectRefused(r, regions.Refusal);
-            EXPECT_FALSE(e2e::Exists(dir.Path("V1e+06.dat")));
-            EXPECT_FALSE(e2e::Exists(dir.Path("V1.dat")));
+            EXPECT_FALSE(e2e::Exists(dir.Path(report + "1e+06.dat")));
+            EXPECT_FALSE(e2e::Exists(dir.Path(report + "1.dat")));
             continue;
         }
         ASSERT_EQ(0, r.Status) << r.Err;
-        for (const char* name : {"V1e+06.dat", "V1.00001e+06.dat"}) {
+        for (const std::string& name : {report + "1e+06.dat", report + "1.00001e+06.dat"}) {
             SCOPED_TRACE(name);
             // Five header lines, and three rows (E, H, J) for each of the two frequencies.
             EXPECT_EQ(11u, e2e::Lines(e2e::ReadFile(dir.Path(name))).size());

@@ -174,6 +174,12 @@ TEST(SolutionRecord, WhatReadsTheSolutionAfterAChangeRefusesItOrReadsTheSolvesVa
         {"order 2 after a first-order solve, then E derived before it printed", 1,
          std::string(kOrder2) + "Print(MOD_E);\n",
          "Print(MOD_E) at line @3 of guide.dat: the solution solved at order 1 holds no values at the high-order nodes"},
+        {"order 2 after results of a first-order solve were printed, then the result mesh", 1,
+         std::string(kOrder2) + "ProblemType = PrintHOMesh;\n",
+         "\"ProblemType = PrintHOMesh\" at line @3 of guide.dat: the results file holds results of the solution "
+         "solved at order 1, which holds no values at the high-order nodes that \"ProblemType = CreateHONodes\" at "
+         "line @2 of guide.dat made after the solve, and the mesh would show its fields as zero at them; write the "
+         "result mesh before the change"},
         {"another frequency, then E at a time after 0", 2,
          "ProblemFrequency = 50265482457.43669;\nTIME = 0.00000000002;\nCreateTimeStep();\nCalculateNodal(E);\n",
          "CalculateNodal at line @4 of guide.dat: the field would be taken at 8e+09 Hz (set by \"ProblemFrequency\" "
@@ -225,6 +231,53 @@ TEST(SolutionRecord, WhatReadsTheSolutionAfterAChangeRefusesItOrReadsTheSolvesVa
     }
 }
 
+// Each frequency of a sweep is a build whose elements take their property values anew, and what
+// reads the solution compares itself with what the last step took: after a sweep of 8, 9 and
+// 10 GHz, a permeability given another value, then "CalculateH", is refused naming the property
+// (were the later steps' values not kept, H would be derived with a permeability the solve never
+// used, with status 0). The solve's value given again derives H from the last step.
+TEST(SolutionRecord, APropertyChangedAfterASweepIsRefusedByWhatReadsItsLastStep)
+{
+    const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
+    struct Row {
+        std::string After;
+        bool Refused;
+    } const rows[] = {
+        {mu + "2.0;\n", true},
+        {mu + "2.0;\n" + mu + "1.0;\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.After);
+        tirvo_tools::WaveguideCase c = e2e::OneCellGuide(2);
+        c.sweep = true;
+        c.fStart = 8e9;
+        c.fEnd = 10e9;
+        c.fStep = 1e9;
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        const std::string main = e2e::ReadFile(dir.Path("guide.dat"));
+        dir.Write("guide.dat", main + row.After + "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        // The three steps reported before the stage.
+        EXPECT_EQ(3u, Blocks(r.Out, "Reflection", "Energy").size()) << r.Out;
+        if (!row.Refused) {
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            continue;
+        }
+        e2e::ExpectRefused(r, WithLines("CalculateH: the element with corners 1 2 4 8 would read the solution with the "
+                                        "REAL_MAGNETIC_PERMEABILITY of property id 1, which "
+                                        "\"PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY\" at line @1 of guide.dat changed "
+                                        "after the solve" +
+                                            std::string(kSolveAgain) +
+                                            ", or give the property after everything that reads it",
+                                        e2e::LineCount(main)));
+        EXPECT_NE(std::string::npos,
+                  r.Err.find(WithLines("The statement that failed is in line @2 of guide.dat", e2e::LineCount(main))))
+            << r.Err;
+    }
+}
+
 // A property given after the solve that no reader of it takes belongs to the next build: a new
 // permittivity after the solve, a build start and a build give the S-parameters of a run with it.
 TEST(SolutionRecord, APropertyGivenAfterTheSolveServesTheNextBuild)
@@ -245,9 +298,11 @@ TEST(SolutionRecord, APropertyGivenAfterTheSolveServesTheNextBuild)
     ExpectLastBuildAsAlone(expected, e2e::RunTirvo(dir, "guide"), 2);
 }
 
-// What reads the last solve after a new build start (a stage that derives fields, projections)
-// looks property values up for itself, not for the build: a property given another value then
-// serves the build, whose S-parameters are those of a run with that value from the start.
+// What reads the last solve after a new build start (a stage that derives fields, projections,
+// integrals) looks property values up for itself, not for the build: a property given another value
+// then serves the build, whose S-parameters are those of a run with that value from the start. The
+// integrals take their region from port 1's property id (the first entry of its COMPLEX_IBC, its
+// port number 1), and port 1 is then given another number.
 TEST(SolutionRecord, APropertyGivenAfterWhatReadsTheLastSolveServesTheNextBuild)
 {
     // The S-parameters reported: those of the first build, again by the projections, and the last.
@@ -261,10 +316,23 @@ TEST(SolutionRecord, APropertyGivenAfterWhatReadsTheLastSolveServesTheNextBuild)
     tirvo_tools::WriteWaveguideCase(probe.Path("guide"), e2e::SmallGuide(2));
     const std::string mu = "PROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = ";
     const std::string build = "ElementsGroup = Guide;\n";
+    // The guide's tetrahedra and port 1's faces integrated as region 1, through port 1's property id.
+    std::string volumes, surfaces;
+    for (const std::string& line : e2e::Lines(LinesStarting(probe, "guide-1.dat", "VE(")))
+        volumes += "PVIE" + line.substr(2, line.rfind(',') - 1) + " 3);\n";
+    for (const std::string& line : e2e::Lines(LinesStarting(probe, "guide-2.dat", "RWP(")))
+        if (line.find(", 3);") != std::string::npos)
+            surfaces += "PSIE" + line.substr(3) + "\n";
+    ASSERT_FALSE(volumes.empty());
+    ASSERT_FALSE(surfaces.empty());
     const Row rows[] = {
         {build + "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n", mu + "1.0;", mu + "2.0;\n", 2},
         {build + LinesStarting(probe, "guide-5.dat", "PRWP") + "ProblemType = Project;\n",
          "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];", "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n", 3},
+        {build + kHAndJ + volumes + "ProblemType = Project;\n", "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];",
+         "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n", 2},
+        {build + kHAndJ + surfaces + "ProblemType = Project;\n", "PROPERTIES[3].COMPLEX_IBC = [1, 0.0];",
+         "PROPERTIES[3].COMPLEX_IBC = [2, 0.0];\n", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Before + row.Given);
