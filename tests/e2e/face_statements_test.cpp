@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -449,6 +450,30 @@ TEST(FaceStatements, PortsWithRoundedCoordinatesRun)
     }
 }
 
+// Gives the faces of port 1 (property id 3) that WriteWaveguideCase wrote, in the ports' and the
+// projections' scripts, the property id `idOfColumn` returns for their cell column (counted along x
+// from the node `first`, the first at z = L, in rows of `row` nodes); returns the ids given.
+std::set<int> RetypePortColumns(const e2e::Scratch& dir, int first, int row, const std::function<int(int)>& idOfColumn)
+{
+    std::set<int> ids;
+    for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
+        std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
+        for (std::string& line : lines) {
+            char keyword[8];
+            int f[3];
+            if (line.size() < 5 || line.compare(line.size() - 5, 5, ", 3);") != 0 ||
+                std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4)
+                continue;
+            const int id = idOfColumn((std::min(f[0], std::min(f[1], f[2])) - first) % row);
+            ids.insert(id);
+            line = std::string(keyword) + "(" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
+                   std::to_string(f[2]) + ", " + std::to_string(id) + ");";
+        }
+        dir.Write(script, Join(lines));
+    }
+    return ids;
+}
+
 // A port may be given as several property ids of one port number: it is one port in one plane, and
 // the faces of every property id lie in the plane of the widest within what rounding allows there,
 // which grows with the distance from that property id's faces as rounding tilts their plane; all
@@ -522,27 +547,12 @@ TEST(FaceStatements, APortSplitIntoPropertyIdsIsOnePort)
                      return std::string(text);
                  });
         // Port 1's faces by the property ids of their columns, each with a copy of port 1's data.
-        std::map<int, bool> ids;
-        for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
-            std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
-            for (std::string& line : lines) {
-                char keyword[8];
-                int f[3];
-                if (line.size() < 5 || line.compare(line.size() - 5, 5, ", 3);") != 0 ||
-                    std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4)
-                    continue;
-                const int column = (std::min(f[0], std::min(f[1], f[2])) - first) % (c.nx + 1);
-                ids[k.Id(column)] = true;
-                line = std::string(keyword) + "(" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
-                       std::to_string(f[2]) + ", " + std::to_string(k.Id(column)) + ");";
-            }
-            dir.Write(script, Join(lines));
-        }
+        const std::set<int> ids = RetypePortColumns(dir, first, c.nx + 1, k.Id);
         std::string data;
         for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat"))))
             if (line.rfind("PROPERTIES[3].COMPLEX_", 0) == 0)
-                for (const auto& id : ids)
-                    data += "PROPERTIES[" + std::to_string(id.first) + "]" + line.substr(13) + "\n";
+                for (const int id : ids)
+                    data += "PROPERTIES[" + std::to_string(id) + "]" + line.substr(13) + "\n";
         AddFaceStatement(dir, "guide.dat", data);
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         if (k.Named.empty()) {
@@ -615,20 +625,7 @@ TEST(FaceStatements, APortBentBetweenItsPropertyIdsIsRefused)
         }
         dir.Write("guide.dat", Join(main));
         // Port 1's faces of the cells x > a/2 with property id 4.
-        for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
-            std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
-            for (std::string& line : lines) {
-                char keyword[8];
-                int f[3];
-                if (line.size() < 5 || line.compare(line.size() - 5, 5, ", 3);") != 0 ||
-                    std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4)
-                    continue;
-                const int column = (std::min(f[0], std::min(f[1], f[2])) - first) % (c.nx + 1);
-                if (2 * column >= c.nx)
-                    line.replace(line.size() - 3, 1, "4");
-            }
-            dir.Write(script, Join(lines));
-        }
+        RetypePortColumns(dir, first, c.nx + 1, [&c](int column) { return 2 * column >= c.nx ? 4 : 3; });
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         if (k.Named.empty()) {
             ASSERT_EQ(0, r.Status) << r.Err;
