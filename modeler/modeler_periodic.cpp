@@ -76,6 +76,25 @@ void CheckMasters(Modeler::EntryMap const& slaves, Modeler::EntryMap const& mast
     }
 }
 
+// Refuses a master face of a key that has no slave faces: nothing would be tied to it, and the nodes
+// that a missing slave face holds would keep a field of their own.
+void CheckSlaves(Modeler const& modeler, Modeler::EntryMap const& masters, Modeler::EntryMap const& slaves,
+                 char const* masterSide, char const* slaveSide)
+{
+    for (Modeler::EntryMap::const_iterator it = masters.begin(); it != masters.end(); ++it)
+    {
+        Modeler::EntryMap::const_iterator found = slaves.find(it->first);
+        if (it->second.empty() || (found != slaves.end() && !found->second.empty()))
+            continue;
+        std::ostringstream message;
+        message << periodic::FaceName(modeler, it->second.front()) << ": this " << masterSide << " face (key "
+                << it->first << ") is covered by no " << slaveSide << " face of key " << it->first << ": no "
+                << slaveSide << " face has that key, so nothing is tied to it; the " << slaveSide
+                << " faces are left out, or the keys of the two sides differ";
+        throw std::invalid_argument(message.str());
+    }
+}
+
 // A node and its periodic partner that both have a boundary frame are two images of one boundary
 // point, but each normal was averaged from the faces on its own side of the model only. On a curved
 // wall meeting the tied faces (a cylinder cut by the planes of a rotational pair) the two one-sided
@@ -236,17 +255,19 @@ void Modeler::SetPBC()
         return;
     }
     // Everything is checked before the first node is fixed.
-    if (!periodicFaces11.empty())
+    if (!periodicFaces11.empty() || !periodicFaces12.empty())
     {
         CheckFaces(periodicFaces11, "front");
         CheckFaces(periodicFaces12, "back");
         CheckMasters(periodicFaces11, periodicFaces12, "front", "back");
+        CheckSlaves(*this, periodicFaces12, periodicFaces11, "back", "front");
     }
-    if (!periodicFaces21.empty())
+    if (!periodicFaces21.empty() || !periodicFaces22.empty())
     {
         CheckFaces(periodicFaces21, "right");
         CheckFaces(periodicFaces22, "left");
         CheckMasters(periodicFaces21, periodicFaces22, "right", "left");
+        CheckSlaves(*this, periodicFaces22, periodicFaces21, "left", "right");
     }
     if (!periodicFaces11.empty())
         Set_FrontBack_PBC();

@@ -339,6 +339,19 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
              return c;
          },
          "this left face (key 7) is covered by no right face of key 7"},
+        {"x-tied guide, the faces of its cells of y > L/3 left faces of key 8 with no right faces",
+         [] {
+             GridCase g = TiedGuide(true);
+             const std::vector<std::array<int, 3> > left = g.Faces(0), right = g.Faces(1);
+             for (std::size_t f = 4; f < left.size(); ++f) {
+                 g.Dropped.insert(left[f]);
+                 g.Dropped.insert(right[f]);
+                 g.MorePeriodic += "PBC(" + e2e::Corners(left[f]) + ", 8, 6);\n";
+             }
+             return g;
+         },
+         "this left face (key 8) is covered by no right face of key 8: no right face has that key, so nothing is "
+         "tied to it; the right faces are left out, or the keys of the two sides differ"},
         {"coaxial sector 45-90 degrees whose left faces are its right faces", [] { return OneHalfPlane(); },
          "within 1e-06 m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
          "of it): both sides lie in one half-plane through the z axis"},
