@@ -149,15 +149,38 @@ GridCase OneHalfPlane()
     return c;
 }
 
+// A case and its exact model: the moduli of S11 and S21, or of the integrals of Ez and |E|^2.
+struct ExactRow {
+    const char* Name;
+    std::function<GridCase()> Model, Exact;
+    bool Integrals;
+    double Relative = 1e-5; // of the integrals
+};
+
+// Each case runs and gives what its exact model gives: S to 1e-5, the integrals (of a rotated or
+// slightly moved mesh) to the row's part of their value.
+template <std::size_t N>
+void ExpectExactModels(const ExactRow (&rows)[N])
+{
+    for (const ExactRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const Outcome model = Solve(row.Model(), row.Integrals), exact = Solve(row.Exact(), row.Integrals);
+        EXPECT_EQ(0, model.Run.Status) << model.Run.Err;
+        EXPECT_EQ(0, exact.Run.Status) << exact.Run.Err;
+        if (model.Values.size() != 2 || exact.Values.size() != 2) {
+            ADD_FAILURE() << "no values measured";
+            continue;
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            const double tolerance = row.Integrals ? row.Relative * std::fabs(exact.Values[k]) : 1e-5;
+            EXPECT_NEAR(exact.Values[k], model.Values[k], tolerance) << "value " << k;
+        }
+    }
+}
+
 TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
 {
-    struct Row {
-        const char* Name;
-        std::function<GridCase()> Model, Exact;
-        bool Integrals;
-        double Relative = 1e-5; // of the integrals
-    };
-    const Row rows[] = {
+    const ExactRow rows[] = {
         // one pair kind per pair, from both sides against the tolerance
         {"x-tied guide, a dependent node 1e-9 m off its plane",
          [] { GridCase g = TiedGuide(true); return Moved(g, g.Id(1, 1, 1), 1e-9, 0, 0); },
@@ -197,32 +220,6 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
          [] { return OffYAxis(LoopBox(), 8e-9, 0.0); }, [] { return LoopBox(); }, true},
         {"loop source in the axisymmetric mode, the axis nodes 2e-11 m off the axis",
          [] { return OffYAxis(Axisymmetric(LoopBox()), 2e-11, 2e-11); }, [] { return Axisymmetric(LoopBox()); }, true},
-        // a node that no element uses changes nothing
-        {"coaxial sector 0-45 degrees, a node that no element uses at 1100 m",
-         [] { return WithUnused(CoaxSector(0, 45, true), 1100.0); }, [] { return CoaxSector(0, 45, true); }, false},
-        {"coaxial sector 0-45 degrees of tolerance 1.2 mm, a node that no element uses at 2 m",
-         [] { return WithTolerance(WithUnused(CoaxSector(0, 45, true), 2.0), 1e-6, 1.2e-3); },
-         [] { return WithTolerance(CoaxSector(0, 45, true), 1e-6, 1.2e-3); }, false},
-        {"loop source, a node that no element uses at 6000 m", [] { return WithUnused(LoopBox(), 6000.0); },
-         [] { return LoopBox(); }, true},
-        // the kind of pair that fits the sides best
-        {"10 degree sector of a thin coaxial line (80-90 degrees) of tolerance 1e-4 m, within which its 80 degree "
-         "side is also a plane x = constant",
-         [] { return ThinCoaxSector(80, 90, 1e-4); }, [] { return ThinCoaxSector(80, 90, 1e-6); }, false},
-        {"1 degree wedge of a thin coaxial line (89-90 degrees) of tolerance 1e-4 m, its sides within it of one "
-         "plane x = constant",
-         [] { return ThinCoaxSector(89, 90, 1e-4); }, [] { return ThinCoaxSector(89, 90, 1e-6); }, false},
-        {"the same wedge, its independent side at 89 degrees, within the tolerance of the y axis",
-         [] { return ThinCoaxSector(89, 90, 1e-4, false); }, [] { return ThinCoaxSector(89, 90, 1e-4); }, false},
-        // a node that both sides of a rotation hold lies on the axis: moving a node 1.1e-6 m in cells of 5 mm
-        // changes the integrals by some 2e-4 of their value
-        {"box quadrant, the middle node of its axis edge 1.1e-6 m off the axis, beyond the axis's reach",
-         [] {
-             GridCase c = CurrentBox(0, true, false);
-             const double d = 1.1e-6 / std::sqrt(2.0);
-             return Moved(c, c.Id(0, 0, 1), d, d, 0.0);
-         },
-         [] { return CurrentBox(0, true, false); }, true, 1e-3},
         // the same cases in other units: lengths, frequency and tolerance scaled together
         {"z-tied guide in micrometres", [] { return TiedGuide(false, 1e-6); }, [] { return TiedGuide(false); }, false},
         {"z-tied guide in kilometres", [] { return TiedGuide(false, 1e3); }, [] { return TiedGuide(false); }, false},
@@ -242,21 +239,41 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
         {"x-tied guide at 1e+78 m scale, its faces' edges about 1e+76 m", [] { return TiedGuide(true, 1e78); },
          [] { return TiedGuide(true); }, false},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.Name);
-        const Outcome model = Solve(row.Model(), row.Integrals), exact = Solve(row.Exact(), row.Integrals);
-        EXPECT_EQ(0, model.Run.Status) << model.Run.Err;
-        EXPECT_EQ(0, exact.Run.Status) << exact.Run.Err;
-        if (model.Values.size() != 2 || exact.Values.size() != 2) {
-            ADD_FAILURE() << "no values measured";
-            continue;
-        }
-        for (std::size_t k = 0; k < 2; ++k) {
-            // S to 1e-5; the integrals (of a rotated or slightly moved mesh) to 1e-5 of their value
-            const double tolerance = row.Integrals ? row.Relative * std::fabs(exact.Values[k]) : 1e-5;
-            EXPECT_NEAR(exact.Values[k], model.Values[k], tolerance) << "value " << k;
-        }
-    }
+    ExpectExactModels(rows);
+}
+
+// A pair is judged from its own faces and from the nodes its elements use: a node that no element
+// uses changes nothing, the kind that fits the sides best is taken, and a node of both sides of a
+// rotation lies on the axis.
+TEST(PeriodicFaces, PairsAreJudgedFromTheirOwnFacesAndElements)
+{
+    const ExactRow rows[] = {
+        // a node that no element uses changes nothing
+        {"coaxial sector 0-45 degrees, a node that no element uses at 1100 m",
+         [] { return WithUnused(CoaxSector(0, 45, true), 1100.0); }, [] { return CoaxSector(0, 45, true); }, false},
+        {"coaxial sector 0-45 degrees of tolerance 1.2 mm, a node that no element uses at 2 m",
+         [] { return WithTolerance(WithUnused(CoaxSector(0, 45, true), 2.0), 1e-6, 1.2e-3); },
+         [] { return WithTolerance(CoaxSector(0, 45, true), 1e-6, 1.2e-3); }, false},
+        {"loop source, a node that no element uses at 6000 m", [] { return WithUnused(LoopBox(), 6000.0); },
+         [] { return LoopBox(); }, true},
+        // the kind of pair that fits the sides best
+        {"10 degree sector of a thin coaxial line (80-90 degrees) of tolerance 1e-4 m, within which its 80 degree "
+         "side is also a plane x = constant",
+         [] { return ThinCoaxSector(80, 90, 1e-4); }, [] { return ThinCoaxSector(80, 90, 1e-6); }, false},
+        {"1 degree wedge of a thin coaxial line (89-90 degrees) of tolerance 1e-4 m, its sides within it of one "
+         "plane x = constant, its independent side at 89 degrees within it of the y axis",
+         [] { return ThinCoaxSector(89, 90, 1e-4, false); }, [] { return ThinCoaxSector(89, 90, 1e-6); }, false},
+        // a node that both sides of a rotation hold lies on the axis: moving a node 1.1e-6 m in cells of 5 mm
+        // changes the integrals by some 2e-4 of their value
+        {"box quadrant, the middle node of its axis edge 1.1e-6 m off the axis, beyond the axis's reach",
+         [] {
+             GridCase c = CurrentBox(0, true, false);
+             const double d = 1.1e-6 / std::sqrt(2.0);
+             return Moved(c, c.Id(0, 0, 1), d, d, 0.0);
+         },
+         [] { return CurrentBox(0, true, false); }, true, 1e-3},
+    };
+    ExpectExactModels(rows);
 }
 
 TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
