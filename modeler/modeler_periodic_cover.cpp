@@ -68,31 +68,34 @@ public:
         }
     }
 
-    // The distance from the point to the nearest image face whose widened box holds it (or to the
-    // nearest of them all, with `all`); -1 without faces to measure.
-    double Distance(double const point[2], bool all = false) const
+    // The distance from the point to the nearest image face whose widened box holds it; -1 when no
+    // box holds it.
+    double Distance(double const point[2]) const
     {
         double best = -1.0;
-        std::vector<std::size_t> every;
-        std::vector<std::size_t> const* candidates = &every;
-        if (all)
-            for (std::size_t f = 0; f < places_.size(); ++f)
-                every.push_back(f);
-        else
+        for (int d = 0; d < 2; ++d)
+            if (!(point[d] >= low_[d] && point[d] <= low_[d] + step_[d] * static_cast<double>(cells_)))
+                return best;
+        std::vector<std::size_t> const& candidates = buckets_[Cell(point[0], 0) * cells_ + Cell(point[1], 1)];
+        for (std::size_t k = 0; k < candidates.size(); ++k)
         {
-            for (int d = 0; d < 2; ++d)
-                if (!(point[d] >= low_[d] && point[d] <= low_[d] + step_[d] * static_cast<double>(cells_)))
-                    return best;
-            candidates = &buckets_[Cell(point[0], 0) * cells_ + Cell(point[1], 1)];
-        }
-        for (std::size_t k = 0; k < candidates->size(); ++k)
-        {
-            std::size_t f = (*candidates)[k];
-            double const* b = boxes_[f].b;
-            if (!all && (point[0] < b[0] || point[0] > b[2] || point[1] < b[1] || point[1] > b[3]))
+            double const* b = boxes_[candidates[k]].b;
+            if (point[0] < b[0] || point[0] > b[2] || point[1] < b[1] || point[1] > b[3])
                 continue;
-            double xi = 1.0 / 3.0, eta = 1.0 / 3.0;
-            double d = NewtonOnMap(places_[f].p, point, xi, eta);
+            double d = FaceDistance(candidates[k], point);
+            if (best < 0.0 || d < best)
+                best = d;
+        }
+        return best;
+    }
+
+    // The distance from the point to the nearest image face of them all; -1 without faces.
+    double DistanceToAll(double const point[2]) const
+    {
+        double best = -1.0;
+        for (std::size_t f = 0; f < places_.size(); ++f)
+        {
+            double d = FaceDistance(f, point);
             if (best < 0.0 || d < best)
                 best = d;
         }
@@ -100,6 +103,12 @@ public:
     }
 
 private:
+    // The distance from the point to the image of the face, reached from the face's centre.
+    double FaceDistance(std::size_t f, double const point[2]) const
+    {
+        double xi = 1.0 / 3.0, eta = 1.0 / 3.0;
+        return NewtonOnMap(places_[f].p, point, xi, eta);
+    }
     struct Places
     {
         FacePlaces p;
@@ -153,7 +162,7 @@ void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList con
             double d = images.Distance(point);
             if (d >= 0.0 && d <= reach)
                 continue;
-            d = images.Distance(point, true);
+            d = images.DistanceToAll(point);
             std::vector<double> w;
             TriangleWeights(samples[s][0], samples[s][1], w);
             double at[3] = {0.0, 0.0, 0.0};
