@@ -328,10 +328,15 @@ public:
     // search, driven by modeler_periodic_partners.cpp); modeler_periodic_transforms.cpp:
     // PBC_IdVectorReDef to PortPeriodicContactTransforms.
     void GeneratePBCElement(int* ids, unsigned propertyId);
+    // Refuses a solve while a periodic face read after the build start waits for the next one.
+    void CheckNoPeriodicFacesWaiting() const;
     void SetPBC();
     void UpdateCoordEPBC();
     void Set_FrontBack_PBC();
     void Set_RightLeft_PBC();
+    // modeler_periodic_frames.cpp: the wall frame of a point of the seam from the wall faces of both
+    // sides, at every build start.
+    void MergeSeamFrames();
     double PBC_RotateY(boost::shared_ptr<Node> node);
     void PBC_InvRot(unsigned nodeId, double& s1, double& s2);
     // The coordinate a left node is matched by: y, or under rotation its distance from the z axis

@@ -95,35 +95,22 @@ void CheckSlaves(Modeler const& modeler, Modeler::EntryMap const& masters, Model
     }
 }
 
-// A node and its periodic partner that both have a boundary frame are two images of one boundary
-// point, but each normal was averaged from the faces on its own side of the model only. On a curved
-// wall meeting the tied faces (a cylinder cut by the planes of a rotational pair) the two one-sided
-// normals lean in opposite senses, and the partner's frame, carried over by the tie, would not be the
-// wall's frame at the node. The partner's normal becomes the average of both images, taken in the
-// partner's orientation (the node's normal turned back by the pair's rotation).
-void AlignTiedFrames(Modeler& modeler, std::map<unsigned, unsigned> const& toNode, bool rotate)
+// A tied face as the run remembers it: its code, its key and its corners in ascending order.
+std::vector<unsigned> AppliedFaceKey(int code, unsigned key, std::vector<unsigned> const& face)
 {
-    for (std::map<unsigned, unsigned>::const_iterator it = toNode.begin(); it != toNode.end(); ++it)
-    {
-        std::map<unsigned, std::vector<double> >::const_iterator own = modeler.nodalNormals.find(it->first);
-        std::map<unsigned, std::vector<double> >::iterator partner = modeler.nodalNormals.find(it->second);
-        if (own == modeler.nodalNormals.end() || partner == modeler.nodalNormals.end() || it->first == it->second)
-            continue;
-        double a = 1.0, b = 0.0;
-        if (rotate)
-            modeler.PBC_InvRot(it->first, a, b);
-        std::vector<double> const& s = own->second;
-        double image[3] = {a * s[0] - b * s[1], b * s[0] + a * s[1], s[2]};
-        std::vector<double>& n = partner->second;
-        double dot = n[0] * image[0] + n[1] * image[1] + n[2] * image[2];
-        double sign = dot < 0.0 ? -1.0 : 1.0;
-        double sum[3] = {n[0] + sign * image[0], n[1] + sign * image[1], n[2] + sign * image[2]};
-        double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-        if (!(length > 1e-12))
-            continue;
-        for (int d = 0; d < 3; ++d)
-            n[static_cast<std::size_t>(d)] = sum[d] / length;
-    }
+    std::vector<unsigned> corners(face.begin(), face.begin() + 3);
+    std::sort(corners.begin(), corners.end());
+    corners.insert(corners.begin(), key);
+    corners.insert(corners.begin(), static_cast<unsigned>(code));
+    return corners;
+}
+
+// Every face of one side is tied from now on.
+void RememberApplied(std::set<std::vector<unsigned> >& applied, Modeler::EntryMap const& faces, int code)
+{
+    for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
+        for (std::size_t f = 0; f < it->second.size(); ++f)
+            applied.insert(AppliedFaceKey(code, it->first, it->second[f]));
 }
 
 } // namespace
@@ -234,12 +221,48 @@ void Modeler::GeneratePBCElement(int* ids, unsigned propertyId)
     std::vector<unsigned> face(list.begin(), list.end());
     periodicFaceStatements[face] = StatementName(operation);
     (*faces)[static_cast<unsigned>(ids[3])].push_back(face);
+
+    // A face new to the run read after the build start that tied the periodic faces waits for the
+    // next build start; a face tied already, given again, is no new face.
+    if (buildStarted && !periodicFaceWaiting &&
+        !appliedPeriodicFaces.count(AppliedFaceKey(static_cast<int>(code), static_cast<unsigned>(ids[3]), face)))
+    {
+        periodicFaceWaiting = true;
+        for (int i = 0; i < 3; ++i)
+            waitingPeriodicCorners[i] = face[static_cast<std::size_t>(i)];
+        waitingPeriodicPlace = currentStatement;
+        // Faces given after the solve of a build are given for the next build: nothing to warn of.
+        if (!buildSolved)
+            std::cerr << "Warning! The periodic face (" << face[0] << ", " << face[1] << ", " << face[2] << ") of "
+                      << StatementName(operation) << " comes after the build start ("
+                      << StatementText("ElementsGroup", buildStartPlace)
+                      << "), which tied the periodic faces: it and the periodic faces after it take effect only at "
+                         "the next build start (\"ElementsGroup\"), and a solve before that is refused."
+                      << std::endl;
+    }
+}
+
+void Modeler::CheckNoPeriodicFacesWaiting() const
+{
+    if (!periodicFaceWaiting)
+        return;
+    std::ostringstream message;
+    message << StatementName("Solve") << ": the periodic face (" << waitingPeriodicCorners[0] << ", "
+            << waitingPeriodicCorners[1] << ", " << waitingPeriodicCorners[2] << ") of "
+            << StatementText("PBC", waitingPeriodicPlace) << " came after the build start ("
+            << StatementText("ElementsGroup", buildStartPlace)
+            << ") and is not part of the system being solved; periodic faces take effect at the build start "
+               "(\"ElementsGroup\") after them: give \"ImposePBC\" before the build start, or a new build start "
+               "after it";
+    throw std::runtime_error(message.str());
 }
 
 // ---------------------------------------------------------------------------- build start
 
 void Modeler::SetPBC()
 {
+    // The faces read since the last build start are tied now (or dropped, at another order).
+    periodicFaceWaiting = false;
     // The warning comes at every build start at another order, whether periodic faces exist or not.
     if (elementOrder != 2)
     {
@@ -269,11 +292,16 @@ void Modeler::SetPBC()
         CheckMasters(periodicFaces21, periodicFaces22, "right", "left");
         CheckSlaves(*this, periodicFaces22, periodicFaces21, "left", "right");
     }
+    RememberApplied(appliedPeriodicFaces, periodicFaces11, 11);
+    RememberApplied(appliedPeriodicFaces, periodicFaces12, 12);
+    RememberApplied(appliedPeriodicFaces, periodicFaces21, 21);
+    RememberApplied(appliedPeriodicFaces, periodicFaces22, 22);
     if (!periodicFaces11.empty())
         Set_FrontBack_PBC();
     if (!periodicFaces21.empty())
         Set_RightLeft_PBC();
     periodicFaceStatements.clear();
+    MergeSeamFrames();
 }
 
 void Modeler::Set_FrontBack_PBC()
@@ -295,7 +323,6 @@ void Modeler::Set_FrontBack_PBC()
             }
         periodic::RefuseUncoveredFaces(*this, slaves, masters, key->first, false);
     }
-    AlignTiedFrames(*this, fbNodeToNode, false);
     periodicFaces11.clear();
     periodicFaces12.clear();
 }
@@ -346,7 +373,6 @@ void Modeler::Set_RightLeft_PBC()
         }
         periodic::RefuseUncoveredFaces(*this, slaves, masters, key->first, true);
     }
-    AlignTiedFrames(*this, rlNodeToNode, rotationalPeriodicity);
     periodicFaces21.clear();
     periodicFaces22.clear();
 }

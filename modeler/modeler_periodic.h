@@ -5,6 +5,7 @@
 // periodic faces, the partners of the dependent nodes and the settings of the pair being set.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ struct PeriodicPairing
     double periodicLeftDirection[2] = {0.0, 1.0};
     // The statement of every periodic face (its node list), to name a face in a refusal.
     std::map<std::vector<unsigned>, std::string> periodicFaceStatements;
+    // Every periodic face a build start has tied in the run: its code, its key and its corners in
+    // ascending order. One given again after a build start is no new face.
+    std::set<std::vector<unsigned> > appliedPeriodicFaces;
+    // The first periodic face new to the run read after the build start that tied the periodic
+    // faces: it waits for the next build start, and a solve before that is refused.
+    bool periodicFaceWaiting = false;
+    unsigned waitingPeriodicCorners[3] = {0, 0, 0};
+    StatementPlace waitingPeriodicPlace;
 };
 
 } // namespace ModelerRecords

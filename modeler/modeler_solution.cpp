@@ -368,6 +368,7 @@ void Modeler::SolveProblem()
     WarnReentrantWallEdges();
     CheckPortFaces();
     CheckNoContactPairsWaiting();
+    CheckNoPeriodicFacesWaiting();
     WarnUnmarkedCoaxialConductors();
     // Projections and integrals given since the build start measured an earlier solve.
     std::string const solve = "the solve (" + StatementName("Solve") + ")";

@@ -46,8 +46,15 @@ struct GridCase {
     std::set<std::array<int, 3> > Dropped; // periodic faces (corners as written) left out
     std::vector<Position> Unused; // nodes that no element uses, written after the grid's
     std::string MorePeriodic;     // lines written after the periodic faces of the sides
+    std::string AfterBuild;       // lines written at the end of the main script (builds given again)
+    bool WrapJ = false;           // the grid closes on itself along j (a whole ring): j = n[1] is j = 0
 
-    int Id(int i, int j, int k) const { return 1 + i + (n[0] + 1) * (j + (n[1] + 1) * k); }
+    int Id(int i, int j, int k) const
+    {
+        if (WrapJ && j == n[1])
+            j = 0;
+        return 1 + i + (n[0] + 1) * (j + (n[1] + 1) * k);
+    }
     Position At(int id) const
     {
         std::map<int, Position>::const_iterator moved = Moved.find(id);
@@ -167,6 +174,7 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
     main << c.Frequency << "\nElementsGroup = Model;\nProblemType = Build;\n";
     if (!c.Sweep)
         main << "ProblemType = Project;\n";
+    main << c.AfterBuild;
 
     for (const auto& t : c.Tetrahedra()) {
         volumes << "VE(" << t[0] << ", " << t[1] << ", " << t[2] << ", " << t[3] << ", 1);\n";

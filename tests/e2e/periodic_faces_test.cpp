@@ -155,6 +155,7 @@ struct ExactRow {
     std::function<GridCase()> Model, Exact;
     bool Integrals;
     double Relative = 1e-5; // of the integrals
+    double Absolute = 1e-5; // of |S11| and |S21|
 };
 
 // Each case runs and gives what its exact model gives: S to 1e-5, the integrals (of a rotated or
@@ -172,7 +173,7 @@ void ExpectExactModels(const ExactRow (&rows)[N])
             continue;
         }
         for (std::size_t k = 0; k < 2; ++k) {
-            const double tolerance = row.Integrals ? row.Relative * std::fabs(exact.Values[k]) : 1e-5;
+            const double tolerance = row.Integrals ? row.Relative * std::fabs(exact.Values[k]) : row.Absolute;
             EXPECT_NEAR(exact.Values[k], model.Values[k], tolerance) << "value " << k;
         }
     }
@@ -203,9 +204,12 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
         {"coaxial sector at 1e-11 m scale", [] { return CoaxSector(45, 90, true, 1e-11); },
          [] { return CoaxSector(45, 90, true); }, false},
         // nodes of the curved conductors within the tolerance of their partners' images
+        // the moved node tilts the wall faces of its own side only, by some 4e-5 rad: the wall frame at
+        // that point of the seam, from the faces of both sides, leans by 1.3e-5 rad, and the unmarked
+        // facets turn that into 1.5e-5 of |S11|
         {"coaxial sector 0-45 degrees, a dependent node on the inner conductor moved 1e-8 m within its side",
          [] { GridCase c = CoaxSector(0, 45, true); return Moved(c, c.Id(0, 0, 0), 1e-8, 0, 0); },
-         [] { return CoaxSector(0, 45, true); }, false},
+         [] { return CoaxSector(0, 45, true); }, false, 1e-5, 3e-5},
         {"coaxial sector 45-90 degrees, an independent node on the inner conductor moved 1e-8 m along z",
          [] { GridCase c = CoaxSector(45, 90, true); return Moved(c, c.Id(0, 3, 2), 0, 0, 1e-8); },
          [] { return CoaxSector(45, 90, true); }, false},

@@ -1,12 +1,13 @@
 // Rotational periodicity in a solved problem: a 45 degree sector of a coaxial line, its two flat
-// sides tied by a rotation about the z axis, carries the TEM mode of the whole line: its scattering
-// parameters match those of the same sector closed by magnetic walls, which the radial TEM field also
-// satisfies, and those of a matched line.
+// sides tied by a rotation about the z axis, carries the TEM mode of the whole line.
 //
 // The sector is solved twice: with the conductor normals averaged from its flat faces, and with the
-// exact radial normals of the two cylinders. Averaged from the faces, the normals of the nodes on the
-// tied sides see the faces of one side only and lean by half a cell angle, in opposite senses on the
-// two sides: the tie has to align the two frames.
+// exact radial normals of the two cylinders. With radial normals its scattering parameters match
+// those of the same sector closed by magnetic walls, which the radial TEM field also satisfies. With
+// the normals of the faces, a node of the tied sides takes the frame of the faces of both sides, as
+// in the whole line, which leans off the radius where the two sides' faces differ: it gives the whole
+// line's answer (the end-to-end periodic tests compare the two), not that of the magnetic walls, whose
+// frame there is radial.
 
 #include "contact_periodic_mesh.h"
 
@@ -151,20 +152,24 @@ TEST_F(CoaxSector, RotationallyTiedSectorCarriesTheTemMode)
         }
     EXPECT_TRUE(modeler->rotationalPeriodicity);
     EXPECT_FALSE(modeler->rlNodeToNode.empty());
+    {
+        std::pair<cd, cd> const& tied = s[1][1];
+        std::pair<cd, cd> const& walls = s[1][0];
+        EXPECT_LT(std::abs(tied.first - walls.first), 0.01) << tied.first << " against " << walls.first;
+        EXPECT_LT(std::abs(tied.second - walls.second), 0.01) << tied.second << " against " << walls.second;
+    }
+    // this coarse mesh of the 1 / r field gives the matched line only roughly; unmarked flat facets
+    // (the normals of the faces) are farther off in phase, as in the whole line
+    cd expected = std::polar(1.0, kFrequency * kInvC * kLength);
     for (int radial = 0; radial < 2; ++radial)
     {
         SCOPED_TRACE(radial ? "radial normals" : "normals from the faces");
         std::pair<cd, cd> const& tied = s[radial][1];
-        std::pair<cd, cd> const& walls = s[radial][0];
-        EXPECT_LT(std::abs(tied.first - walls.first), 0.01) << tied.first << " against " << walls.first;
-        EXPECT_LT(std::abs(tied.second - walls.second), 0.01) << tied.second << " against " << walls.second;
+        EXPECT_LT(std::abs(tied.first), 0.06) << "S11 = " << tied.first;
+        EXPECT_NEAR(1.0, std::abs(tied.second), 0.02) << "S21 = " << tied.second;
+        EXPECT_LT(std::abs(std::arg(tied.second / expected)), radial ? 0.2 : 0.3)
+            << "S21 = " << tied.second << ", expected " << expected;
     }
-    // this coarse mesh of the 1 / r field gives the matched line only roughly
-    std::pair<cd, cd> const& tied = s[1][1];
-    cd expected = std::polar(1.0, kFrequency * kInvC * kLength);
-    EXPECT_LT(std::abs(tied.first), 0.06) << "S11 = " << tied.first;
-    EXPECT_NEAR(1.0, std::abs(tied.second), 0.02) << "S21 = " << tied.second;
-    EXPECT_LT(std::abs(std::arg(tied.second / expected)), 0.2) << "S21 = " << tied.second << ", expected " << expected;
 
     // the field on the tied side is radial, as on the left side it is taken from
     double worst = 0.0, peak = 0.0;
