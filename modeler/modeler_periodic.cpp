@@ -154,6 +154,27 @@ bool SlavePartners(unsigned id, std::map<unsigned, unsigned> const& toNode,
     return false;
 }
 
+// Warns of the independent nodes on which no dependent node lies. The dependent side is tied at its own
+// nodes only: an independent node between them keeps a field of its own, and the two sides match
+// only as finely as the dependent side is meshed.
+void WarnUntiedMasterNodes(Modeler& modeler, std::size_t count, unsigned first, bool rightLeft)
+{
+    if (count == 0)
+        return;
+    char const* master = rightLeft ? "left" : "back";
+    char const* slave = rightLeft ? "right" : "front";
+    Node const& node = *modeler.NodeOfId(static_cast<int>(first), "PBC");
+    std::cerr << "Warning! " << count << (count == 1 ? " node" : " nodes") << " of the " << master << " faces (code "
+              << (rightLeft ? 22 : 12) << ") " << (count == 1 ? "has" : "have") << " no node of the " << slave
+              << " faces (code " << (rightLeft ? 21 : 11) << ") at " << (count == 1 ? "its" : "their")
+              << " image, the first the node " << first << " at (" << node[0] << ", " << node[1] << ", " << node[2]
+              << "): the " << slave << " faces are tied to the " << master
+              << " faces at their own nodes only, so the field at such a node is tied to nothing and the two sides "
+                 "match only as finely as the "
+              << slave << " side is meshed. Make the finer side the dependent one (code " << (rightLeft ? 21 : 11)
+              << "), or mesh both sides alike." << std::endl;
+}
+
 // The statement that gave a periodic face, or the face's corners when none is known.
 std::string FaceName(Modeler const& modeler, std::vector<unsigned> const& face)
 {
@@ -307,6 +328,9 @@ void Modeler::SetPBC()
 void Modeler::Set_FrontBack_PBC()
 {
     periodic::SetPairScales(*this, periodicFaces12);
+    periodic::CheckFrontBackPlanes(*this);
+    std::size_t untied = 0;
+    unsigned firstUntied = 0;
     for (EntryMap::iterator key = periodicFaces11.begin(); key != periodicFaces11.end(); ++key)
     {
         FaceList& masters = periodicFaces12[key->first];
@@ -322,7 +346,9 @@ void Modeler::Set_FrontBack_PBC()
                 periodic::RefuseFarPartner(*this, *slave, slaves[f], key->first, false);
             }
         periodic::RefuseUncoveredFaces(*this, slaves, masters, key->first, false);
+        periodic::CountUntiedMasterNodes(*this, slaves, masters, false, untied, firstUntied);
     }
+    periodic::WarnUntiedMasterNodes(*this, untied, firstUntied, false);
     periodicFaces11.clear();
     periodicFaces12.clear();
 }
@@ -331,6 +357,8 @@ void Modeler::Set_RightLeft_PBC()
 {
     periodic::SetPairScales(*this, periodicFaces22);
     periodic::DecideRightLeftKind(*this);
+    std::size_t untied = 0;
+    unsigned firstUntied = 0;
     for (EntryMap::iterator key = periodicFaces21.begin(); key != periodicFaces21.end(); ++key)
     {
         FaceList& masters = periodicFaces22[key->first];
@@ -372,7 +400,9 @@ void Modeler::Set_RightLeft_PBC()
             }
         }
         periodic::RefuseUncoveredFaces(*this, slaves, masters, key->first, true);
+        periodic::CountUntiedMasterNodes(*this, slaves, masters, true, untied, firstUntied);
     }
+    periodic::WarnUntiedMasterNodes(*this, untied, firstUntied, true);
     periodicFaces21.clear();
     periodicFaces22.clear();
 }

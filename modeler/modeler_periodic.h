@@ -40,6 +40,9 @@ struct PeriodicPairing
     // rounding), and the longest edge of the faces searched for partners.
     double periodicReach = 0.0;
     double periodicFaceSize = 0.0;
+    // A tolerance above a tenth of the model's size ties every dependent node of the pair to the
+    // nearest node of the other side, wherever it lies.
+    bool periodicNearestNodes = false;
     // Unit direction (x, y) of the left side of a rotational pair, a half-plane through the z axis.
     double periodicLeftDirection[2] = {0.0, 1.0};
     // The statement of every periodic face (its node list), to name a face in a refusal.

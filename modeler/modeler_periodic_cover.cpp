@@ -1,15 +1,19 @@
-// Periodic boundaries: the master faces covered by the images of the slave faces.
+// Periodic boundaries: each side's faces covered by the images of the other side's.
 //
 // Every master face of a key must lie under the images of the slave faces of that key: a slave face
-// left out would leave the nodes that only it holds with a field of their own, tied to nothing. Four
-// points inside each master face are looked for in the slave faces' images, found through a grid of
-// buckets over their boxes.
+// left out would leave the nodes that only it holds with a field of their own, tied to nothing.
+// Every node of each master face and four points inside it are looked for in the slave faces'
+// images, found through a grid of buckets over their boxes. Where the tolerance ties every slave to
+// the nearest master node wherever it lies, the slave faces are looked for in the master faces the
+// same way, since no partner search then finds a master face left out.
 
 #include "modeler/modeler.h"
 #include "modeler/periodic_support.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 #include <sstream>
 
 namespace Oxlume
@@ -18,6 +22,8 @@ namespace Oxlume
 using periodic::FaceList;
 using periodic::FaceName;
 using periodic::FacePlaces;
+using periodic::ImageOfSlave;
+using periodic::PlaceOfMaster;
 using periodic::MapPoint;
 using periodic::NewtonOnMap;
 using periodic::PartnerReach;
@@ -28,18 +34,19 @@ using periodic::WidenedBox;
 namespace
 {
 
-// The images of the dependent faces of one key in the pair's matching coordinates, found by place
-// through a grid of buckets over their widened boxes.
-class DependentImages
+// The faces of one side of a key in the pair's matching coordinates (the images of dependent faces,
+// or the places of independent ones), found by place through a grid of buckets over their widened
+// boxes.
+class FaceImages
 {
 public:
-    DependentImages(Modeler& modeler, FaceList const& faces, bool rightLeft)
+    FaceImages(Modeler& modeler, FaceList const& faces, bool rightLeft, bool dependent)
         : places_(faces.size()), boxes_(faces.size())
     {
         double low[2] = {0.0, 0.0}, high[2] = {0.0, 0.0};
         for (std::size_t f = 0; f < faces.size(); ++f)
         {
-            PlacesOfFace(modeler, faces[f], rightLeft, true, places_[f].p);
+            PlacesOfFace(modeler, faces[f], rightLeft, dependent, places_[f].p);
             WidenedBox(modeler, places_[f].p, boxes_[f].b);
             for (int d = 0; d < 2; ++d)
             {
@@ -133,34 +140,35 @@ private:
     std::vector<std::vector<std::size_t> > buckets_;
 };
 
-} // namespace
-
-namespace periodic
+// Refuses a face of one side of the key (the `covered` faces) that the faces of the other side do not
+// cover: a node of it, or one of four points inside it (its centre and a point toward each corner),
+// farther than `bound` from the nearest face of the other side.
+void RefuseUncovered(Modeler& modeler, FaceList const& covering, FaceList const& covered, bool coveredDependent,
+                     unsigned key, bool rightLeft, double bound)
 {
-
-// Refuses an independent face of the key that no dependent face covers, as when a dependent face is
-// left out: the nodes that only the missing face holds would keep a field of their own, tied to
-// nothing. Four points inside each independent face (its centre and a point toward each corner) must
-// lie on the image of a dependent face within the tolerance (or the pair's reach, where larger).
-void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key,
-                          bool rightLeft)
-{
-    if (modeler.periodicTolerance > 0.1 || masters.empty())
-        return;
-    DependentImages const images(modeler, slaves, rightLeft);
-    double const reach = PartnerReach(modeler);
-    static double const samples[4][2] = {
-        {1.0 / 3.0, 1.0 / 3.0}, {1.0 / 6.0, 1.0 / 6.0}, {2.0 / 3.0, 1.0 / 6.0}, {1.0 / 6.0, 2.0 / 3.0}};
-    for (std::size_t f = 0; f < masters.size(); ++f)
+    FaceImages const images(modeler, covering, rightLeft, !coveredDependent);
+    static double const samples[10][2] = {{1.0 / 3.0, 1.0 / 3.0}, {1.0 / 6.0, 1.0 / 6.0}, {2.0 / 3.0, 1.0 / 6.0},
+                                          {1.0 / 6.0, 2.0 / 3.0}, {0.0, 0.0},             {1.0, 0.0},
+                                          {0.0, 1.0},             {0.5, 0.0},             {0.5, 0.5},
+                                          {0.0, 0.5}};
+    for (std::size_t f = 0; f < covered.size(); ++f)
     {
         FacePlaces places;
-        PlacesOfFace(modeler, masters[f], rightLeft, false, places);
-        for (int s = 0; s < 4; ++s)
+        PlacesOfFace(modeler, covered[f], rightLeft, coveredDependent, places);
+        for (int s = 0; s < 10; ++s)
         {
+            // The points inside the face first, then its nodes, corners and middle nodes.
+            int const node = s - 4;
             double point[2];
-            MapPoint(places, samples[s][0], samples[s][1], point);
+            if (node >= 0)
+            {
+                point[0] = places[node][0];
+                point[1] = places[node][1];
+            }
+            else
+                MapPoint(places, samples[s][0], samples[s][1], point);
             double d = images.Distance(point);
-            if (d >= 0.0 && d <= reach)
+            if (d >= 0.0 && d <= bound)
                 continue;
             d = images.DistanceToAll(point);
             std::vector<double> w;
@@ -168,20 +176,89 @@ void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList con
             double at[3] = {0.0, 0.0, 0.0};
             for (std::size_t i = 0; i < 6; ++i)
             {
-                Node const& node = *modeler.NodeOfId(static_cast<int>(masters[f][i]), "PBC");
+                Node const& n = *modeler.NodeOfId(static_cast<int>(covered[f][i]), "PBC");
                 for (int c = 0; c < 3; ++c)
-                    at[c] += w[i] * node[static_cast<unsigned>(c)];
+                    at[c] += w[i] * n[static_cast<unsigned>(c)];
             }
-            char const* own = rightLeft ? "left" : "back";
-            char const* other = rightLeft ? "right" : "front";
+            char const* own = coveredDependent ? (rightLeft ? "right" : "front") : (rightLeft ? "left" : "back");
+            char const* other = coveredDependent ? (rightLeft ? "left" : "back") : (rightLeft ? "right" : "front");
             std::ostringstream message;
-            message << FaceName(modeler, masters[f]) << ": this " << own << " face (key " << key
-                    << ") is covered by no " << other << " face of key " << key << ": its point at (" << at[0]
-                    << ", " << at[1] << ", " << at[2] << ") lies " << d << " m from the image of the nearest "
-                    << other << " face, farther than the periodic tolerance (" << reach << " m); a " << other
-                    << " face is left out, or the faces do not match";
+            message << FaceName(modeler, covered[f]) << ": this " << own << " face (key " << key
+                    << ") is covered by no " << other << " face of key " << key << ": its ";
+            if (node >= 0)
+                message << "node " << covered[f][static_cast<std::size_t>(node)] << " at (";
+            else
+                message << "point at (";
+            message << at[0] << ", " << at[1] << ", " << at[2] << ") lies " << d << " m from "
+                    << (coveredDependent ? "the nearest " : "the image of the nearest ") << other << " face, farther than ";
+            if (modeler.periodicNearestNodes)
+                message << "the pair's reach (" << bound
+                        << " m: a periodic tolerance above a tenth of the model's size ties each dependent node to "
+                           "the nearest node of the other side, and the faces of the two sides must still match "
+                           "within a thousandth of the model's size)";
+            else
+                message << "the periodic tolerance (" << bound << " m)";
+            message << "; a " << other << " face is left out, or the faces do not match";
             throw std::invalid_argument(message.str());
         }
+    }
+}
+
+} // namespace
+
+namespace periodic
+{
+
+// Refuses a face of either side of the key that the other side does not cover, as when a face is left
+// out: the nodes that only the missing face holds would keep a field of their own, tied to nothing.
+// The independent faces are looked for in the images of the dependent ones within the tolerance (or
+// the pair's reach, where larger); where the tolerance ties every dependent node to the nearest node
+// wherever it lies, it says nothing of a face left out: both sides are then looked for in one another
+// within the pair's reach.
+void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key,
+                          bool rightLeft)
+{
+    if (masters.empty() || slaves.empty())
+        return;
+    double const bound = modeler.periodicNearestNodes ? modeler.periodicReach : PartnerReach(modeler);
+    RefuseUncovered(modeler, slaves, masters, false, key, rightLeft, bound);
+    if (modeler.periodicNearestNodes)
+        RefuseUncovered(modeler, masters, slaves, true, key, rightLeft, bound);
+}
+
+// Counts the independent nodes of the key that no dependent node lies on: the images of the dependent
+// nodes, sorted along their first coordinate, are looked up around each independent node's place.
+void CountUntiedMasterNodes(Modeler& modeler, FaceList const& slaves, FaceList const& masters, bool rightLeft,
+                            std::size_t& count, unsigned& first)
+{
+    double const bound = modeler.periodicNearestNodes ? modeler.periodicReach : PartnerReach(modeler);
+    std::set<unsigned> slaveIds, masterIds;
+    for (std::size_t f = 0; f < slaves.size(); ++f)
+        slaveIds.insert(slaves[f].begin(), slaves[f].end());
+    for (std::size_t f = 0; f < masters.size(); ++f)
+        masterIds.insert(masters[f].begin(), masters[f].end());
+    std::vector<std::pair<double, double> > images;
+    images.reserve(slaveIds.size());
+    for (std::set<unsigned>::const_iterator it = slaveIds.begin(); it != slaveIds.end(); ++it)
+    {
+        double image[2];
+        ImageOfSlave(modeler, *modeler.NodeOfId(static_cast<int>(*it), "PBC"), rightLeft, image);
+        images.push_back(std::make_pair(image[0], image[1]));
+    }
+    std::sort(images.begin(), images.end());
+    for (std::set<unsigned>::const_iterator it = masterIds.begin(); it != masterIds.end(); ++it)
+    {
+        double place[2];
+        PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(*it), "PBC"), rightLeft, place);
+        bool lain = false;
+        for (std::vector<std::pair<double, double> >::const_iterator image =
+                 std::lower_bound(images.begin(), images.end(), std::make_pair(place[0] - bound, -HUGE_VAL));
+             image != images.end() && image->first <= place[0] + bound && !lain; ++image)
+            lain = std::hypot(image->first - place[0], image->second - place[1]) <= bound;
+        if (lain)
+            continue;
+        if (count++ == 0 || *it < first)
+            first = *it;
     }
 }
 

@@ -43,6 +43,8 @@ struct SideShape
 {
     double xLow = 0.0, xHigh = 0.0;
     unsigned xLowNode = 0, xHighNode = 0;
+    double zLow = 0.0, zHigh = 0.0;
+    unsigned zHighNode = 0;
     double direction[2] = {0.0, 1.0};
     double radius = 0.0;
     double offHalfPlane = 0.0;
@@ -69,6 +71,13 @@ SideShape ShapeOfSide(Modeler& modeler, Modeler::EntryMap const& faces)
                 {
                     shape.xHigh = p[0];
                     shape.xHighNode = id;
+                }
+                if (first || p[2] < shape.zLow)
+                    shape.zLow = p[2];
+                if (first || p[2] > shape.zHigh)
+                {
+                    shape.zHigh = p[2];
+                    shape.zHighNode = id;
                 }
                 if (first || r > shape.radius)
                 {
@@ -160,6 +169,7 @@ void SetPairScales(Modeler& modeler, Modeler::EntryMap const& masters)
 {
     double size = modeler.ModelSize();
     modeler.periodicReach = std::max(std::min(modeler.periodicTolerance, 1e-3 * size), RoundingOf(size));
+    modeler.periodicNearestNodes = modeler.periodicTolerance > 0.1 * size;
     modeler.periodicFaceSize = LongestEdge(modeler, masters);
 }
 
@@ -239,6 +249,49 @@ void DecideRightLeftKind(Modeler& modeler)
         DescribeSide(message, modeler, modeler.periodicFaces21, right, "right");
         message << "; ";
         DescribeSide(message, modeler, modeler.periodicFaces22, left, "left");
+    }
+    throw std::invalid_argument(message.str());
+}
+
+// Refuses a front-back pair whose sides are not two planes z = constant apart within the pair's
+// reach: the pair is matched through x and y alone, so a side that spreads in z (a front face given
+// again as a back face, say) or two sides in one plane would tie points that are not images.
+void CheckFrontBackPlanes(Modeler& modeler)
+{
+    SideShape front = ShapeOfSide(modeler, modeler.periodicFaces11);
+    SideShape back = ShapeOfSide(modeler, modeler.periodicFaces12);
+    double const reach = modeler.periodicReach;
+    double const rounding = RoundingOf(modeler.ModelSize());
+    double const spread = std::max(front.zHigh - front.zLow, back.zHigh - back.zLow);
+    double const apart = std::fabs(0.5 * (front.zLow + front.zHigh) - 0.5 * (back.zLow + back.zHigh));
+    KindFit const fit = FitOfKind(spread, apart, true, rounding, reach);
+    if (fit.Fits())
+        return;
+    std::ostringstream message;
+    message << "PBC: the front faces (code 11) and the back faces (code 12) are not two planes z = constant apart, "
+               "tied by a translation along z, within "
+            << reach
+            << " m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of "
+               "it): ";
+    if (fit.grade < 2)
+        message << "both sides lie in the plane z = " << 0.5 * (front.zLow + front.zHigh);
+    else
+    {
+        SideShape const* sides[2] = {&front, &back};
+        Modeler::EntryMap const* faces[2] = {&modeler.periodicFaces11, &modeler.periodicFaces12};
+        char const* names[2] = {"front", "back"};
+        // The sides that spread beyond the reach are named, with their node farthest up in z.
+        bool named = false;
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!(sides[k]->zHigh - sides[k]->zLow > reach))
+                continue;
+            message << (named ? "; " : "") << "the " << names[k] << " faces stand up to "
+                    << 0.5 * (sides[k]->zHigh - sides[k]->zLow) << " m off the plane z = "
+                    << 0.5 * (sides[k]->zLow + sides[k]->zHigh) << " (the node " << sides[k]->zHighNode << ", of "
+                    << FaceOfNode(modeler, *faces[k], sides[k]->zHighNode) << ")";
+            named = true;
+        }
     }
     throw std::invalid_argument(message.str());
 }

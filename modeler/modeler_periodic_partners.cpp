@@ -166,11 +166,12 @@ double PartnerDistance(Modeler& modeler, Node& slave, bool rightLeft)
 }
 
 // Whether the slave's partner lies farther from its image than the tolerance allows. A tolerance
-// above 0.1 ties every slave to the nearest node of the other side, wherever it lies.
+// above a tenth of the model's size ties every slave to the nearest node of the other side, wherever
+// it lies.
 bool PartnerTooFar(Modeler& modeler, Node& slave, bool rightLeft, double& distance)
 {
     distance = PartnerDistance(modeler, slave, rightLeft);
-    return modeler.periodicTolerance <= 0.1 && distance > PartnerReach(modeler);
+    return !modeler.periodicNearestNodes && distance > PartnerReach(modeler);
 }
 
 // Drops the slave's partner record of one pair.
@@ -268,7 +269,7 @@ double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double c
 // faces on its own side only) apart from its partner's.
 bool ImageAtNode(Modeler& modeler, Node& slave, unsigned centre, bool rightLeft)
 {
-    if (modeler.periodicTolerance > 0.1)
+    if (modeler.periodicNearestNodes)
         return false;
     double own[2], at[2];
     ImageOfSlave(modeler, slave, rightLeft, own);

@@ -173,7 +173,7 @@ bool Modeler::FrontNodeIsBackNode(boost::shared_ptr<Node> node, unsigned candida
     double t = periodicTolerance;
     bool coincide = (std::fabs((*node)[0] - (*candidate)[0]) <= t * std::fabs((*node)[0]) &&
                      std::fabs((*node)[1] - (*candidate)[1]) <= t * std::fabs((*node)[1])) ||
-                    t > 0.1;
+                    periodicNearestNodes;
     if (coincide)
         fbNodeToNode[static_cast<unsigned>(node->Id)] = candidateId;
     return coincide;
@@ -186,7 +186,7 @@ bool Modeler::RightNodeIsLeftNode(boost::shared_ptr<Node> node, unsigned candida
     double v = PBC_RotateY(node);
     bool coincide = (std::fabs((*node)[2] - (*candidate)[2]) <= t * std::fabs((*node)[2]) &&
                      std::fabs(v - PBC_LeftCoordinate(*candidate)) <= t * std::fabs(v)) ||
-                    t > 0.1;
+                    periodicNearestNodes;
     if (coincide)
         rlNodeToNode[static_cast<unsigned>(node->Id)] = candidateId;
     return coincide;

@@ -79,6 +79,8 @@ std::string FaceName(Modeler const& modeler, std::vector<unsigned> const& face);
 void SetPairScales(Modeler& modeler, ModelerRecords::EntryMap const& masters);
 // Decides the kind of the right-left pair, or refuses the pair.
 void DecideRightLeftKind(Modeler& modeler);
+// Refuses a front-back pair that is not two planes z = constant apart.
+void CheckFrontBackPlanes(Modeler& modeler);
 
 // modeler_periodic_partners.cpp
 // The farthest a partner may lie from its slave: the tolerance, or the rounding of the model's size.
@@ -109,6 +111,11 @@ void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const
 // Refuses a master face of the key that no slave face covers.
 void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key,
                           bool rightLeft);
+// Counts the master nodes of the key on which no slave node lies, keeping the smallest id in `first`.
+void CountUntiedMasterNodes(Modeler& modeler, FaceList const& slaves, FaceList const& masters, bool rightLeft,
+                            std::size_t& count, unsigned& first);
+// Warns of master nodes on which no slave node lies, naming the first.
+void WarnUntiedMasterNodes(Modeler& modeler, std::size_t count, unsigned first, bool rightLeft);
 
 } // namespace periodic
 } // namespace Oxlume

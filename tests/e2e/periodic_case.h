@@ -48,6 +48,10 @@ struct GridCase {
     std::string MorePeriodic;     // lines written after the periodic faces of the sides
     std::string AfterBuild;       // lines written at the end of the main script (builds given again)
     bool WrapJ = false;           // the grid closes on itself along j (a whole ring): j = n[1] is j = 0
+    // A grid side whose cell faces are each split into four triangles around a node at the face's
+    // centre (-1: none): every cell beside it is cut into fourteen tetrahedra around a node at the
+    // cell's centre. These nodes are written after the unused ones, the cell's centre then its face's.
+    int SplitSide = -1;
 
     int Id(int i, int j, int k) const
     {
@@ -86,8 +90,15 @@ struct GridCase {
                     for (int d = 0; d < 3; ++d)
                         centre[d] += 0.125 * p[d];
                 }
-                std::array<int, 3> tris[2] = {{id(0, 0, layer), id(1, 0, layer), id(1, 1, layer)},
-                                              {id(0, 0, layer), id(0, 1, layer), id(1, 1, layer)}};
+                std::vector<std::array<int, 3> > tris = {{id(0, 0, layer), id(1, 0, layer), id(1, 1, layer)},
+                                                         {id(0, 0, layer), id(0, 1, layer), id(1, 1, layer)}};
+                if (side == SplitSide) {
+                    const int f = SplitCentre(a, b) + 1;
+                    tris = {{f, id(0, 0, layer), id(1, 0, layer)},
+                            {f, id(1, 0, layer), id(1, 1, layer)},
+                            {f, id(1, 1, layer), id(0, 1, layer)},
+                            {f, id(0, 1, layer), id(0, 0, layer)}};
+                }
                 for (auto& t : tris) {
                     const Position p0 = Place0(t[0]), p1 = Place0(t[1]), p2 = Place0(t[2]);
                     const double e1[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
@@ -103,8 +114,44 @@ struct GridCase {
         return faces;
     }
 
+    int GridCount() const { return (n[0] + 1) * (n[1] + 1) * (n[2] + 1); }
+
+    // The cells beside the split side, by their indices along the side (a along u, b along v), and
+    // the ids of the nodes at their centres and at the centres of their faces on the side.
+    int SplitCentre(int a, int b) const
+    {
+        const int axis = SplitSide / 2, v = (axis + 2) % 3;
+        return GridCount() + static_cast<int>(Unused.size()) + 1 + 2 * (a * n[v] + b);
+    }
+
+    // The corner ids of the cell beside the split side at (a, b), by (du, dv, dl): dl = 0 on the side.
+    int SplitCorner(int a, int b, int du, int dv, int dl) const
+    {
+        const int axis = SplitSide / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;
+        int c[3];
+        c[axis] = SplitSide % 2 ? n[axis] - dl : dl;
+        c[u] = a + du;
+        c[v] = b + dv;
+        return Id(c[0], c[1], c[2]);
+    }
+
     Position Place0(int id) const
     {
+        if (id > GridCount() + static_cast<int>(Unused.size())) {
+            const int axis = SplitSide / 2, v = (axis + 2) % 3;
+            const int m = id - GridCount() - static_cast<int>(Unused.size()) - 1, cell = m / 2, a = cell / n[v],
+                      b = cell % n[v];
+            Position p = {0.0, 0.0, 0.0};
+            const int layers = m % 2 ? 1 : 2;
+            for (int corner = 0; corner < 4 * layers; ++corner) {
+                const Position q = At(SplitCorner(a, b, corner & 1, (corner >> 1) & 1, corner >> 2));
+                for (int d = 0; d < 3; ++d)
+                    p[d] += q[d] / (4.0 * layers);
+            }
+            return p;
+        }
+        if (id > GridCount())
+            return Unused[static_cast<std::size_t>(id - GridCount() - 1)];
         const int m = id - 1;
         return Place(m % (n[0] + 1), (m / (n[0] + 1)) % (n[1] + 1), m / ((n[0] + 1) * (n[1] + 1)));
     }
@@ -115,15 +162,49 @@ struct GridCase {
         std::vector<std::array<int, 4> > tets;
         for (int k = 0; k < n[2]; ++k)
             for (int j = 0; j < n[1]; ++j)
-                for (int i = 0; i < n[0]; ++i)
-                    for (const auto& s : steps) {
-                        int at[3] = {i, j, k};
-                        std::array<int, 4> t;
-                        t[0] = Id(i, j, k);
-                        for (int m = 0; m < 3; ++m) {
-                            ++at[s[m]];
-                            t[m + 1] = Id(at[0], at[1], at[2]);
+                for (int i = 0; i < n[0]; ++i) {
+                    std::vector<std::array<int, 4> > cell;
+                    if (SplitSide >= 0 && (std::array<int, 3>{i, j, k})[SplitSide / 2] ==
+                                              (SplitSide % 2 ? n[SplitSide / 2] - 1 : 0)) {
+                        const int axis = SplitSide / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;
+                        const int at[3] = {i, j, k}, centre = SplitCentre(at[u], at[v]), face = centre + 1;
+                        auto corner = [&](int ci, int cj, int ck) { return Id(i + ci, j + cj, k + ck); };
+                        // every face of the cell but the split one: its two triangles (the diagonal from
+                        // its lowest to its highest corner, as in the cells around) with the centre
+                        for (int fa = 0; fa < 3; ++fa)
+                            for (int l = 0; l < 2; ++l) {
+                                const int fu = (fa + 1) % 3, fv = (fa + 2) % 3;
+                                int c00[3] = {0, 0, 0}, c10[3], c01[3], c11[3];
+                                c00[fa] = l;
+                                for (int d = 0; d < 3; ++d)
+                                    c10[d] = c01[d] = c11[d] = c00[d];
+                                c10[fu] = c11[fu] = 1;
+                                c01[fv] = c11[fv] = 1;
+                                const bool split = fa == axis && (SplitSide % 2 ? l == 1 : l == 0);
+                                const int p00 = corner(c00[0], c00[1], c00[2]), p10 = corner(c10[0], c10[1], c10[2]),
+                                          p01 = corner(c01[0], c01[1], c01[2]), p11 = corner(c11[0], c11[1], c11[2]);
+                                if (split) {
+                                    cell.push_back({centre, face, p00, p10});
+                                    cell.push_back({centre, face, p10, p11});
+                                    cell.push_back({centre, face, p11, p01});
+                                    cell.push_back({centre, face, p01, p00});
+                                } else {
+                                    cell.push_back({centre, p00, p10, p11});
+                                    cell.push_back({centre, p00, p01, p11});
+                                }
+                            }
+                    } else
+                        for (const auto& s : steps) {
+                            int at[3] = {i, j, k};
+                            std::array<int, 4> t;
+                            t[0] = Id(i, j, k);
+                            for (int m = 0; m < 3; ++m) {
+                                ++at[s[m]];
+                                t[m + 1] = Id(at[0], at[1], at[2]);
+                            }
+                            cell.push_back(t);
                         }
+                    for (std::array<int, 4> t : cell) {
                         const Position p0 = Place0(t[0]), p1 = Place0(t[1]), p2 = Place0(t[2]), p3 = Place0(t[3]);
                         const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
                         const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
@@ -134,6 +215,7 @@ struct GridCase {
                             std::swap(t[1], t[2]);
                         tets.push_back(t);
                     }
+                }
         return tets;
     }
 };
@@ -156,6 +238,15 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
     for (std::size_t u = 0; u < c.Unused.size(); ++u)
         main << "No[" << count + 1 + static_cast<int>(u) << "] = P(" << CaseNumber(c.Unused[u][0]) << ", "
              << CaseNumber(c.Unused[u][1]) << ", " << CaseNumber(c.Unused[u][2]) << ");\n";
+    if (c.SplitSide >= 0) {
+        const int axis = c.SplitSide / 2, cells = c.n[(axis + 1) % 3] * c.n[(axis + 2) % 3];
+        const int first = count + static_cast<int>(c.Unused.size()) + 1;
+        for (int id = first; id < first + 2 * cells; ++id) {
+            const GridCase::Position p = c.Place0(id);
+            main << "No[" << id << "] = P(" << CaseNumber(p[0]) << ", " << CaseNumber(p[1]) << ", "
+                 << CaseNumber(p[2]) << ");\n";
+        }
+    }
     main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\nPROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
          << c.Properties << c.Options;
     const char* orders[] = {"1st", "2nd", "3rd", "4th"};

@@ -249,6 +249,9 @@ TEST_F(PeriodicFixture, CoincidenceIsRelativeToTheSlaveAndTiesGoToTheLastCandida
         SCOPED_TRACE(testing::Message() << "(" << c.slave[0] << ", " << c.slave[1] << ") against (" << c.candidate[0]
                                         << ", " << c.candidate[1] << "), tolerance " << c.tolerance);
         modeler->periodicTolerance = c.tolerance;
+        // the set-up ties to the nearest node where the tolerance exceeds a tenth of the model's size:
+        // here a model of unit size
+        modeler->periodicNearestNodes = c.tolerance > 0.1;
         int front = AddNode(c.slave[0], c.slave[1], 0.0), back = AddNode(c.candidate[0], c.candidate[1], 7.0);
         int right = AddNode(3.0, c.slave[1], c.slave[0]), left = AddNode(9.0, c.candidate[1], c.candidate[0]);
         EXPECT_EQ(c.coincide, modeler->FrontNodeIsBackNode(model->GetNode(front - 1), static_cast<unsigned>(back)));
