@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 #include <sstream>
@@ -204,6 +205,170 @@ void RefuseUncovered(Modeler& modeler, FaceList const& covering, FaceList const&
     }
 }
 
+// The outline of one side of a key: the edges that one face of the side alone holds, each as its two
+// corners and its middle node, with the face that holds it.
+struct OutlineEdge
+{
+    unsigned from = 0, to = 0, middle = 0;
+    std::size_t face = 0;
+};
+
+std::vector<OutlineEdge> Outline(FaceList const& faces)
+{
+    std::map<std::pair<unsigned, unsigned>, std::pair<int, OutlineEdge> > edges;
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            OutlineEdge e;
+            e.from = faces[f][i];
+            e.to = faces[f][(i + 1) % 3];
+            e.middle = faces[f][3 + i];
+            e.face = f;
+            std::pair<int, OutlineEdge>& entry = edges[std::make_pair(std::min(e.from, e.to), std::max(e.from, e.to))];
+            if (entry.first++ == 0)
+                entry.second = e;
+        }
+    std::vector<OutlineEdge> outline;
+    for (std::map<std::pair<unsigned, unsigned>, std::pair<int, OutlineEdge> >::const_iterator it = edges.begin();
+         it != edges.end(); ++it)
+        if (it->second.first == 1)
+            outline.push_back(it->second.second);
+    return outline;
+}
+
+// The segments of the outline of the independent faces (each edge as its two halves, corner to middle
+// node to corner) in the pair's matching coordinates, found by place through a grid of buckets.
+class OutlineSegments
+{
+public:
+    OutlineSegments(Modeler& modeler, FaceList const& faces, bool rightLeft, double bound)
+    {
+        std::vector<OutlineEdge> const outline = Outline(faces);
+        for (std::size_t e = 0; e < outline.size(); ++e)
+        {
+            double p[3][2];
+            unsigned const ids[3] = {outline[e].from, outline[e].middle, outline[e].to};
+            for (int k = 0; k < 3; ++k)
+                PlaceOfMaster(modeler, *modeler.NodeOfId(static_cast<int>(ids[k]), "PBC"), rightLeft, p[k]);
+            for (int k = 0; k < 2; ++k)
+            {
+                Segment s = {{p[k][0], p[k][1], p[k + 1][0], p[k + 1][1]}};
+                segments_.push_back(s);
+            }
+        }
+        if (segments_.empty())
+            return;
+        for (std::size_t k = 0; k < segments_.size(); ++k)
+            for (int d = 0; d < 2; ++d)
+            {
+                double const lo = std::min(segments_[k].c[d], segments_[k].c[d + 2]) - bound;
+                double const hi = std::max(segments_[k].c[d], segments_[k].c[d + 2]) + bound;
+                low_[d] = k == 0 ? lo : std::min(low_[d], lo);
+                high_[d] = k == 0 ? hi : std::max(high_[d], hi);
+            }
+        cells_ = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(segments_.size())))) + 1;
+        buckets_.resize(cells_ * cells_);
+        for (std::size_t k = 0; k < segments_.size(); ++k)
+        {
+            std::size_t from[2], to[2];
+            for (int d = 0; d < 2; ++d)
+            {
+                from[d] = Cell(std::min(segments_[k].c[d], segments_[k].c[d + 2]) - bound, d);
+                to[d] = Cell(std::max(segments_[k].c[d], segments_[k].c[d + 2]) + bound, d);
+            }
+            for (std::size_t i = from[0]; i <= to[0]; ++i)
+                for (std::size_t j = from[1]; j <= to[1]; ++j)
+                    buckets_[i * cells_ + j].push_back(k);
+        }
+    }
+
+    // Whether the point lies within `bound` of the outline.
+    bool Near(double const point[2], double bound) const
+    {
+        if (segments_.empty())
+            return false;
+        for (int d = 0; d < 2; ++d)
+            if (!(point[d] >= low_[d] && point[d] <= high_[d]))
+                return false;
+        std::vector<std::size_t> const& candidates = buckets_[Cell(point[0], 0) * cells_ + Cell(point[1], 1)];
+        for (std::size_t k = 0; k < candidates.size(); ++k)
+            if (Distance(segments_[candidates[k]], point) <= bound)
+                return true;
+        return false;
+    }
+
+    // The distance from the point to the outline; -1 without an outline.
+    double DistanceToAll(double const point[2]) const
+    {
+        double best = -1.0;
+        for (std::size_t k = 0; k < segments_.size(); ++k)
+        {
+            double d = Distance(segments_[k], point);
+            if (best < 0.0 || d < best)
+                best = d;
+        }
+        return best;
+    }
+
+private:
+    struct Segment
+    {
+        double c[4];
+    };
+    static double Distance(Segment const& s, double const p[2])
+    {
+        double const dx = s.c[2] - s.c[0], dy = s.c[3] - s.c[1];
+        double const length2 = dx * dx + dy * dy;
+        double t = length2 > 0.0 ? ((p[0] - s.c[0]) * dx + (p[1] - s.c[1]) * dy) / length2 : 0.0;
+        t = std::min(1.0, std::max(0.0, t));
+        return std::hypot(p[0] - (s.c[0] + t * dx), p[1] - (s.c[1] + t * dy));
+    }
+    std::size_t Cell(double v, int d) const
+    {
+        double const step = (high_[d] - low_[d]) / static_cast<double>(cells_);
+        if (!(step > 0.0))
+            return 0;
+        double at = std::floor((v - low_[d]) / step);
+        if (!(at > 0.0))
+            return 0;
+        return std::min(static_cast<std::size_t>(at), cells_ - 1);
+    }
+    std::vector<Segment> segments_;
+    std::size_t cells_ = 1;
+    double low_[2] = {0.0, 0.0}, high_[2] = {0.0, 0.0};
+    std::vector<std::vector<std::size_t> > buckets_;
+};
+
+// Refuses a gap among the dependent faces of the key: an edge that one dependent face alone holds is
+// an edge of the dependent side's outline, which must run along the outline of the independent
+// faces. One inside them borders a dependent face left out, however the sampled points of the
+// independent faces fall.
+void RefuseGaps(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key, bool rightLeft,
+                double bound)
+{
+    OutlineSegments const outline(modeler, masters, rightLeft, bound);
+    std::vector<OutlineEdge> const edges = Outline(slaves);
+    for (std::size_t e = 0; e < edges.size(); ++e)
+    {
+        Node& middle = *modeler.NodeOfId(static_cast<int>(edges[e].middle), "PBC");
+        double image[2];
+        ImageOfSlave(modeler, middle, rightLeft, image);
+        if (outline.Near(image, bound))
+            continue;
+        char const* own = rightLeft ? "right" : "front";
+        char const* other = rightLeft ? "left" : "back";
+        std::ostringstream message;
+        message << FaceName(modeler, slaves[edges[e].face]) << ": this " << own << " face (key " << key
+                << ") borders a gap in the " << own << " faces of key " << key << ": its edge from node "
+                << edges[e].from << " to node " << edges[e].to << " is held by no other " << own
+                << " face, yet its middle node " << edges[e].middle << " at (" << middle[0] << ", " << middle[1]
+                << ", " << middle[2] << ") lies " << outline.DistanceToAll(image) << " m inside the outline of the "
+                << other << " faces, farther than " << (modeler.periodicNearestNodes ? "the pair's reach" : "the periodic tolerance")
+                << " (" << bound << " m); a " << own << " face is left out, or the faces do not match";
+        throw std::invalid_argument(message.str());
+    }
+}
+
 } // namespace
 
 namespace periodic
@@ -222,6 +387,7 @@ void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList con
         return;
     double const bound = modeler.periodicNearestNodes ? modeler.periodicReach : PartnerReach(modeler);
     RefuseUncovered(modeler, slaves, masters, false, key, rightLeft, bound);
+    RefuseGaps(modeler, slaves, masters, key, rightLeft, bound);
     if (modeler.periodicNearestNodes)
         RefuseUncovered(modeler, masters, slaves, true, key, rightLeft, bound);
 }

@@ -232,7 +232,7 @@ void DecideRightLeftKind(Modeler& modeler)
                 << " m apart (a translation along x), and stand up to " << rotation.misfit
                 << " m off two half-planes through the z axis turned " << rotation.separation
                 << " m apart at their nodes farthest from the axis (a rotation about it); give a periodic tolerance "
-                   "below the smaller of the two, so that one kind alone fits";
+                   "between the two, so that one kind alone fits";
         throw std::invalid_argument(message.str());
     }
     message << "PBC: the right faces (code 21) and the left faces (code 22) are neither two planes x = constant "
@@ -240,10 +240,41 @@ void DecideRightLeftKind(Modeler& modeler)
                "about it, within "
             << reach << " m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
                "of it): ";
+    // Two shapes apart by no more than the rounding are one shape given twice; apart by more, but by
+    // less than a node stands off its side, they cannot tell a node's side.
     if (rotation.grade < 2 && !rotation.apart && rotation.grade <= translation.grade)
-        message << "both sides lie in one half-plane through the z axis";
+    {
+        if (rotation.separation > rounding)
+        {
+            bool const rightOff = right.offHalfPlane >= left.offHalfPlane;
+            SideShape const& side = rightOff ? right : left;
+            message << "the " << (rightOff ? "right" : "left") << " faces stand up to " << side.offHalfPlane
+                    << " m off the half-plane through the z axis and their node farthest from it (the node "
+                    << side.offNode << ", of "
+                    << FaceOfNode(modeler, rightOff ? modeler.periodicFaces21 : modeler.periodicFaces22,
+                                  side.offNode)
+                    << "), more than the two half-planes are turned apart (" << rotation.separation
+                    << " m at their nodes farthest from the axis), so that a node's side cannot be told";
+        }
+        else
+            message << "both sides lie in one half-plane through the z axis";
+    }
     else if (translation.grade < 2 && !translation.apart)
-        message << "both sides lie in the plane x = " << 0.5 * (right.xLow + right.xHigh);
+    {
+        if (translation.separation > rounding)
+        {
+            bool const rightOff = right.xHigh - right.xLow >= left.xHigh - left.xLow;
+            SideShape const& side = rightOff ? right : left;
+            message << "the " << (rightOff ? "right" : "left") << " faces spread " << side.xHigh - side.xLow
+                    << " m in x (the node " << side.xHighNode << ", of "
+                    << FaceOfNode(modeler, rightOff ? modeler.periodicFaces21 : modeler.periodicFaces22,
+                                  side.xHighNode)
+                    << "), more than the two planes x = constant are apart (" << translation.separation
+                    << " m), so that a node's side cannot be told";
+        }
+        else
+            message << "both sides lie in the plane x = " << 0.5 * (right.xLow + right.xHigh);
+    }
     else
     {
         DescribeSide(message, modeler, modeler.periodicFaces21, right, "right");

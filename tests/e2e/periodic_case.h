@@ -45,6 +45,7 @@ struct GridCase {
     std::map<int, Position> Moved; // node id -> position written in place of its grid position
     std::set<std::array<int, 3> > Dropped; // periodic faces (corners as written) left out
     std::vector<Position> Unused; // nodes that no element uses, written after the grid's
+    std::vector<Position> Leading; // nodes that no element uses, written first (ids 1, 2, ...)
     std::string MorePeriodic;     // lines written after the periodic faces of the sides
     std::string AfterBuild;       // lines written at the end of the main script (builds given again)
     bool WrapJ = false;           // the grid closes on itself along j (a whole ring): j = n[1] is j = 0
@@ -57,15 +58,15 @@ struct GridCase {
     {
         if (WrapJ && j == n[1])
             j = 0;
-        return 1 + i + (n[0] + 1) * (j + (n[1] + 1) * k);
+        return 1 + Base() + i + (n[0] + 1) * (j + (n[1] + 1) * k);
     }
+    int Base() const { return static_cast<int>(Leading.size()); }
     Position At(int id) const
     {
         std::map<int, Position>::const_iterator moved = Moved.find(id);
         if (moved != Moved.end())
             return moved->second;
-        const int m = id - 1;
-        return Place(m % (n[0] + 1), (m / (n[0] + 1)) % (n[1] + 1), m / ((n[0] + 1) * (n[1] + 1)));
+        return Place0(id);
     }
 
     // The two triangles of every cell face on a grid side, turned so that (P2 - P0) x (P1 - P0) points
@@ -121,7 +122,7 @@ struct GridCase {
     int SplitCentre(int a, int b) const
     {
         const int axis = SplitSide / 2, v = (axis + 2) % 3;
-        return GridCount() + static_cast<int>(Unused.size()) + 1 + 2 * (a * n[v] + b);
+        return Base() + GridCount() + static_cast<int>(Unused.size()) + 1 + 2 * (a * n[v] + b);
     }
 
     // The corner ids of the cell beside the split side at (a, b), by (du, dv, dl): dl = 0 on the side.
@@ -137,9 +138,11 @@ struct GridCase {
 
     Position Place0(int id) const
     {
-        if (id > GridCount() + static_cast<int>(Unused.size())) {
+        if (id <= Base())
+            return Leading[static_cast<std::size_t>(id - 1)];
+        if (id > Base() + GridCount() + static_cast<int>(Unused.size())) {
             const int axis = SplitSide / 2, v = (axis + 2) % 3;
-            const int m = id - GridCount() - static_cast<int>(Unused.size()) - 1, cell = m / 2, a = cell / n[v],
+            const int m = id - Base() - GridCount() - static_cast<int>(Unused.size()) - 1, cell = m / 2, a = cell / n[v],
                       b = cell % n[v];
             Position p = {0.0, 0.0, 0.0};
             const int layers = m % 2 ? 1 : 2;
@@ -150,9 +153,9 @@ struct GridCase {
             }
             return p;
         }
-        if (id > GridCount())
-            return Unused[static_cast<std::size_t>(id - GridCount() - 1)];
-        const int m = id - 1;
+        if (id > Base() + GridCount())
+            return Unused[static_cast<std::size_t>(id - Base() - GridCount() - 1)];
+        const int m = id - 1 - Base();
         return Place(m % (n[0] + 1), (m / (n[0] + 1)) % (n[1] + 1), m / ((n[0] + 1) * (n[1] + 1)));
     }
 
@@ -229,7 +232,7 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
 {
     using tirvo_tools::CaseNumber;
     std::ostringstream main, volumes, faces, solve, periodic;
-    const int count = (c.n[0] + 1) * (c.n[1] + 1) * (c.n[2] + 1);
+    const int count = c.Base() + c.GridCount();
     for (int id = 1; id <= count; ++id) {
         const GridCase::Position p = c.At(id);
         main << "No[" << id << "] = P(" << CaseNumber(p[0]) << ", " << CaseNumber(p[1]) << ", " << CaseNumber(p[2])

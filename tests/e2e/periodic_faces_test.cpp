@@ -386,8 +386,8 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          "(the periodic tolerance, at most a thousandth of the model's size and at least a millionth of it): they "
          "spread up to 1.73648e-05 m in x about two planes x = constant 0.000390658 m apart (a translation along "
          "x), and stand up to 1e-07 m off two half-planes through the z axis turned 0.000400916 m apart at their "
-         "nodes farthest from the axis (a rotation about it); give a periodic tolerance below the smaller of the "
-         "two, so that one kind alone fits"},
+         "nodes farthest from the axis (a rotation about it); give a periodic tolerance between the two, so that "
+         "one kind alone fits"},
         {"a guide at 1e-100 m scale", [] { return TiedGuide(true, 1e-100); }, "the lengths are out of range"},
         {"a guide at 1e+100 m scale", [] { return TiedGuide(true, 1e100); }, "the lengths are out of range"},
     };
