@@ -340,13 +340,14 @@ private:
 };
 
 // Refuses a gap among the dependent faces of the key: an edge that one dependent face alone holds is
-// an edge of the dependent side's outline, which must run along the outline of the independent
-// faces. One inside them borders a dependent face left out, however the sampled points of the
-// independent faces fall.
+// an edge of the dependent side's outline, which runs along the outline of the independent faces.
+// One whose middle lies on an independent face, away from their outline, borders a dependent face
+// left out, however the sampled points of the independent faces fall.
 void RefuseGaps(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key, bool rightLeft,
                 double bound)
 {
     OutlineSegments const outline(modeler, masters, rightLeft, bound);
+    FaceImages const independent(modeler, masters, rightLeft, false);
     std::vector<OutlineEdge> const edges = Outline(slaves);
     for (std::size_t e = 0; e < edges.size(); ++e)
     {
@@ -354,6 +355,9 @@ void RefuseGaps(Modeler& modeler, FaceList const& slaves, FaceList const& master
         double image[2];
         ImageOfSlave(modeler, middle, rightLeft, image);
         if (outline.Near(image, bound))
+            continue;
+        double const on = independent.Distance(image);
+        if (on < 0.0 || on > bound)
             continue;
         char const* own = rightLeft ? "right" : "front";
         char const* other = rightLeft ? "left" : "back";
@@ -387,9 +391,9 @@ void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList con
         return;
     double const bound = modeler.periodicNearestNodes ? modeler.periodicReach : PartnerReach(modeler);
     RefuseUncovered(modeler, slaves, masters, false, key, rightLeft, bound);
-    RefuseGaps(modeler, slaves, masters, key, rightLeft, bound);
     if (modeler.periodicNearestNodes)
         RefuseUncovered(modeler, masters, slaves, true, key, rightLeft, bound);
+    RefuseGaps(modeler, slaves, masters, key, rightLeft, bound);
 }
 
 // Counts the independent nodes of the key that no dependent node lies on: the images of the dependent

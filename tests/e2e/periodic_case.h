@@ -48,6 +48,7 @@ struct GridCase {
     std::vector<Position> Leading; // nodes that no element uses, written first (ids 1, 2, ...)
     std::string MorePeriodic;     // lines written after the periodic faces of the sides
     std::string AfterBuild;       // lines written at the end of the main script (builds given again)
+    bool PeriodicAfterBuildStart = false; // "ImposePBC" given after the build start, before "Build"
     bool WrapJ = false;           // the grid closes on itself along j (a whole ring): j = n[1] is j = 0
     // A grid side whose cell faces are each split into four triangles around a node at the face's
     // centre (-1: none): every cell beside it is cut into fourteen tetrahedra around a node at the
@@ -259,13 +260,16 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
     bool anyPeriodic = false;
     for (int side = 0; side < 6; ++side)
         anyPeriodic = anyPeriodic || c.Side[side] == "PBC";
-    if (anyPeriodic)
+    if (anyPeriodic && !c.PeriodicAfterBuildStart)
         main << "ProblemType = ImposePBC;\n";
     for (int side = 0; side < 6; ++side)
         if (c.Side[side] == "PEC" || c.Side[side] == "PMC")
             for (const auto& f : c.Faces(side))
                 main << c.Side[side] << " = Wall([" << Corners(f) << "]);\n";
-    main << c.Frequency << "\nElementsGroup = Model;\nProblemType = Build;\n";
+    main << c.Frequency << "\nElementsGroup = Model;\n";
+    if (anyPeriodic && c.PeriodicAfterBuildStart)
+        main << "ProblemType = ImposePBC;\n";
+    main << "ProblemType = Build;\n";
     if (!c.Sweep)
         main << "ProblemType = Project;\n";
     main << c.AfterBuild;
@@ -385,16 +389,16 @@ inline GridCase TiedGuide(bool xFaces, double scale = 1.0, double offset = 0.0)
 // between the angles `from` and `to` (degrees from the x axis toward y), TEM ports at z = 0 and z = L,
 // PEC conductors, the flat sides tied by a rotation (the dependent side at `from` or at `to`) or PMC.
 inline GridCase CoaxSector(double from, double to, bool dependentAtFrom, double scale = 1.0, bool pmc = false,
-                           double inner = 0.001, double outer = 0.0023, double length = 0.01)
+                           double inner = 0.001, double outer = 0.0023, double length = 0.01, int cells = 3)
 {
     using tirvo_tools::CaseNumber;
     const double r0 = inner * scale, r1 = outer * scale, L = length * scale;
     GridCase c;
     c.n[0] = 2;
-    c.n[1] = 3;
+    c.n[1] = cells;
     c.n[2] = 4;
     c.Place = [=](int i, int j, int k) {
-        const double r = r0 + (r1 - r0) * i / 2, angle = (from + (to - from) * j / 3) * kPi / 180.0;
+        const double r = r0 + (r1 - r0) * i / 2, angle = (from + (to - from) * j / cells) * kPi / 180.0;
         return GridCase::Position{r * Exact(std::cos(angle)), r * Exact(std::sin(angle)), L * k / 4};
     };
     c.Side[0] = c.Side[1] = "PEC";
@@ -413,6 +417,27 @@ inline GridCase CoaxSector(double from, double to, bool dependentAtFrom, double 
     c.Properties += Pair(5, 6, 21, 1e-6 * scale);
     c.Frequency = Band(10e9, scale);
     c.Sweep = true;
+    return c;
+}
+
+// The whole coaxial line of CoaxSector on the same mesh, `cells` cells around: the grid closes on
+// itself, its cells of 360 / `cells` degrees.
+inline GridCase CoaxRing(int cells)
+{
+    GridCase c = CoaxSector(0, 360, true, 1.0, false, 0.001, 0.0023, 0.01, cells);
+    c.Side[2] = c.Side[3] = "";
+    c.WrapJ = true;
+    return c;
+}
+
+// The case with the conductor nodes of its grid (i = 0 and i = n[0]) marked singular.
+inline GridCase ConductorsMarked(GridCase c)
+{
+    for (int k = 0; k <= c.n[2]; ++k)
+        for (int j = 0; j < c.n[1] + (c.WrapJ ? 0 : 1); ++j) {
+            c.Marked.push_back(c.Id(0, j, k));
+            c.Marked.push_back(c.Id(c.n[0], j, k));
+        }
     return c;
 }
 

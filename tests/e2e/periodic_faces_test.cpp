@@ -113,6 +113,33 @@ GridCase WithUnused(GridCase c, double x)
     return c;
 }
 
+// The case with one more node at the origin that no element uses, written first: node 1.
+GridCase WithLeadingUnused(GridCase c)
+{
+    c.Leading.push_back(GridCase::Position{0.0, 0.0, 0.0});
+    return c;
+}
+
+// The case with its periodic faces given once more, each with its corners turned (the second first).
+GridCase PeriodicFacesTurned(GridCase c)
+{
+    for (int side = 0; side < 6; ++side)
+        if (c.Side[side] == "PBC")
+            for (const auto& f : c.Faces(side))
+                c.MorePeriodic += "PBC(" + std::to_string(f[1]) + ", " + std::to_string(f[2]) + ", " +
+                                  std::to_string(f[0]) + ", 7, " + std::to_string(c.SideProperty[side]) + ");\n";
+    return c;
+}
+
+// The case with the faces of one grid side, those whose index is at least `from`, left out.
+GridCase FacesLeftOut(GridCase c, int side, std::size_t from, std::size_t every = 1)
+{
+    const std::vector<std::array<int, 3> > faces = c.Faces(side);
+    for (std::size_t f = from; f < faces.size(); f += every)
+        c.Dropped.insert(faces[f]);
+    return c;
+}
+
 // The case with every coordinate rounded to six significant digits, as a mesher writes them.
 GridCase Rounded(GridCase c)
 {
@@ -179,6 +206,87 @@ void ExpectExactModels(const ExactRow (&rows)[N])
     }
 }
 
+// A sector or a cell is the whole model cut: where its seam meets a wall, the wall's frame there is
+// the whole model's, from the wall faces of both sides. Each sector gives its whole line on the same
+// mesh to the last printed digit.
+TEST(PeriodicFaces, ASectorGivesItsWholeModelOnTheSameMesh)
+{
+    const double printed = 1e-7;
+    const ExactRow rows[] = {
+        {"45 degree coaxial sector, its conductor faces split by a diagonal (3 cells of 15 degrees)",
+         [] { return CoaxSector(0, 45, true); }, [] { return CoaxRing(24); }, false, 1e-5, printed},
+        {"one of eight 45 degree segments of a coaxial ring",
+         [] { return CoaxSector(0, 45, true, 1.0, false, 0.001, 0.0023, 0.01, 1); }, [] { return CoaxRing(8); },
+         false, 1e-5, printed},
+        {"two of eight 45 degree segments, the dependent side at 90 degrees",
+         [] { return CoaxSector(0, 90, false, 1.0, false, 0.001, 0.0023, 0.01, 2); }, [] { return CoaxRing(8); },
+         false, 1e-5, printed},
+        {"four of eight 45 degree segments",
+         [] { return CoaxSector(0, 180, true, 1.0, false, 0.001, 0.0023, 0.01, 4); }, [] { return CoaxRing(8); },
+         false, 1e-5, printed},
+        {"30 degree segment of a coaxial line, its conductors marked singular",
+         [] { return ConductorsMarked(CoaxSector(0, 30, true, 1.0, false, 0.001, 0.0023, 0.01, 1)); },
+         [] { return ConductorsMarked(CoaxRing(12)); }, false, 1e-5, printed},
+        // periodic faces given again change nothing, as wall faces
+        {"45 degree coaxial sector, its periodic faces given again with their corners turned",
+         [] { return PeriodicFacesTurned(CoaxSector(0, 45, true)); }, [] { return CoaxSector(0, 45, true); }, false,
+         1e-5, 0.0},
+    };
+    ExpectExactModels(rows);
+}
+
+// The same build given four times in one run, its periodic faces given again before each build start,
+// gives the first build's S every time: the wall frames at the seam come from the wall faces.
+TEST(PeriodicFaces, EveryBuildOfOneModelGivesTheSameS)
+{
+    auto build = [](bool again) {
+        GridCase c = CoaxSector(0, 45, true);
+        c.Sweep = false;
+        c.Frequency = "ProblemFrequency = 62831853071.795862;";
+        for (int b = 0; b < 3; ++b)
+            c.AfterBuild += std::string(again ? "ProblemType = ImposePBC;\n" : "") +
+                            "ElementsGroup = Model;\nProblemType = Build;\nProblemType = Project;\n";
+        e2e::Scratch dir;
+        e2e::WriteGridCase(dir.Path("case"), c);
+        const e2e::RunResult run = e2e::RunTirvo(dir, "case");
+        EXPECT_EQ(0, run.Status) << run.Err;
+        std::vector<std::string> lines;
+        for (const std::string& line : e2e::Lines(run.Out))
+            if (line.rfind("Reflection", 0) == 0 || line.rfind("Transmision", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> once = build(false), again = build(true);
+    ASSERT_EQ(8u, once.size());
+    ASSERT_EQ(8u, again.size());
+    for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(once[k % 2], once[k]) << "build " << k / 2 + 1;
+        EXPECT_EQ(once[k % 2], again[k]) << "build " << k / 2 + 1 << ", periodic faces given again";
+    }
+}
+
+// A dependent side meshed more coarsely than the independent side leaves independent nodes tied to
+// nothing: warned of, naming one; the other way round nothing is warned of.
+TEST(PeriodicFaces, AnIndependentSideFinerThanTheDependentSideIsWarnedOf)
+{
+    const char* warning = "Warning! 24 nodes of the left faces (code 22) have no node of the right faces (code 21) "
+                          "at their image, the first the node 40 at (0, 0.0025, 0.0028575): the right faces are tied "
+                          "to the left faces at their own nodes only, so the field at such a node is tied to nothing "
+                          "and the two sides match only as finely as the right side is meshed. Make the finer side "
+                          "the dependent one (code 21), or mesh both sides alike.";
+    for (int side : {0, 1}) {
+        SCOPED_TRACE(side == 0 ? "independent side split" : "dependent side split");
+        GridCase c = TiedGuide(true);
+        c.SplitSide = side; // x = 0: the independent side; x = b: the dependent side
+        e2e::Scratch dir;
+        e2e::WriteGridCase(dir.Path("case"), c);
+        const e2e::RunResult run = e2e::RunTirvo(dir, "case");
+        EXPECT_EQ(0, run.Status) << run.Err;
+        EXPECT_EQ(side == 0, run.Err.find(warning) != std::string::npos) << run.Err;
+        EXPECT_EQ(side == 0, run.Err.find("have no node of the right faces") != std::string::npos) << run.Err;
+    }
+}
+
 TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
 {
     const ExactRow rows[] = {
@@ -229,6 +337,12 @@ TEST(PeriodicFaces, EveryCaseGivesWhatItsExactModelGives)
         {"z-tied guide in kilometres", [] { return TiedGuide(false, 1e3); }, [] { return TiedGuide(false); }, false},
         {"x-tied guide in micrometres", [] { return TiedGuide(true, 1e-6); }, [] { return TiedGuide(true); }, false},
         {"x-tied guide in kilometres", [] { return TiedGuide(true, 1e3); }, [] { return TiedGuide(true); }, false},
+        // the tolerance against the model's size: a hundredth of the edges in millimetres, and above a tenth
+        // of the model's size (every dependent node tied to the nearest node)
+        {"x-tied guide in millimetres of tolerance 0.11", [] { return WithTolerance(TiedGuide(true, 1e3), 1e-3, 0.11); },
+         [] { return TiedGuide(true); }, false},
+        {"x-tied guide of tolerance 0.05 m", [] { return WithTolerance(TiedGuide(true), 1e-6, 0.05); },
+         [] { return TiedGuide(true); }, false},
         {"z-tied guide in kilometres, its back face meshed apart from its front face",
          [] { return BackMeshedApart(1e3); }, [] { return BackMeshedApart(1.0); }, false},
         {"z-tied guide in kilometres, its back face meshed apart in thin faces", [] { return BackMeshedThin(1e3); },
@@ -275,6 +389,10 @@ TEST(PeriodicFaces, PairsAreJudgedFromTheirOwnFacesAndElements)
              const double d = 1.1e-6 / std::sqrt(2.0);
              return Moved(c, c.Id(0, 0, 1), d, d, 0.0);
          },
+         [] { return CurrentBox(0, true, false); }, true, 1e-3},
+        {"box quadrant, its axis nodes 1.1e-6 m off the axis along the bisector: the middle nodes of the axis "
+         "edges on the axis too",
+         [] { return OffZAxis(CurrentBox(0, true, false), 1.1e-6 / std::sqrt(2.0)); },
          [] { return CurrentBox(0, true, false); }, true, 1e-3},
     };
     ExpectExactModels(rows);
@@ -388,6 +506,116 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          "x), and stand up to 1e-07 m off two half-planes through the z axis turned 0.000400916 m apart at their "
          "nodes farthest from the axis (a rotation about it); give a periodic tolerance between the two, so that "
          "one kind alone fits"},
+        // the model's extent from the nodes its tetrahedra use, whatever node comes first
+        {"x-tied guide at x = 100 m, its node 1 a node that no element uses at the origin, a dependent node "
+         "5e-6 m off its plane",
+         [] {
+             GridCase g = WithLeadingUnused(TiedGuide(true, 1.0, 100.0));
+             return Moved(g, g.Id(1, 1, 1), 5e-6, 0, 0);
+         },
+         "the right faces stand up to 2.5e-06 m off the plane x = 100.01"},
+        {"1 degree wedge of a thin coaxial line of tolerance 1e-4 m, a dependent node 4.5e-5 m off its side, "
+         "more than the sides' turn",
+         [] {
+             GridCase c = ThinCoaxSector(0, 1, 1e-4);
+             return Moved(c, c.Id(1, 0, 2), 0.0, -4.5e-5, 0.0);
+         },
+         "within 5e-05 m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
+         "of it): the right faces stand up to 4.5e-05 m off the half-plane through the z axis and their node farthest "
+         "from it (the node 26, of PBC at line 5 of case-7.dat (corners 13, 25, 26)), more than the two half-planes "
+         "are turned apart (4.01421e-05 m at their nodes farthest from the axis), so that a node's side cannot be "
+         "told"},
+        {"box quadrant, its axis nodes 1.13e-6 m behind both half-planes",
+         [] {
+             GridCase c = CurrentBox(0, true, false);
+             for (int k = 0; k <= c.n[2]; ++k)
+                 c = Moved(c, c.Id(0, 0, k), -0.8e-6, -0.8e-6, 0.0);
+             return c;
+         },
+         "up to 1.13137e-06 m off the half-plane through the z axis"},
+        // every face of both sides accounted for, edge to edge, in any unit and at any tolerance
+        {"x-tied guide, its right faces of y > L/3 left out", [] { return FacesLeftOut(TiedGuide(true), 1, 4); },
+         "this left face (key 7) is covered by no right face of key 7: its point at (0, 0.0166667, 0.00381) lies "
+         "0.00683864 m from the image of the nearest right face"},
+        {"x-tied guide whose right side spans 0.97 of its width",
+         [] {
+             GridCase g = TiedGuide(true);
+             for (int j = 0; j <= g.n[1]; ++j) {
+                 GridCase::Position p = g.Place0(g.Id(1, j, 2));
+                 g = Moved(g, g.Id(1, j, 2), 0.0, 0.0, -0.03 * p[2]);
+             }
+             return g;
+         },
+         "PBC at line 3 of case-7.dat (corners 9, 11, 19): this left face (key 7) is covered by no right face of key "
+         "7: its node 19 at (0, 0.01, 0.02286) lies 0.0006858 m from the image of the nearest right face, farther "
+         "than the periodic tolerance (1e-06 m)"},
+        {"z-tied guide, a front node moved (+4, -4) mm within its face and a face beside it left out",
+         [] {
+             GridCase g = TiedGuide(false);
+             g = Moved(g, g.Id(1, 1, 0), 0.004, -0.004, 0.0);
+             g.Dropped.insert({2, 6, 5});
+             return g;
+         },
+         "PBC at line 1 of case-7.dat (corners 1, 2, 5): this front face (key 7) borders a gap in the front faces of "
+         "key 7: its edge from node 2 to node 5 is held by no other front face, yet its middle node 28 at (0.01343, "
+         "0.003, 0) lies 0.003 m inside the outline of the back faces, farther than the periodic tolerance (1e-06 m); "
+         "a front face is left out, or the faces do not match"},
+        {"z-tied guide, a front node moved (+4, -4) mm within its face and that face left out",
+         [] {
+             GridCase g = TiedGuide(false);
+             g = Moved(g, g.Id(1, 1, 0), 0.004, -0.004, 0.0);
+             g.Dropped.insert({1, 2, 5});
+             return g;
+         },
+         "this back face (key 7) is covered by no front face of key 7: its point at (0.009525, 0.00166667, 0.01016) "
+         "lies 0.00203716 m from the image of the nearest front face"},
+        {"x-tied guide in millimetres of tolerance 0.11, a right face left out",
+         [] { return FacesLeftOut(WithTolerance(TiedGuide(true, 1e3), 1e-3, 0.11), 1, 2, 100); },
+         "this left face (key 7) is covered by no right face of key 7"},
+        {"x-tied guide of tolerance 0.05 m, every other right face left out",
+         [] { return FacesLeftOut(WithTolerance(TiedGuide(true), 1e-6, 0.05), 1, 0, 2); },
+         "this left face (key 7) is covered by no right face of key 7: its point at (0, 0.00666667, 0.00381) lies "
+         "0.00381 m from the image of the nearest right face, farther than the pair's reach (3e-05 m: a periodic "
+         "tolerance above a tenth of the model's size ties each dependent node to the nearest node of the other "
+         "side, and the faces of the two sides must still match within a thousandth of the model's size)"},
+        {"x-tied guide of tolerance 0.05 m, every other left face left out",
+         [] { return FacesLeftOut(WithTolerance(TiedGuide(true), 1e-6, 0.05), 0, 0, 2); },
+         "this right face (key 7) is covered by no left face of key 7: its point at (0.01016, 0.00666667, 0.00381) "
+         "lies 0.00381 m from the nearest left face, farther than the pair's reach"},
+        {"z-tied guide, a front face given again as a back face",
+         [] {
+             GridCase g = TiedGuide(false);
+             g.MorePeriodic = "PBC(" + e2e::Corners(g.Faces(4)[0]) + ", 7, 6);\n";
+             return g;
+         },
+         "PBC: the front faces (code 11) and the back faces (code 12) are not two planes z = constant apart, tied by "
+         "a translation along z, within 1e-06 m (the periodic tolerance, at most a thousandth of the model's size and "
+         "at least a millionth of it): the back faces stand up to 0.00508 m off the plane z = 0.00508 (the node 13, "
+         "of PBC at line 13 of case-7.dat (corners 13, 17, 14))"},
+        {"z-tied guide without front faces", [] { return FacesLeftOut(TiedGuide(false), 4, 0); },
+         "this back face (key 7) is covered by no front face of key 7: no front face has that key"},
+        {"z-tied guide, its back faces of y > L/3 given under key 8, which no front face has",
+         [] {
+             GridCase g = TiedGuide(false);
+             const std::vector<std::array<int, 3> > back = g.Faces(5);
+             for (std::size_t f = 4; f < back.size(); ++f) {
+                 g.Dropped.insert(back[f]);
+                 g.MorePeriodic += "PBC(" + e2e::Corners(back[f]) + ", 8, 6);\n";
+             }
+             return g;
+         },
+         "this back face (key 8) is covered by no front face of key 8: no front face has that key"},
+        // periodic faces read after the build start wait for the next one, as wall faces do
+        {"x-tied guide, its periodic faces given after the build start",
+         [] {
+             GridCase g = TiedGuide(true);
+             g.PeriodicAfterBuildStart = true;
+             return g;
+         },
+         "Solve at line 2 of case-5.dat: the periodic face (1, 3, 11) of PBC at line 1 of case-7.dat came after the "
+         "build start (ElementsGroup at line 50 of case.dat) and is not part of the system being solved; periodic "
+         "faces take effect at the build start (\"ElementsGroup\") after them: give \"ImposePBC\" before the build "
+         "start, or a new build start after it"},
         {"a guide at 1e-100 m scale", [] { return TiedGuide(true, 1e-100); }, "the lengths are out of range"},
         {"a guide at 1e+100 m scale", [] { return TiedGuide(true, 1e100); }, "the lengths are out of range"},
     };
