@@ -367,8 +367,9 @@ Settings ParseArguments(int argc, char** argv)
 int Main(int argc, char** argv)
 {
     Settings const s = ParseArguments(argc, argv);
+    bool const ownDir = s.dir.empty();
     std::string dir = s.dir;
-    if (dir.empty()) {
+    if (ownDir) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tirvo-bench-XXXXXX").string();
         if (!mkdtemp(&pattern[0]))
             throw std::runtime_error("cannot make a working folder");
@@ -381,7 +382,7 @@ int Main(int argc, char** argv)
     std::printf("Whole program, build start only (%s)\n", s.program.c_str());
     std::printf("%-14s %14s %16s %14s %9s  %s\n", "guide", "periodic faces", "to the build (s)", "build start (s)",
                 "cpu (s)", "[load]");
-    double toBuilding[3] = {-1.0, -1.0, -1.0};
+    double toBuilding[3] = {-1.0, -1.0, -1.0}, cpu[3] = {-1.0, -1.0, -1.0};
     for (int g = 0; g < count; ++g) {
         std::string const prefix = "guide" + std::to_string(g);
         WriteGuide(dir + "/" + prefix, kGuides[g]);
@@ -396,15 +397,22 @@ int Main(int argc, char** argv)
                         run.stopped ? ("stopped after " + std::to_string(static_cast<int>(s.limit)) + " s").c_str()
                                     : ("no build start: " + run.tail).c_str(),
                         load.c_str());
+            std::fflush(stdout);
             continue;
         }
         toBuilding[g] = run.toBuilding;
+        cpu[g] = run.cpu;
         std::printf("%-14s %14s %16.2f %14.2f %9.2f  [%s]%s\n", kGuides[g].label, facesText, run.toBuilding,
                     run.buildStart, run.cpu, load.c_str(),
                     WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 ? "" : "  (the run failed)");
+        std::fflush(stdout);
     }
     if (toBuilding[0] > 0.0 && toBuilding[1] > 0.0)
-        std::printf("ratio 12,800 to 3,200 faces: %.2f (linear growth: 4)\n", toBuilding[1] / toBuilding[0]);
+        std::printf("ratio 12,800 to 3,200 faces: %.2f to the build, %.2f in processor time (linear growth: 4)\n",
+                    toBuilding[1] / toBuilding[0], cpu[1] / cpu[0]);
+    std::fflush(stdout);
+    if (ownDir)
+        std::filesystem::remove_all(dir);
 
     if (!s.inprocess)
         return 0;
@@ -420,9 +428,12 @@ int Main(int argc, char** argv)
             std::printf("%-13s %10d %9.3f %9.3f %9.3f %9.3f %9.3f %9zu  [%s]\n", Name(pair),
                         2 * kGuides[g].n[1] * kGuides[g].n[2], t.scales, t.kind, t.partners, t.cover, t.whole, t.nodes,
                         load.c_str());
+            std::fflush(stdout);
         }
-        std::printf("%-13s ratio 6,400 to 1,600 faces a side: %.2f%s\n", Name(pair), whole[1] / whole[0],
-                    count == 3 ? ("; 25,600 to 6,400: " + std::to_string(whole[2] / whole[1])).c_str() : "");
+        std::printf("%-13s whole set-up, ratio 6,400 to 1,600 faces a side: %.2f", Name(pair), whole[1] / whole[0]);
+        if (count == 3)
+            std::printf("; 25,600 to 6,400: %.2f", whole[2] / whole[1]);
+        std::printf(" (linear growth: 4)\n");
     }
     return 0;
 }
