@@ -24,6 +24,7 @@
 // modeler_periodic_cover.cpp; the element transforms are in modeler_periodic_transforms.cpp.
 
 #include "modeler/modeler.h"
+#include "modeler/periodic_master_index.h"
 #include "modeler/periodic_support.h"
 
 #include <algorithm>
@@ -334,6 +335,7 @@ void Modeler::Set_FrontBack_PBC()
     for (EntryMap::iterator key = periodicFaces11.begin(); key != periodicFaces11.end(); ++key)
     {
         FaceList& masters = periodicFaces12[key->first];
+        periodic::MasterIndex const index(*this, masters, false);
         FaceList const& slaves = key->second;
         for (std::size_t f = 0; f < slaves.size(); ++f)
             for (std::size_t i = 0; i < slaves[f].size(); ++i)
@@ -342,7 +344,7 @@ void Modeler::Set_FrontBack_PBC()
                 if (Paired(fbNodeToNode, fbNodeToEdge, fbNodeToElement, id))
                     continue;
                 boost::shared_ptr<Node> slave = NodeOfId(static_cast<int>(id), "PBC");
-                periodic::PairSlave(*this, slave, masters, false);
+                periodic::PairSlave(*this, slave, index);
                 periodic::RefuseFarPartner(*this, *slave, slaves[f], key->first, false);
             }
         periodic::RefuseUncoveredFaces(*this, slaves, masters, key->first, false);
@@ -362,6 +364,7 @@ void Modeler::Set_RightLeft_PBC()
     for (EntryMap::iterator key = periodicFaces21.begin(); key != periodicFaces21.end(); ++key)
     {
         FaceList& masters = periodicFaces22[key->first];
+        periodic::MasterIndex const index(*this, masters, true);
         FaceList const& slaves = key->second;
         // Under rotation the two sides meet on the axis alone: a node of both sides stands there,
         // however far the mesher's rounding left it.
@@ -395,7 +398,7 @@ void Modeler::Set_RightLeft_PBC()
                     }
                     continue;
                 }
-                periodic::PairSlave(*this, slave, masters, true);
+                periodic::PairSlave(*this, slave, index);
                 periodic::RefuseFarPartner(*this, *slave, slaves[f], key->first, true);
             }
         }

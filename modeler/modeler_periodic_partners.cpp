@@ -8,6 +8,7 @@
 // lies farther from its image than the tolerance stops the run.
 
 #include "modeler/modeler.h"
+#include "modeler/periodic_master_index.h"
 #include "modeler/periodic_support.h"
 
 #include <algorithm>
@@ -187,7 +188,6 @@ void ForgetPartner(Modeler& modeler, unsigned id, bool rightLeft)
 // The partner search of one pair of faces, as the modeler's functions for that pair.
 struct PairSearch
 {
-    int (Modeler::*nearestNode)(boost::shared_ptr<Node>, FaceList&);
     bool (Modeler::*nodeIsMasterNode)(boost::shared_ptr<Node>, unsigned);
     void (Modeler::*nearestPointInSet)(boost::shared_ptr<Node>, FaceList&, std::vector<std::vector<double> >&,
                                        std::vector<unsigned>&, std::vector<double>&);
@@ -197,12 +197,12 @@ struct PairSearch
     void (Modeler::*setPointInElement)(boost::shared_ptr<Node>, std::vector<unsigned>&, std::vector<double>&);
 };
 
-PairSearch const frontBackSearch = {&Modeler::PBC_FB_SearchNearestNode, &Modeler::FrontNodeIsBackNode,
+PairSearch const frontBackSearch = {&Modeler::FrontNodeIsBackNode,
                                     &Modeler::PBC_FB_NearestPointInElementSet,
                                     &Modeler::PBC_FB_SearchMinPointInElementToTol,
                                     &Modeler::PBC_FB_SearchMinPointInEdges, &Modeler::PBC_FB_SetPointInElement};
 
-PairSearch const rightLeftSearch = {&Modeler::PBC_RL_SearchNearestNode, &Modeler::RightNodeIsLeftNode,
+PairSearch const rightLeftSearch = {&Modeler::RightNodeIsLeftNode,
                                     &Modeler::PBC_RL_NearestPointInElementSet,
                                     &Modeler::PBC_RL_SearchMinPointInElementToTol,
                                     &Modeler::PBC_RL_SearchMinPointInEdges, &Modeler::PBC_RL_SetPointInElement};
@@ -228,19 +228,6 @@ void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& 
             step *= 0.1;
         } while (step >= finest);
     (modeler.*search.setPointInElement)(slave, face, local);
-}
-
-// Whether the widened box of the master face holds the image point.
-bool BoxHolds(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft)
-{
-    FacePlaces places;
-    PlacesOfFace(modeler, face, rightLeft, false, places);
-    double box[4];
-    WidenedBox(modeler, places, box);
-    for (int d = 0; d < 2; ++d)
-        if (image[d] < box[d] || image[d] > box[d + 2])
-            return false;
-    return true;
 }
 
 // Moves the face's local coordinates onto the image by Newton steps on the face's quadratic map,
@@ -306,13 +293,17 @@ void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const
 // coinciding master node (or one within the pair's reach of the slave's image), else the nearest point of the faces around the nearest master node, refined
 // to the periodic tolerance. A point found there that is not the slave's image (it lies in a face
 // that does not hold the nearest node, or the lattice stalled in a thin face) is searched again in
-// each master face whose box holds the image, or, when none does, among all the master faces.
-void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, bool rightLeft)
+// each master face whose box holds the image, or, when none does, among all the master faces. The
+// nearest node, the faces around a node and the faces whose box holds the image come from the index
+// of the key's master faces.
+void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, MasterIndex const& index)
 {
+    bool const rightLeft = index.RightLeft();
+    FaceList& masters = index.Faces();
     PairSearch const& search = rightLeft ? rightLeftSearch : frontBackSearch;
     for (int slot = 0; slot < 3; ++slot)
         modeler.ZeroAndFix(*slave, slot);
-    unsigned centre = static_cast<unsigned>((modeler.*search.nearestNode)(slave, masters));
+    unsigned centre = index.NearestNode(slave);
     double distance = 0.0;
     if ((modeler.*search.nodeIsMasterNode)(slave, centre) && !PartnerTooFar(modeler, *slave, rightLeft, distance))
         return;
@@ -320,7 +311,7 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
     if (ImageAtNode(modeler, *slave, centre, rightLeft))
         return;
     FaceList set;
-    modeler.FillElemSetNearNode(centre, masters, set);
+    index.FacesAround(centre, set);
     std::vector<std::vector<double> > perFace;
     std::vector<unsigned> face;
     std::vector<double> local;
@@ -331,7 +322,7 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
     centres.insert(centre);
     while (modeler.NearPointIsInExtEdge(centre, face, local) && centres.insert(centre).second)
     {
-        modeler.FillElemSetNearNode(centre, masters, set);
+        index.FacesAround(centre, set);
         (modeler.*search.nearestPointInSet)(slave, set, perFace, face, local);
     }
     RefineAndRecord(modeler, slave, set, perFace, face, local, search);
@@ -346,10 +337,11 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& master
     double best = -1.0;
     std::vector<unsigned> bestFace;
     std::vector<double> bestLocal;
-    for (std::size_t f = 0; f < masters.size(); ++f)
+    std::vector<std::size_t> holding;
+    index.FacesWhoseBoxHolds(image, holding);
+    for (std::size_t h = 0; h < holding.size(); ++h)
     {
-        if (!BoxHolds(modeler, masters[f], image, rightLeft))
-            continue;
+        std::size_t const f = holding[h];
         FaceList one(1, masters[f]);
         (modeler.*search.nearestPointInSet)(slave, one, perFace, face, local);
         RefineAndRecord(modeler, slave, one, perFace, face, local, search);

@@ -102,8 +102,10 @@ double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi,
 // The box of a face's places, widened by a quarter of itself and by the partner reach: low x, low y,
 // high x, high y.
 void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4]);
-// Fixes the slave's degrees of freedom and records its partner among the master faces.
-void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& masters, bool rightLeft);
+// Fixes the slave's degrees of freedom and records its partner among the master faces of the index
+// (periodic_master_index.h), of the front-back or the right-left pair as the index is.
+class MasterIndex;
+void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, MasterIndex const& index);
 // Refuses a slave whose partner lies on no master face.
 void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const& face, unsigned key, bool rightLeft);
 

@@ -1,0 +1,141 @@
+// Periodic boundaries: the index of a key's master faces answers exactly as the passes over all the
+// faces do (the nearest node with its ties, the faces around a node, the faces whose box holds a point).
+
+#include "modeler_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modeler/periodic_master_index.h"
+#include "modeler/periodic_support.h"
+
+namespace periodic = Oxlume::periodic;
+
+namespace
+{
+
+struct Layout
+{
+    char const* name;
+    bool rightLeft;
+    bool rotation;
+};
+
+// A side of 4 x 4 cells of 1/4 in its matching coordinates (u, v), two 6-node triangles a cell, its
+// nodes on a lattice of 1/8 placed by `at(u, v)`. The cells with u >= 1/2 take nodes of their own on
+// the line u = 1/2, at the places of the others' (a slit: two nodes at one place), and the faces come
+// in a scrambled order, so that a node's last entry is nowhere near its first.
+struct Side
+{
+    periodic::FaceList faces;
+    std::vector<unsigned> nodes;
+};
+
+template <class TAdd>
+Side MakeSide(TAdd add)
+{
+    Side side;
+    unsigned lattice[9][9], slit[9];
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j)
+        {
+            lattice[i][j] = add(i / 8.0, j / 8.0);
+            side.nodes.push_back(lattice[i][j]);
+        }
+    for (int j = 0; j <= 8; ++j)
+    {
+        slit[j] = add(0.5, j / 8.0);
+        side.nodes.push_back(slit[j]);
+    }
+    auto id = [&](int i, int j, bool right) { return right && i == 4 ? slit[j] : lattice[i][j]; };
+    periodic::FaceList faces;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+        {
+            int const i = 2 * a, j = 2 * b;
+            bool const right = a >= 2;
+            faces.push_back({id(i, j, right), id(i + 2, j, right), id(i + 2, j + 2, right), id(i + 1, j, right),
+                             id(i + 2, j + 1, right), id(i + 1, j + 1, right)});
+            faces.push_back({id(i, j, right), id(i + 2, j + 2, right), id(i, j + 2, right), id(i + 1, j + 1, right),
+                             id(i + 1, j + 2, right), id(i, j + 1, right)});
+        }
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        side.faces.push_back(faces[(f * 13) % faces.size()]);
+    return side;
+}
+
+} // namespace
+
+TEST_F(ModelerFixture, PeriodicIndexAnswersAsThePassesOverAllFaces)
+{
+    Option("2nd");
+    Layout const layouts[] = {
+        {"front-back: x and y of faces z = 1", false, false},
+        {"right-left translation: y and z of faces x = 0", true, false},
+        {"right-left rotation: the left side in y = 0, x > 0", true, true},
+    };
+    for (Layout const& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        // Lengths of powers of two: distances, box bounds and the points checked meet exactly.
+        modeler->periodicTolerance = 1.0 / 64;
+        modeler->periodicReach = 0.0;
+        modeler->rotationalPeriodicity = layout.rotation;
+        modeler->periodicLeftDirection[0] = layout.rotation ? 1.0 : 0.0;
+        modeler->periodicLeftDirection[1] = layout.rotation ? 0.0 : 1.0;
+        Side side = MakeSide([&](double u, double v) {
+            if (!layout.rightLeft)
+                return static_cast<unsigned>(AddNode(u, v, 1.0));
+            return static_cast<unsigned>(layout.rotation ? AddNode(u, 0.0, v) : AddNode(0.0, u, v));
+        });
+        periodic::MasterIndex const index(*modeler, side.faces, layout.rightLeft);
+
+        // Dependent nodes on a lattice of 1/64 over the side and around it: many stand at equal
+        // distances from two or more nodes, two of them at one place. Under rotation half of them
+        // lie at 90 degrees (the distance from the axis exact) and half at 30 degrees.
+        int mismatches = 0;
+        for (int i = -16; i <= 80; ++i)
+            for (int j = -16; j <= 80; ++j)
+            {
+                double const u = i / 64.0, v = j / 64.0;
+                double const turn = (i + j) % 2 ? 3.141592653589793 / 6 : 3.141592653589793 / 2;
+                int const id = !layout.rightLeft ? AddNode(u, v, 0.0)
+                                                 : layout.rotation ? AddNode(u * std::cos(turn), u * std::sin(turn), v)
+                                                                   : AddNode(2.0, u, v);
+                boost::shared_ptr<Oxlume::Node> slave = model->GetNode(id - 1);
+                int const pass = layout.rightLeft ? modeler->PBC_RL_SearchNearestNode(slave, side.faces)
+                                                  : modeler->PBC_FB_SearchNearestNode(slave, side.faces);
+                if (static_cast<int>(index.NearestNode(slave)) != pass && ++mismatches <= 5)
+                    ADD_FAILURE() << "nearest node of (" << u << ", " << v << "): " << index.NearestNode(slave)
+                                  << ", the pass gives " << pass;
+
+                double image[2];
+                periodic::ImageOfSlave(*modeler, *slave, layout.rightLeft, image);
+                std::vector<std::size_t> holding, expected;
+                index.FacesWhoseBoxHolds(image, holding);
+                for (std::size_t f = 0; f < side.faces.size(); ++f)
+                {
+                    periodic::FacePlaces places;
+                    periodic::PlacesOfFace(*modeler, side.faces[f], layout.rightLeft, false, places);
+                    double box[4];
+                    periodic::WidenedBox(*modeler, places, box);
+                    if (!(image[0] < box[0] || image[0] > box[2] || image[1] < box[1] || image[1] > box[3]))
+                        expected.push_back(f);
+                }
+                if (holding != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << "faces whose box holds (" << image[0] << ", " << image[1] << "): "
+                                  << holding.size() << ", the pass gives " << expected.size();
+            }
+        EXPECT_EQ(0, mismatches);
+
+        std::vector<unsigned> ids = side.nodes;
+        ids.push_back(side.nodes.back() + 1000); // no face holds it
+        for (unsigned id : ids)
+        {
+            periodic::FaceList around, pass;
+            index.FacesAround(id, around);
+            modeler->FillElemSetNearNode(id, side.faces, pass);
+            EXPECT_EQ(pass, around) << "faces around the node " << id;
+        }
+    }
+}
