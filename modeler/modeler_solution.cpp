@@ -361,9 +361,6 @@ void Modeler::SolveLinearSystem()
 
 void Modeler::SolveProblem()
 {
-    // A build without volume elements is refused before anything is checked against its tetrahedra.
-    if (buildStarted)
-        CheckBuildHasTetrahedra();
     // Tetrahedra that no stage read before the build start (no "CreateHONodes" stage) are known now.
     WarnUntiedCoincidentCorners();
     CheckFacesOfMesh();

@@ -347,7 +347,7 @@ void Modeler::CheckNoWallFacesWaiting()
 
 void Modeler::CheckBuildHasTetrahedra() const
 {
-    bool found = false;
+    bool found = !buildStarted;
     buildElements.ForEach([&](ElementKey const& key, StatementPlace const&) { found = found || key.kind == VolumeKind; });
     if (found)
         return;
