@@ -1,9 +1,9 @@
 // Generated waveguide cases whose numbers would look like results but are none: a solve whose true
 // residual contradicts the solver's estimate, values that are not finite or do not fit the results
 // file, a system with nothing to excite it or no tetrahedron, a projection without a solution, a
-// tolerance that stops nothing, and a port at its cut-off. Each either ends with the error block and status 1, the
-// cause on standard error and the results file complete, or, where the run may go on, warns on
-// standard error.
+// tolerance that stops nothing, and a port at its cut-off. Each either ends with the error block and
+// status 1, the cause on standard error and the results file complete, or, where the run may go on,
+// warns on standard error.
 #include <functional>
 #include <sstream>
 #include <string>
