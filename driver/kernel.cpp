@@ -597,6 +597,8 @@ void Kernel::GenerateLinearSolver(const String& preconditioner, const String& me
 
 void Kernel::Solve(const String&, const String&)
 {
+    // A build without volume elements is refused before anything is checked against its tetrahedra.
+    ModelerPtr->CheckBuildHasTetrahedra();
     ModelerPtr->SolveProblem();
     // The build's system is solved: what follows reads its solution.
     if (BuildRunning)

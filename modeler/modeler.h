@@ -501,6 +501,10 @@ public:
     // Refuses a solve while wall faces given after the last build start wait for the next one;
     // otherwise notes that the build of the last build start has solved.
     void CheckNoWallFacesWaiting();
+    // Refuses the solve statement of a build into which no volume element ("VE") was read: its
+    // system holds no field of the mesh (port faces and sources alone), and its results would mean
+    // nothing. Before any build start nothing is refused here: the solve finds no system then.
+    void CheckBuildHasTetrahedra() const;
     // Refuses a solve while contact pairs collected since the last build start wait for the next
     // one, which alone applies them.
     void CheckNoContactPairsWaiting() const;

@@ -345,6 +345,21 @@ void Modeler::CheckNoWallFacesWaiting()
     throw std::runtime_error(message.str());
 }
 
+void Modeler::CheckBuildHasTetrahedra() const
+{
+    bool found = !buildStarted;
+    buildElements.ForEach([&](ElementKey const& key, StatementPlace const&) { found = found || key.kind == VolumeKind; });
+    if (found)
+        return;
+    std::ostringstream message;
+    message << StatementName("Solve") << ": no tetrahedron was read for the system of the build start ("
+            << StatementText("ElementsGroup", buildStartPlace)
+            << "), so it holds no volume element and its results would mean nothing; give the volume elements "
+               "(\"VE\") between the build start and the solve (the \"Build\" stage reads them from the case's "
+               "-1.dat script)";
+    throw std::runtime_error(message.str());
+}
+
 void Modeler::CheckDistinctCorners(int const* ids, char const* keyword) const
 {
     for (int i = 0; i < 4; ++i)

@@ -1,9 +1,9 @@
 // Generated waveguide cases whose numbers would look like results but are none: a solve whose true
 // residual contradicts the solver's estimate, values that are not finite or do not fit the results
-// file, a system with nothing to excite it, a projection without a solution, a tolerance that stops
-// nothing, and a port at its cut-off. Each either ends with the error block and status 1, the
-// cause on standard error and the results file complete, or, where the run may go on, warns on
-// standard error.
+// file, a system with nothing to excite it or no tetrahedron, a projection without a solution, a
+// tolerance that stops nothing, and a port at its cut-off. Each either ends with the error block and
+// status 1, the cause on standard error and the results file complete, or, where the run may go on,
+// warns on standard error.
 #include <functional>
 #include <sstream>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/coax_case.h"
 #include "e2e/e2e_support.h"
 #include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
@@ -298,11 +299,21 @@ TEST(UnsoundResults, SweepWritesNoReportOfNonFiniteValues)
     ExpectEveryCaseRefused(cases, true);
 }
 
-// Nothing to solve or to project: a system that nothing excites (by either route), a projection
-// before any solve, and a tolerance that stops the iteration before it starts or never.
+// Nothing to solve or to project: a system that nothing excites (by either route), a build into
+// which no tetrahedron was read (a mesh export that failed, a second build of port faces alone, a
+// curved mesh; at one frequency and in a sweep), a projection before any solve, and a tolerance that
+// stops the iteration before it starts or never.
 TEST(UnsoundResults, NothingToSolveOrProjectIsRefused)
 {
     const char* const zero = "Solve: the right-hand side is zero: nothing excites the system";
+    const std::string noTetrahedron = ": no tetrahedron was read for the system of the build start (ElementsGroup at line ";
+    const std::vector<std::string> noTetrahedronInTheCase = {"Solve at line 3 of guide-5.dat" + noTetrahedron,
+                                                             " of guide.dat), so it holds no volume element"};
+    const std::vector<Case> noVolumeScript = {
+        {"an empty volume script", 1, [](const e2e::Scratch& d) { d.Write("guide-1.dat", ""); }, noTetrahedronInTheCase},
+        {"a volume script of a comment only", 1,
+         [](const e2e::Scratch& d) { d.Write("guide-1.dat", "// the mesh export failed\n"); }, noTetrahedronInTheCase},
+    };
     const char* const tolerance = "must be at least 0 and below 1";
     auto solverWithTolerance = [](const std::string& value) {
         return [value](const e2e::Scratch& d) {
@@ -310,7 +321,7 @@ TEST(UnsoundResults, NothingToSolveOrProjectIsRefused)
                        "LinearSolver Diagonal = Bi_Conjugate_Gradient(20000, 1000, " + value + ");");
         };
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"no port numbered 0", 1, ExciteNoPort, {zero}},
         {"no port numbered 0, external route", 1,
          [](const e2e::Scratch& d) {
@@ -332,8 +343,30 @@ TEST(UnsoundResults, NothingToSolveOrProjectIsRefused)
         {"a negative tolerance", 1, solverWithTolerance("-0.5"), {"LinearSolver: the tolerance -0.5 ", tolerance}},
         {"a tolerance of 1", 1, solverWithTolerance("1.0"), {"LinearSolver: the tolerance 1 ", tolerance, "The statement that failed is in line 2 of guide-5.dat."}},
         {"a tolerance above 1", 1, solverWithTolerance("2.0"), {"LinearSolver: the tolerance 2 ", tolerance}},
+        {"a second build of the port faces alone", 1,
+         [](const e2e::Scratch& d) {
+             std::string build = "ElementsGroup = Guide;\n";
+             for (const std::string& line : e2e::Lines(e2e::ReadFile(d.Path("guide-2.dat"))))
+                 if (StartsWith(line, "RWP("))
+                     build += line + "\n";
+             Append(d, "guide-5.dat", build + "Guide.Solve(Direct);\n");
+         },
+         {"Solve at line 21 of guide-5.dat" + noTetrahedron + "12 of guide-5.dat)"}},
+        {"curved elements whose volume script is empty", 2,
+         [](const e2e::Scratch& d) {
+             // The case gives way to a curved coaxial line of the same name, whose middle nodes
+             // (guide-6.dat) make its port faces whole without a tetrahedron of the build.
+             e2e::CoaxCase line;
+             line.curved = true;
+             e2e::WriteCoaxCase(d.Path("guide"), line);
+             d.Write("guide-1.dat", "");
+         },
+         {"Solve at line 2 of guide-5.dat" + noTetrahedron, " of guide.dat), so it holds no volume element"}},
     };
+    cases.insert(cases.end(), noVolumeScript.begin(), noVolumeScript.end());
     ExpectEveryCaseRefused(cases);
+    // In a sweep the first step is refused before any report file is written.
+    ExpectEveryCaseRefused(noVolumeScript, true);
 }
 
 // A port at its cut-off: |S| above 1 reported as a result. Without impressed currents an energy
