@@ -356,7 +356,7 @@ TEST(WaveguideCaseTool, WritesACaseWholeOrNotAtAll)
         }
         for (int n = 0; n < 4; ++n)
             if (n != f.Taken) {
-                EXPECT_EQ(before[n], e2e::ReadFile(dir.Path(files[n]))) << files[n];
+                EXPECT_TRUE(before[n] == e2e::ReadFile(dir.Path(files[n]))) << files[n] << " changed";
             }
         // No temporary is left beside the case.
         EXPECT_EQ(listing, e2e::RunInScratch(dir, "LC_ALL=C ls -A", "ls.out", "ls.err").Out);
@@ -366,7 +366,7 @@ TEST(WaveguideCaseTool, WritesACaseWholeOrNotAtAll)
     ASSERT_EQ(0, e2e::RunInScratch(dir, writer + "nx=2 ny=1 nz=2 sweep=8e9:9e9:1e9", "old.out", "old.err").Status);
     ASSERT_EQ(0, e2e::RunInScratch(dir, writer + larger, "out", "err").Status);
     for (const char* file : files)
-        EXPECT_EQ(e2e::ReadFile(fresh.Path(file)), e2e::ReadFile(dir.Path(file))) << file;
+        EXPECT_TRUE(e2e::ReadFile(fresh.Path(file)) == e2e::ReadFile(dir.Path(file))) << file << " differs";
     EXPECT_EQ(listing, e2e::RunInScratch(dir, "LC_ALL=C ls -A", "ls.out", "ls.err").Out);
 }
 
@@ -379,6 +379,7 @@ TEST(WaveguideCaseTool, WritesTheBundledExample)
         "out", "err");
     ASSERT_EQ(0, r.Status) << r.Err;
     for (const char* file : {"wr90.dat", "wr90-1.dat", "wr90-2.dat", "wr90-5.dat"})
-        EXPECT_EQ(e2e::ReadFile(std::string(TIRVO_SOURCE_DIR "/examples/wr90/") + file), e2e::ReadFile(dir.Path(file)))
-            << file;
+        EXPECT_TRUE(e2e::ReadFile(std::string(TIRVO_SOURCE_DIR "/examples/wr90/") + file) ==
+                    e2e::ReadFile(dir.Path(file)))
+            << file << " differs";
 }
