@@ -172,18 +172,18 @@ inline std::string SideCells(const Side& s)
 inline WrittenNumbers CheckedNumbers(const WaveguideCase& c)
 {
     const std::string refused = "waveguide case: ";
-    const Side sides[3] = {{"a", "nx", "wide", c.a, c.nx, 0.0},
-                           {"b", "ny", "high", c.b, c.ny, 0.0},
-                           {"L", "nz", "long", c.L, c.nz, 0.0}};
+    Side side[3] = {{"a", "nx", "wide", c.a, c.nx, 0.0}, {"b", "ny", "high", c.b, c.ny, 0.0},
+                    {"L", "nz", "long", c.L, c.nz, 0.0}};
     const char* sizes[3] = {"width", "height", "length"};
     const char* counts[3] = {"across the width", "across the height", "along the length"};
     for (int d = 0; d < 3; ++d) {
-        if (!(sides[d].Size > 0) || !std::isfinite(sides[d].Size))
-            throw std::invalid_argument(refused + sides[d].Key + "=" + Shown(sides[d].Size) + ": the " + sizes[d] +
+        if (!(side[d].Size > 0) || !std::isfinite(side[d].Size))
+            throw std::invalid_argument(refused + side[d].Key + "=" + Shown(side[d].Size) + ": the " + sizes[d] +
                                         " must be a finite number of metres above zero");
-        if (sides[d].Count < 1)
-            throw std::invalid_argument(refused + sides[d].CountKey + "=" + std::to_string(sides[d].Count) +
+        if (side[d].Count < 1)
+            throw std::invalid_argument(refused + side[d].CountKey + "=" + std::to_string(side[d].Count) +
                                         ": the count of cells " + counts[d] + " must be at least 1");
+        side[d].Edge = side[d].Size / side[d].Count;
     }
     if (c.order < 1 || c.order > 4)
         throw std::invalid_argument(refused + "order=" + std::to_string(c.order) +
@@ -213,9 +213,6 @@ inline WrittenNumbers CheckedNumbers(const WaveguideCase& c)
     // normal is the product of two edges. The program computes it only when its square is a normal
     // double, and refuses the face otherwise (as collinear, or as out of range). The size at fault is
     // the smaller edge's when the product is too small, the larger's when it is too large.
-    Side side[3] = {sides[0], sides[1], sides[2]};
-    for (Side& s : side)
-        s.Edge = s.Size / s.Count;
     const int faces[3][2] = {{1, 2}, {0, 2}, {0, 1}};
     for (const auto& f : faces) {
         const Side& p = side[f[0]];
