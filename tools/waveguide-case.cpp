@@ -7,6 +7,7 @@
 // Lengths in metres, frequencies in Hz. Example, the bundled WR-90 section:
 //   waveguide-case examples/wr90/wr90 a=0.02286 b=0.01016 L=0.02 nx=4 ny=2 nz=4 order=3 sweep=8e9:12e9:0.5e9
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -33,7 +34,8 @@ int ParseCount(const std::string& key, const std::string& text)
 {
     const double v = ParseNumber(key, text);
     if (v != std::floor(v) || std::fabs(v) > 1e9)
-        throw std::invalid_argument("waveguide-case: " + key + " is not a whole number of a sensible size: " + text);
+        throw std::invalid_argument("waveguide-case: " + key + " is not a whole number of a sensible size: " +
+                                    tirvo_tools::detail::Shown(v));
     return static_cast<int>(v);
 }
 
@@ -73,6 +75,9 @@ int main(int argc, char** argv)
                       << ")" << std::endl;
             return 1;
         }
+    // A file size limit ends the run at the write that passes it, unless the signal is ignored: then
+    // the write fails, and the case's partly written files are removed.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         tirvo_tools::WaveguideCase c;
         for (int n = 2; n < argc; ++n) {

@@ -10,16 +10,31 @@
 // P-1.dat (volume elements), P-2.dat (port faces), P-5.dat (solver, solve and port projections).
 // The mesh cuts every box cell into six tetrahedra around its main diagonal, so neighbouring cells
 // share their faces exactly.
+//
+// Every value, and every number derived from them that the program checks (the angular
+// frequencies, the sweep, the node ids, the faces and tetrahedra of the cells, the ports' mode), is
+// checked before anything is written, and a value out of the program's range is refused naming its
+// key. The files are written beside their final names and renamed into place once all four are
+// complete: a failure leaves no file, and an earlier case under the prefix as it was.
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tirvo_tools
 {
@@ -81,13 +96,304 @@ inline double Dot(const Point& p, const Point& q)
     return p.x * q.x + p.y * q.y + p.z * q.z;
 }
 
-inline std::ofstream OpenFile(const std::string& name)
+// A number in a message, in at most `digits` significant digits, with a plain exponent ("2.5e-301",
+// "1e12"). Given no digits, the fewest (at most 17) that read back as the same double: the form of a
+// value as given.
+inline std::string Shown(double v, int digits = 0)
 {
-    std::ofstream f(name.c_str());
-    if (!f)
-        throw std::runtime_error("waveguide case: cannot write " + name);
-    return f;
+    if (std::isnan(v))
+        return "nan";
+    if (std::isinf(v))
+        return v > 0 ? "inf" : "-inf";
+    char text[64];
+    if (digits > 0)
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+    for (int d = 1; digits <= 0 && d <= 17; ++d) {
+        std::snprintf(text, sizeof text, "%.*g", d, v);
+        if (std::strtod(text, nullptr) == v)
+            break;
+    }
+    std::string s(text);
+    const std::size_t e = s.find('e');
+    if (e == std::string::npos)
+        return s;
+    const bool negative = s[e + 1] == '-';
+    std::size_t digit = e + 1 + (s[e + 1] == '-' || s[e + 1] == '+' ? 1 : 0);
+    while (digit + 1 < s.size() && s[digit] == '0')
+        ++digit;
+    return s.substr(0, e) + (negative ? "e-" : "e") + s.substr(digit);
 }
+
+// The value of a number as the program reads it from the script.
+inline double AsRead(const std::string& written)
+{
+    return std::strtod(written.c_str(), nullptr);
+}
+
+// The program takes an angular frequency w only when w * w is a normal double: the element matrices
+// hold w^2.
+inline bool FrequencyInRange(double w)
+{
+    return std::isnormal(w * w);
+}
+
+inline std::string FrequencyRange()
+{
+    return "must lie between about 1.5e-154 and 1.3e+154 rad/s (its square a normal double), f between about "
+           "2.4e-155 and 2.1e+153 Hz";
+}
+
+// The numbers of a case as its scripts hold them.
+struct WrittenNumbers {
+    std::string frequency;             // "ProblemFrequency", rad/s
+    std::string start, end, step;      // "SweepFrequency = Band(...)", rad/s
+    std::string tolerance;
+};
+
+// One side of the box cells: the key of its size, the key of its count, and the cell's edge along it.
+struct Side {
+    const char* Key;
+    const char* CountKey;
+    const char* Along;  // "wide", "high", "long"
+    double Size;
+    int Count;
+    double Edge;
+};
+
+inline std::string SideCells(const Side& s)
+{
+    return s.Key + std::string("=") + Shown(s.Size) + " over " + s.CountKey + "=" + std::to_string(s.Count) +
+           " gives cells " + Shown(s.Edge, 6) + " m " + s.Along;
+}
+
+// Checks every value of the case and the numbers derived from them, as the program would check
+// them, and gives the numbers as the scripts will hold them. Throws std::invalid_argument naming the
+// key at fault.
+inline WrittenNumbers CheckedNumbers(const WaveguideCase& c)
+{
+    const std::string refused = "waveguide case: ";
+    Side side[3] = {{"a", "nx", "wide", c.a, c.nx, 0.0}, {"b", "ny", "high", c.b, c.ny, 0.0},
+                    {"L", "nz", "long", c.L, c.nz, 0.0}};
+    const char* sizes[3] = {"width", "height", "length"};
+    const char* counts[3] = {"across the width", "across the height", "along the length"};
+    for (int d = 0; d < 3; ++d) {
+        if (!(side[d].Size > 0) || !std::isfinite(side[d].Size))
+            throw std::invalid_argument(refused + side[d].Key + "=" + Shown(side[d].Size) + ": the " + sizes[d] +
+                                        " must be a finite number of metres above zero");
+        if (side[d].Count < 1)
+            throw std::invalid_argument(refused + side[d].CountKey + "=" + std::to_string(side[d].Count) +
+                                        ": the count of cells " + counts[d] + " must be at least 1");
+        side[d].Edge = side[d].Size / side[d].Count;
+    }
+    if (c.order < 1 || c.order > 4)
+        throw std::invalid_argument(refused + "order=" + std::to_string(c.order) +
+                                    ": the element order must be 1, 2, 3 or 4");
+    // A time-harmonic case needs a frequency above zero: at zero the system has no wave part and
+    // the program refuses it only after the whole case has been read.
+    if (!c.sweep && !(c.frequency > 0 && std::isfinite(c.frequency)))
+        throw std::invalid_argument(refused + "frequency=" + Shown(c.frequency) +
+                                    ": the frequency must be a finite number of Hz above zero");
+    const std::string sweep = "sweep=" + Shown(c.fStart) + ":" + Shown(c.fEnd) + ":" + Shown(c.fStep);
+    if (c.sweep && !(c.fStart > 0 && c.fStep > 0 && c.fEnd >= c.fStart && std::isfinite(c.fEnd) &&
+                     std::isfinite(c.fStep)))
+        throw std::invalid_argument(refused + sweep + ": a sweep needs START above zero, END not below START and "
+                                    "STEP above zero");
+    if (!std::isfinite(c.tolerance))
+        throw std::invalid_argument(refused + "tolerance=" + Shown(c.tolerance) +
+                                    ": the tolerance must be a finite number");
+
+    // Node ids are whole numbers that a script's integers hold.
+    const double nodes = (c.nx + 1.0) * (c.ny + 1.0) * (c.nz + 1.0);
+    if (nodes > INT_MAX)
+        throw std::invalid_argument(refused + "nx=" + std::to_string(c.nx) + ", ny=" + std::to_string(c.ny) +
+                                    ", nz=" + std::to_string(c.nz) + ": the mesh would have " + Shown(nodes) +
+                                    " nodes, more than the " + std::to_string(INT_MAX) + " node ids a script can give");
+
+    // The faces of the cells: the walls across x and y and the ports across z are right triangles whose
+    // normal is the product of two edges. The program computes it only when its square is a normal
+    // double, and refuses the face otherwise (as collinear, or as out of range). The size at fault is
+    // the smaller edge's when the product is too small, the larger's when it is too large.
+    const int faces[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    for (const auto& f : faces) {
+        const Side& p = side[f[0]];
+        const Side& q = side[f[1]];
+        const double product = p.Edge * q.Edge;
+        if (std::isnormal(product * product))
+            continue;
+        const bool small = product * product < 1.0;
+        const Side& fault = small ? (q.Edge < p.Edge ? q : p) : (q.Edge > p.Edge ? q : p);
+        throw std::invalid_argument(refused + SideCells(fault) + ", out of the program's range: the faces of " +
+                                    Shown(p.Edge, 6) + " m by " + Shown(q.Edge, 6) + " m have no normal it can compute "
+                                    "(a face's edges must lie between about 1e-77 and 1e+77 m)");
+    }
+    // The six tetrahedra of a cell share its main diagonal, their longest edge, and each holds a sixth
+    // of its volume. The program refuses a tetrahedron as flat when its volume is not above 1e-12
+    // times the cube of its longest edge. At fault is the side that stands furthest from the other
+    // two: the longest when it is further from the middle one than the shortest is.
+    {
+        const double volume = side[0].Edge * side[1].Edge * side[2].Edge / 6.0;
+        const double diagonal =
+            std::sqrt(side[0].Edge * side[0].Edge + side[1].Edge * side[1].Edge + side[2].Edge * side[2].Edge);
+        const double smallest = 1e-12 * diagonal * diagonal * diagonal;
+        if (!(volume > smallest)) {
+            Side sorted[3] = {side[0], side[1], side[2]};
+            std::stable_sort(sorted, sorted + 3, [](const Side& x, const Side& y) { return x.Edge < y.Edge; });
+            const Side& fault =
+                sorted[2].Edge / sorted[1].Edge > sorted[1].Edge / sorted[0].Edge ? sorted[2] : sorted[0];
+            std::string others;
+            for (const Side& s : side)
+                if (std::strcmp(s.Key, fault.Key) != 0)
+                    others += (others.empty() ? "" : " and ") + Shown(s.Edge, 6) + " m " + s.Along;
+            throw std::invalid_argument(refused + SideCells(fault) + " beside " + others +
+                                        ", out of the program's range: their tetrahedra are flat (volume " +
+                                        Shown(volume, 6) + " m^3, longest edge " + Shown(diagonal, 6) +
+                                        " m; a tetrahedron's volume must be above 1e-12 times the cube of its "
+                                        "longest edge)");
+        }
+    }
+
+    // The frequencies as the script gives them, in rad/s.
+    const double twoPi = 2.0 * 3.141592653589793;
+    WrittenNumbers written;
+    double highest = 0.0;  // the highest angular frequency the case runs
+    auto checkFrequency = [&](const std::string& key, const char* part, double f) {
+        const double w = twoPi * f;
+        const double read = std::isfinite(w) ? AsRead(CaseNumber(w)) : w;
+        if (!FrequencyInRange(read))
+            throw std::invalid_argument(refused + key + part + Shown(f) + (*part ? " Hz" : "") +
+                                        " is out of the program's range: the angular frequency 2 pi f = " +
+                                        Shown(read, 6) + " rad/s " + FrequencyRange());
+        highest = std::max(highest, read);
+    };
+    if (c.sweep) {
+        checkFrequency(sweep, ": its START ", c.fStart);
+        checkFrequency(sweep, ": its END ", c.fEnd);
+        // The end is padded by half a step, so that rounding in the repeated additions of the sweep
+        // cannot drop the last frequency.
+        const double step = twoPi * c.fStep, end = twoPi * (c.fEnd + 0.5 * c.fStep);
+        if (!std::isfinite(step) || !std::isfinite(end))
+            throw std::invalid_argument(refused + sweep + ": its STEP " + Shown(c.fStep) +
+                                        " Hz is out of range: the angular step 2 pi STEP, or the end padded by half "
+                                        "a step 2 pi (END + STEP/2), is not a finite number");
+        written.start = CaseNumber(twoPi * c.fStart);
+        written.end = CaseNumber(end);
+        written.step = CaseNumber(step);
+        // The program runs START, START + STEP, ... by repeated addition while they do not pass the
+        // end, counting them in an int, and refuses a step that cannot move the frequency.
+        const double wStart = AsRead(written.start), wEnd = AsRead(written.end), wStep = AsRead(written.step);
+        const double count = std::floor((wEnd - wStart) / wStep) + 1.0;
+        if (count > INT_MAX)
+            throw std::invalid_argument(refused + sweep + ": it would run " + Shown(count) +
+                                        " frequencies, more than the " + std::to_string(INT_MAX) +
+                                        " the program counts");
+        if (wEnd >= wStart + wStep) {
+            const double largest = std::max(std::fabs(wStart), std::fabs(wEnd));
+            const double spacing = std::nextafter(largest, HUGE_VAL) - largest;
+            if (!(wStep > spacing / 2.0))
+                throw std::invalid_argument(refused + sweep + ": its STEP " + Shown(c.fStep) +
+                                            " Hz is too small to advance the frequency to the END: the program "
+                                            "needs the angular step " + Shown(wStep, 6) +
+                                            " rad/s above half the spacing of doubles at the end (" +
+                                            Shown(spacing / 2.0, 6) + " rad/s)");
+        }
+    } else {
+        checkFrequency("frequency=", "", c.frequency);
+        written.frequency = CaseNumber(twoPi * c.frequency);
+    }
+    // The ports' TE10 mode is normalised by sqrt(2 w / (a b)), which the program refuses when it is
+    // not finite.
+    if (!std::isfinite(2.0 * highest / (c.b * c.a)))
+        throw std::invalid_argument(refused + (c.sweep ? sweep : "frequency=" + Shown(c.frequency)) +
+                                    " with a=" + Shown(c.a) + " and b=" + Shown(c.b) +
+                                    " is out of the program's range: the ports' mode normalisation "
+                                    "sqrt(2 w / (a b)) at " + Shown(highest, 6) + " rad/s is not a finite number");
+
+    // The program refuses an iterative solver's tolerance outside [0, 1) (at 1 or more the zero start
+    // vector passes, a negative one is never met); checked as written, where rounding to the
+    // script's digits may reach 1.
+    written.tolerance = CaseNumber(c.tolerance);
+    const double tolerance = AsRead(written.tolerance);
+    if (!(tolerance >= 0.0 && tolerance < 1.0))
+        throw std::invalid_argument(refused + "the tolerance " + written.tolerance + " must be at least 0 and below 1: "
+                                    "it is the relative residual ||Ax-b||/||b|| at which the iteration stops");
+    return written;
+}
+
+// The files of a case, written beside their final names and put in place together: each is written
+// under a temporary name in its own directory and, once all are complete, renamed over its final
+// name. Until then an earlier case under those names stays as it was; the temporaries of a case
+// that is not completed are removed.
+class CaseFiles
+{
+public:
+    explicit CaseFiles(const std::vector<std::string>& names)
+    {
+        // A directory in the place of a file could not be replaced: refused before anything is written.
+        for (const std::string& name : names) {
+            struct stat status;
+            if (stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                throw std::runtime_error("waveguide case: cannot write " + name + ": it is a directory");
+            mFiles.push_back(File{name, std::string(), nullptr});
+        }
+    }
+    ~CaseFiles()
+    {
+        for (File& f : mFiles) {
+            f.Stream.reset();
+            if (!f.Temporary.empty())
+                unlink(f.Temporary.c_str());
+        }
+    }
+    CaseFiles(const CaseFiles&) = delete;
+    CaseFiles& operator=(const CaseFiles&) = delete;
+
+    // The stream of the n-th file, opened under a temporary name of its own beside the final one.
+    std::ostream& Open(std::size_t n)
+    {
+        File& f = mFiles[n];
+        for (int attempt = 0; f.Temporary.empty(); ++attempt) {
+            const std::string temporary =
+                f.Name + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(attempt);
+            const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                close(fd);
+                f.Temporary = temporary;
+            } else if (errno != EEXIST || attempt >= 100) {
+                throw std::runtime_error("waveguide case: cannot write " + f.Name + ": " + std::strerror(errno));
+            }
+        }
+        f.Stream.reset(new std::ofstream(f.Temporary.c_str(), std::ios::binary));
+        if (!*f.Stream)
+            throw std::runtime_error("waveguide case: cannot write " + f.Name);
+        return *f.Stream;
+    }
+
+    // Closes every file, and renames them into place once all are written whole.
+    void Commit()
+    {
+        for (File& f : mFiles) {
+            f.Stream->close();
+            if (f.Stream->fail())
+                throw std::runtime_error("waveguide case: cannot write " + f.Name);
+        }
+        std::string replaced;
+        for (File& f : mFiles) {
+            if (std::rename(f.Temporary.c_str(), f.Name.c_str()) != 0)
+                throw std::runtime_error("waveguide case: cannot write " + f.Name + ": " + std::strerror(errno) +
+                                         (replaced.empty() ? std::string() : "; already in place: " + replaced));
+            replaced += (replaced.empty() ? "" : ", ") + f.Name;
+            f.Temporary.clear();
+        }
+    }
+
+private:
+    struct File {
+        std::string Name;
+        std::string Temporary;  // empty when none stands
+        std::unique_ptr<std::ofstream> Stream;
+    };
+    std::vector<File> mFiles;
+};
 
 } // namespace detail
 
@@ -101,29 +407,13 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
         throw std::invalid_argument("waveguide case: the prefix \"" + prefix + "\" names no case: it must end in the "
                                     "case's name (runs/guide, not runs/), which begins the files PREFIX.dat, "
                                     "PREFIX-1.dat, PREFIX-2.dat and PREFIX-5.dat");
-    if (!(c.a > 0 && c.b > 0 && c.L > 0) || c.nx < 1 || c.ny < 1 || c.nz < 1 || c.order < 1 || c.order > 4)
-        throw std::invalid_argument("waveguide case: sizes and cell counts must be positive, order 1 to 4");
-    // A time-harmonic case needs a frequency above zero: at zero the system has no wave part and
-    // the program refuses it only after the whole case has been read.
-    if (!c.sweep && !(c.frequency > 0 && std::isfinite(c.frequency)))
-        throw std::invalid_argument("waveguide case: the frequency must be a finite number above zero");
-    if (c.sweep && !(c.fStart > 0 && c.fStep > 0 && c.fEnd >= c.fStart && std::isfinite(c.fEnd)))
-        throw std::invalid_argument("waveguide case: a sweep needs START above zero, END not below START and STEP "
-                                    "above zero");
-    // The program refuses an iterative solver's tolerance outside [0, 1) (at 1 or more the zero start
-    // vector passes, a negative one is never met); checked as written, where rounding to the
-    // script's digits may reach 1.
-    const std::string tolerance = CaseNumber(c.tolerance);
-    const double written = std::strtod(tolerance.c_str(), nullptr);
-    if (!(written >= 0.0 && written < 1.0))
-        throw std::invalid_argument("waveguide case: the tolerance " + tolerance + " must be at least 0 and below 1: "
-                                    "it is the relative residual ||Ax-b||/||b|| at which the iteration stops");
-    const double twoPi = 2.0 * 3.141592653589793;
+    const detail::WrittenNumbers written = detail::CheckedNumbers(c);
 
     auto id = [&](int i, int j, int k) { return 1 + i + (c.nx + 1) * (j + (c.ny + 1) * k); };
     auto point = [&](int id1) {
         const int n = id1 - 1;
         const int i = n % (c.nx + 1), j = (n / (c.nx + 1)) % (c.ny + 1), k = n / ((c.nx + 1) * (c.ny + 1));
+        // The checked cell sizes keep a * i, b * j and L * k far inside the range of doubles.
         return Point{c.a * i / c.nx, c.b * j / c.ny, c.L * k / c.nz};
     };
 
@@ -139,8 +429,10 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
         return tris;
     };
 
+    detail::CaseFiles files({prefix + ".dat", prefix + "-1.dat", prefix + "-2.dat", prefix + "-5.dat"});
+
     // ---- main script
-    std::ofstream main = detail::OpenFile(prefix + ".dat");
+    std::ostream& main = files.Open(0);
     main << "// Empty rectangular waveguide " << CaseNumber(c.a) << " m x " << CaseNumber(c.b) << " m, length "
          << CaseNumber(c.L) << " m; " << c.nx << " x " << c.ny << " x " << c.nz << " cells, order " << c.order
          << ".\n// Port 0 (excited) at z = 0, port 1 at z = L; PEC walls.\n\n";
@@ -188,25 +480,19 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
     }
 
     main << "\n";
-    if (c.sweep) {
-        // The end is padded by half a step, so that rounding in the repeated additions of the sweep
-        // cannot drop the last frequency.
-        main << "SweepFrequency = Band(" << CaseNumber(twoPi * c.fStart) << ", "
-             << CaseNumber(twoPi * (c.fEnd + 0.5 * c.fStep)) << ", " << CaseNumber(twoPi * c.fStep) << ");\n";
-    } else {
-        main << "ProblemFrequency = " << CaseNumber(twoPi * c.frequency) << ";\n";
-    }
+    if (c.sweep)
+        main << "SweepFrequency = Band(" << written.start << ", " << written.end << ", " << written.step << ");\n";
+    else
+        main << "ProblemFrequency = " << written.frequency << ";\n";
     main << "ElementsGroup = Guide;\n"
          << "ProblemType = Build;\n"
          << "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nCalculateNodal(MOD_E);\n"
          << "Print(REAL_E);\nPrint(IMAG_E);\nPrint(MOD_E);\n";
     if (!c.sweep)
         main << "ProblemType = Project;\n";
-    if (!main)
-        throw std::runtime_error("waveguide case: cannot write " + prefix + ".dat");
 
     // ---- volume elements
-    std::ofstream vol = detail::OpenFile(prefix + "-1.dat");
+    std::ostream& vol = files.Open(1);
     vol << "// Volume elements\n";
     const int steps[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     for (int k = 0; k < c.nz; ++k)
@@ -240,17 +526,16 @@ inline void WriteWaveguideCase(const std::string& prefix, const WaveguideCase& c
                     projections << "PRWP(" << t[0] << ", " << t[1] << ", " << t[2] << ", " << 2 + port << ");\n";
                 }
     }
-    std::ofstream bnd = detail::OpenFile(prefix + "-2.dat");
+    std::ostream& bnd = files.Open(2);
     bnd << "// Port faces\n" << ports.str();
 
-    std::ofstream sol = detail::OpenFile(prefix + "-5.dat");
+    std::ostream& sol = files.Open(3);
     sol << "// Solver, solution and port projections\n"
         << "LinearSolver Diagonal = " << c.solver << "(" << c.maxIterations << ", " << c.reportInterval << ", "
-        << tolerance << ");\n"
+        << written.tolerance << ");\n"
         << "Guide.Solve(Direct);\n"
         << projections.str();
-    if (!vol || !bnd || !sol)
-        throw std::runtime_error("waveguide case: cannot write the companion scripts of " + prefix);
+    files.Commit();
 }
 
 } // namespace tirvo_tools
