@@ -76,25 +76,22 @@ public:
         }
     }
 
-    // The distance from the point to the nearest image face whose widened box holds it; -1 when no
-    // box holds it.
-    double Distance(double const point[2]) const
+    // Whether the point lies within `bound` of a face whose widened box holds it.
+    bool Within(double const point[2], double bound) const
     {
-        double best = -1.0;
         for (int d = 0; d < 2; ++d)
             if (!(point[d] >= low_[d] && point[d] <= low_[d] + step_[d] * static_cast<double>(cells_)))
-                return best;
+                return false;
         std::vector<std::size_t> const& candidates = buckets_[Cell(point[0], 0) * cells_ + Cell(point[1], 1)];
         for (std::size_t k = 0; k < candidates.size(); ++k)
         {
             double const* b = boxes_[candidates[k]].b;
             if (point[0] < b[0] || point[0] > b[2] || point[1] < b[1] || point[1] > b[3])
                 continue;
-            double d = FaceDistance(candidates[k], point);
-            if (best < 0.0 || d < best)
-                best = d;
+            if (FaceDistance(candidates[k], point) <= bound)
+                return true;
         }
-        return best;
+        return false;
     }
 
     // The distance from the point to the nearest image face of them all; -1 without faces.
@@ -168,10 +165,9 @@ void RefuseUncovered(Modeler& modeler, FaceList const& covering, FaceList const&
             }
             else
                 MapPoint(places, samples[s][0], samples[s][1], point);
-            double d = images.Distance(point);
-            if (d >= 0.0 && d <= bound)
+            if (images.Within(point, bound))
                 continue;
-            d = images.DistanceToAll(point);
+            double const d = images.DistanceToAll(point);
             std::vector<double> w;
             TriangleWeights(samples[s][0], samples[s][1], w);
             double at[3] = {0.0, 0.0, 0.0};
@@ -356,8 +352,7 @@ void RefuseGaps(Modeler& modeler, FaceList const& slaves, FaceList const& master
         ImageOfSlave(modeler, middle, rightLeft, image);
         if (outline.Near(image, bound))
             continue;
-        double const on = independent.Distance(image);
-        if (on < 0.0 || on > bound)
+        if (!independent.Within(image, bound))
             continue;
         char const* own = rightLeft ? "right" : "front";
         char const* other = rightLeft ? "left" : "back";

@@ -71,7 +71,7 @@ void PlacesOfFace(Modeler& modeler, std::vector<unsigned> const& face, bool righ
 // The point of a face's quadratic map at the local coordinates.
 void MapPoint(FacePlaces const& places, double xi, double eta, double point[2])
 {
-    std::vector<double> w;
+    double w[6];
     TriangleWeights(xi, eta, w);
     point[0] = point[1] = 0.0;
     for (std::size_t i = 0; i < 6; ++i)

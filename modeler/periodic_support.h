@@ -36,16 +36,21 @@ inline void EdgeWeights(double t, std::vector<double>& w)
 }
 
 // The six quadratic triangle shape functions at (xi, eta), nodes in face order.
-inline void TriangleWeights(double xi, double eta, std::vector<double>& w)
+inline void TriangleWeights(double xi, double eta, double w[6])
 {
     double l = 1.0 - xi - eta;
-    w.resize(6);
     w[0] = (2.0 * l - 1.0) * l;
     w[1] = (2.0 * xi - 1.0) * xi;
     w[2] = (2.0 * eta - 1.0) * eta;
     w[3] = 4.0 * l * xi;
     w[4] = 4.0 * xi * eta;
     w[5] = 4.0 * eta * l;
+}
+
+inline void TriangleWeights(double xi, double eta, std::vector<double>& w)
+{
+    w.resize(6);
+    TriangleWeights(xi, eta, w.data());
 }
 
 // Whether the node is a slave of one direction (paired to a node, an edge or a face).
