@@ -61,19 +61,20 @@ void CheckFaces(Modeler::EntryMap const& faces, char const* side)
             }
 }
 
-void CheckMasters(Modeler::EntryMap const& slaves, Modeler::EntryMap const& masters, char const* slaveSide,
-                  char const* masterSide)
+void CheckMasters(Modeler const& modeler, Modeler::EntryMap const& slaves, Modeler::EntryMap const& masters,
+                  char const* slaveSide, char const* masterSide)
 {
     for (Modeler::EntryMap::const_iterator it = slaves.begin(); it != slaves.end(); ++it)
     {
         Modeler::EntryMap::const_iterator found = masters.find(it->first);
-        if (found == masters.end() || found->second.empty())
-        {
-            std::ostringstream message;
-            message << "PBC: the " << slaveSide << " faces of key " << it->first << " have no " << masterSide
-                    << " faces of the same key to be tied to";
-            throw std::invalid_argument(message.str());
-        }
+        if (it->second.empty() || (found != masters.end() && !found->second.empty()))
+            continue;
+        std::ostringstream message;
+        message << periodic::FaceName(modeler, it->second.front()) << ": this " << slaveSide << " face (key "
+                << it->first << ") has no " << masterSide << " face of key " << it->first << " to be tied to: no "
+                << masterSide << " face has that key, so its nodes would be tied to nothing; the " << masterSide
+                << " faces are left out, or the keys of the two sides differ";
+        throw std::invalid_argument(message.str());
     }
 }
 
@@ -304,14 +305,14 @@ void Modeler::SetPBC()
     {
         CheckFaces(periodicFaces11, "front");
         CheckFaces(periodicFaces12, "back");
-        CheckMasters(periodicFaces11, periodicFaces12, "front", "back");
+        CheckMasters(*this, periodicFaces11, periodicFaces12, "front", "back");
         CheckSlaves(*this, periodicFaces12, periodicFaces11, "back", "front");
     }
     if (!periodicFaces21.empty() || !periodicFaces22.empty())
     {
         CheckFaces(periodicFaces21, "right");
         CheckFaces(periodicFaces22, "left");
-        CheckMasters(periodicFaces21, periodicFaces22, "right", "left");
+        CheckMasters(*this, periodicFaces21, periodicFaces22, "right", "left");
         CheckSlaves(*this, periodicFaces22, periodicFaces21, "left", "right");
     }
     RememberApplied(appliedPeriodicFaces, periodicFaces11, 11);

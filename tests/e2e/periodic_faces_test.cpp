@@ -605,6 +605,19 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
              return g;
          },
          "this back face (key 8) is covered by no front face of key 8: no front face has that key"},
+        {"x-tied guide, its right faces of y > L/3 given under key 8, which no left face has",
+         [] {
+             GridCase g = TiedGuide(true);
+             const std::vector<std::array<int, 3> > right = g.Faces(1);
+             for (std::size_t f = 4; f < right.size(); ++f) {
+                 g.Dropped.insert(right[f]);
+                 g.MorePeriodic += "PBC(" + e2e::Corners(right[f]) + ", 8, 5);\n";
+             }
+             return g;
+         },
+         "PBC at line 17 of case-7.dat (corners 4, 14, 6): this right face (key 8) has no left face of key 8 to be "
+         "tied to: no left face has that key, so its nodes would be tied to nothing; the left faces are left out, or "
+         "the keys of the two sides differ"},
         // periodic faces read after the build start wait for the next one, as wall faces do
         {"x-tied guide, its periodic faces given after the build start",
          [] {
