@@ -120,10 +120,10 @@ bool WriteText(char const* name, std::string const& text)
 
 // Keeps OpenBLAS, where it is loaded, to one thread and returns the report line that names the
 // BLAS the factorisation runs on. OpenBLAS starts with a thread per processor the run may use; on
-// these matrices' fronts threads gained at most a tenth of the one-thread factorisation time on a
-// quiet machine and cost up to six times as much beside other work, so it runs on one. No BLAS is
-// linked here (the program builds and runs on any): OpenBLAS is found by its own entry points,
-// and named only when the library that answers UMFPACK's complex matrix product is, or brings, it.
+// these matrices' fronts more threads gained at most a tenth of the one-thread factorisation time
+// and, beside other work, cost up to six times as much, so it runs on one. No BLAS is linked here
+// (the program builds and runs on any): OpenBLAS is found by its own entry points, and named only
+// when the library that answers UMFPACK's complex matrix product is, or brings, it.
 std::string UseOneBlasThread()
 {
     typedef void (*SetThreads)(int);
