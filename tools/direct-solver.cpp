@@ -143,15 +143,17 @@ std::string UseOneBlasThread()
         line = "BLAS: not OpenBLAS (the reference BLAS factorises several times slower) ENDL\n";
     } else {
         line = "BLAS: OpenBLAS";
-        if (void* const config = dlsym(blas, "openblas_get_config")) {
+        void* const config = dlsym(blas, "openblas_get_config");
+        if (char const* const text = config ? reinterpret_cast<Text>(config)() : nullptr) {
             // "OpenBLAS 0.3.21 DYNAMIC_ARCH ...": its version is the second word.
-            std::istringstream words(reinterpret_cast<Text>(config)());
+            std::istringstream words(text);
             std::string name, version;
             if (words >> name >> version)
                 line += " " + version;
         }
-        if (void* const core = dlsym(blas, "openblas_get_corename"))
-            line += std::string(", ") + reinterpret_cast<Text>(core)() + " kernels";
+        void* const core = dlsym(blas, "openblas_get_corename");
+        if (char const* const text = core ? reinterpret_cast<Text>(core)() : nullptr)
+            line += std::string(", ") + text + " kernels";
         int const threads = reinterpret_cast<GetThreads>(get)();
         line += ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads") + " ENDL\n";
     }
