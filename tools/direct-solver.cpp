@@ -11,15 +11,20 @@
 // row, each off-diagonal entry standing for itself and its mirror). It mirrors them, factorises
 // the matrix with UMFPACK, solves, and checks the relative residual |b - A x| / |b|. It writes
 //   "Vector_x.dat"    the solution, one "real imaginary" line per equation, 17 significant digits,
-//   "info_solver.dat" a short report (size, entries, factorisation time, residual); the word
-//                     "ENDL" is a line break when tirvo echoes it,
+//   "info_solver.dat" a short report (size, entries, factorisation time, residual, the BLAS the
+//                     factorisation ran on); the word "ENDL" is a line break when tirvo echoes it,
 //   "IsSolved.dat"    1 after a solve whose relative residual is below 1e-10, else 0.
 // On any failure (a missing, short or inconsistent file, an index out of range, a system without
 // equations or a matrix without entries, a value that is not a finite number, a singular matrix, a
 // solve that overflows, a residual too large) it writes
 // 0 into "IsSolved.dat", the reason into "info_solver.dat", leaves no "Vector_x.dat" behind and
 // exits with status 1. It removes the report of an earlier run before anything else.
+//
+// The dense kernels of the factorisation run on whatever BLAS the system's libblas.so.3 is:
+// OpenBLAS where it is installed (tools/install-deps.sh installs it), run on one thread, else the
+// reference BLAS, several times slower but giving a solution within the same residual bound.
 
+#include <dlfcn.h>
 #include <umfpack.h>
 
 #include <algorithm>
@@ -111,6 +116,50 @@ bool WriteText(char const* name, std::string const& text)
     file << text;
     file.close();
     return !file.fail();
+}
+
+// Keeps OpenBLAS, where it is loaded, to one thread and returns the report line that names the
+// BLAS the factorisation runs on. OpenBLAS starts with a thread per processor the run may use; on
+// these matrices' fronts more threads gained at most a tenth of the one-thread factorisation time
+// and, beside other work, cost up to six times as much, so it runs on one. No BLAS is linked here
+// (the program builds and runs on any): OpenBLAS is found by its own entry points, and named only
+// when the library that answers UMFPACK's complex matrix product is, or brings, it.
+std::string UseOneBlasThread()
+{
+    typedef void (*SetThreads)(int);
+    typedef int (*GetThreads)();
+    typedef char* (*Text)();
+    // Any OpenBLAS loaded (its LAPACK may come without its BLAS) would start its threads.
+    if (void* const set = dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))
+        reinterpret_cast<SetThreads>(set)(1);
+    void* blas = nullptr;
+    Dl_info product;
+    if (void* const zgemm = dlsym(RTLD_DEFAULT, "zgemm_"))
+        if (dladdr(zgemm, &product) != 0 && product.dli_fname)
+            blas = dlopen(product.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    void* const get = blas ? dlsym(blas, "openblas_get_num_threads") : nullptr;
+    std::string line;
+    if (!get) {
+        line = "BLAS: not OpenBLAS (the reference BLAS factorises several times slower) ENDL\n";
+    } else {
+        line = "BLAS: OpenBLAS";
+        void* const config = dlsym(blas, "openblas_get_config");
+        if (char const* const text = config ? reinterpret_cast<Text>(config)() : nullptr) {
+            // "OpenBLAS 0.3.21 DYNAMIC_ARCH ...": its version is the second word.
+            std::istringstream words(text);
+            std::string name, version;
+            if (words >> name >> version)
+                line += " " + version;
+        }
+        void* const core = dlsym(blas, "openblas_get_corename");
+        if (char const* const text = core ? reinterpret_cast<Text>(core)() : nullptr)
+            line += std::string(", ") + text + " kernels";
+        int const threads = reinterpret_cast<GetThreads>(get)();
+        line += ", " + std::to_string(threads) + (threads == 1 ? " thread" : " threads") + " ENDL\n";
+    }
+    if (blas)
+        dlclose(blas);
+    return line;
 }
 
 // The system as the exchange files hold it, with its upper triangle mirrored, in compressed
@@ -322,6 +371,7 @@ std::string LargestValues(System const& s)
 // report's text. Failures raise Failure.
 std::string Run()
 {
+    std::string const blas = UseOneBlasThread();
     System const s = ReadSystem();
     std::vector<double> x;
     double factorSeconds = 0.0, solveSeconds = 0.0, entriesInFactors = 0.0, rcond = 1.0;
@@ -373,7 +423,8 @@ std::string Run()
            << "Factorisation time: " << Number(factorSeconds, 3) << " s ENDL\n"
            << "Solve time: " << Number(solveSeconds, 3) << " s ENDL\n"
            << "Reciprocal condition estimate: " << Number(rcond, 3) << " ENDL\n"
-           << "Relative residual: " << Number(residual, 3) << " ENDL\n";
+           << "Relative residual: " << Number(residual, 3) << " ENDL\n"
+           << blas;
     return report.str();
 }
 

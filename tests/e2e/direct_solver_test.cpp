@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "e2e/e2e_support.h"
 #include "support/vyx_reader.h"
@@ -109,6 +111,54 @@ TEST(DirectSolver, SaysWhatIsWrongWithTheSystem)
             EXPECT_NEAR(expected[k].real(), x[2 * k], 1e-14 * scale);
             EXPECT_NEAR(expected[k].imag(), x[2 * k + 1], 1e-14 * scale);
         }
+    }
+}
+
+// The report's last line names the BLAS that UMFPACK's kernels run on, and OpenBLAS runs on one
+// thread whatever count the environment asks of it. A reference BLAS put before the system's, alone
+// or beside OpenBLAS's LAPACK (which loads OpenBLAS without its kernels answering), is not called
+// OpenBLAS and solves the same system.
+TEST(DirectSolver, NamesItsBlasAndRunsOpenBlasOnOneThread)
+{
+    const std::vector<Entry> sound = {{1, 1, 2.0, 0.0}, {1, 2, 1.0, 0.0}, {2, 2, 0.0, 3.0}};
+    const std::string referenceBlas = "/usr/lib/x86_64-linux-gnu/blas/libblas.so.3";
+    const std::string referenceLapack = "/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3";
+    const std::string notOpenBlas = "BLAS: not OpenBLAS (the reference BLAS factorises several times slower) ENDL\n";
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Libraries; // put first on the library path
+    };
+    const Case cases[] = {
+        {"the system's BLAS", {}},
+        {"a reference BLAS first", {referenceBlas}},
+        {"a reference BLAS and LAPACK first", {referenceBlas, referenceLapack}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        WriteSystem(dir, sound, {1.0, 0.0, 0.0, 0.0});
+        std::string command = "OPENBLAS_NUM_THREADS=3 OMP_NUM_THREADS=3 ";
+        if (!c.Libraries.empty()) {
+            if (!e2e::Exists(c.Libraries.front())) {
+                std::printf("no reference BLAS at %s: case \"%s\" not run\n", c.Libraries.front().c_str(), c.Name);
+                continue;
+            }
+            for (const std::string& library : c.Libraries)
+                ASSERT_EQ(0, symlink(library.c_str(), dir.Path(library.substr(library.rfind('/') + 1)).c_str()));
+            command += "LD_LIBRARY_PATH='" + dir.Path("") + "' ";
+        }
+        const e2e::RunResult r = e2e::RunInScratch(dir, command + "'" TIRVO_DIRECT_SOLVER "'", "solver.out",
+                                                   "solver.err");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("1\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
+        const std::string report = e2e::ReadFile(dir.Path("info_solver.dat"));
+        const std::string blas = report.substr(report.rfind("BLAS: "));
+        if (c.Libraries.empty())
+            EXPECT_TRUE(blas == notOpenBlas ||
+                        std::regex_match(blas, std::regex("BLAS: OpenBLAS [^,]+, \\w+ kernels, 1 thread ENDL\n")))
+                << blas;
+        else
+            EXPECT_EQ(notOpenBlas, blas);
     }
 }
 
