@@ -146,27 +146,32 @@ private:
     std::string mRead;
 };
 
-// Whether the run has set its handler of `signal` and sleeps (in the write of its first line to a
-// full pipe, as nothing else waits before it opens a file); false when it has not within 60 s.
+// Whether the run (the program itself, past its start) has set its handler of `signal` and sleeps:
+// in the write of its first line to a full pipe, as nothing else waits before it opens a file.
+// False when it has not within 60 s (the run is then killed).
 bool SleepsWithItsHandler(pid_t pid, int signal)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
         std::istringstream status(e2e::ReadFile("/proc/" + std::to_string(pid) + "/status"));
-        bool sleeping = false, caught = false;
+        bool started = false, sleeping = false, caught = false;
         for (std::string line; std::getline(status, line);) {
             std::istringstream fields(line);
             std::string key, value;
             fields >> key >> value;
+            if (key == "Name:")
+                started = value == "tirvo";
             if (key == "State:")
                 sleeping = value == "S";
             if (key == "SigCgt:")
                 caught = (std::stoull(value, nullptr, 16) >> (signal - 1)) & 1u;
         }
-        if (sleeping && caught)
+        if (started && sleeping && caught)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
     return false;
 }
 

@@ -242,10 +242,10 @@ int VyxPostIsWritingValues() { return level_res == POST_RESULT_VALUES ? 1 : 0; }
 /* files                                                                                          */
 /* ---------------------------------------------------------------------------------------------- */
 
-/* Opens the results file of flavour `mode` with `open(writer)`, which opens the writer on its file.
-   `descriptor` is the file the writer is to take, closed when there is no writer; -1 for none. */
+/* Opens the results file of flavour `mode` with `open_writer(writer)`, which opens the writer on its
+   file. `descriptor` is the file the writer is to take, closed when there is no writer; -1 for none. */
 template <class TOpen>
-static int OpenResultFile(Vyx_PostMode mode, int descriptor, TOpen open)
+static int OpenResultFile(Vyx_PostMode mode, int descriptor, TOpen open_writer)
 {
   VYX_REQUIRE(ResultFile == nullptr);
   level_res = POST_UNDEFINED;
@@ -255,7 +255,7 @@ static int OpenResultFile(Vyx_PostMode mode, int descriptor, TOpen open)
     if (descriptor >= 0) close(descriptor);
     return 2;
   }
-  if (open(ResultFile)) {
+  if (open_writer(ResultFile)) {
     delete ResultFile;
     ResultFile = nullptr;
     CPostFile::fail = 0;
