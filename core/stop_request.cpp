@@ -1,9 +1,14 @@
 #include "core/stop_request.h"
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
+#include <mutex>
 
+#include <fcntl.h>
 #include <signal.h>
 
 namespace Oxlume
@@ -16,10 +21,20 @@ namespace
 std::atomic<int> gStopSignal(0);
 static_assert(std::atomic<int>::is_always_lock_free, "the stop request must be lock-free");
 
-// Async-signal-safe: one lock-free store.
+// The name that OpenUnlessStopped hands to open(2), kept where the handler can blank it. A name of
+// PATH_MAX bytes or more is refused by every open, so none is longer than this.
+char gOpeningName[PATH_MAX];
+// One open at a time uses the name.
+std::mutex gOpeningMutex;
+
+// Async-signal-safe: one lock-free store, then one byte written. Blanking the name of the open under
+// way, if there is one, makes it fail at once should it not have started yet (the handler runs
+// between two instructions of the thread it interrupts); every open after a stop is refused anyway,
+// so the name is blanked whether an open is under way or not.
 extern "C" void RecordStopSignal(int signal)
 {
     gStopSignal.store(signal);
+    *static_cast<volatile char*>(gOpeningName) = '\0';
 }
 
 } // namespace
@@ -52,6 +67,30 @@ int StopSignal()
 void SetStopSignal(int signal)
 {
     gStopSignal.store(signal);
+}
+
+int OpenUnlessStopped(char const* name, int flags, mode_t mode)
+{
+    std::size_t const length = std::strlen(name);
+    if (length >= sizeof gOpeningName) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(gOpeningMutex);
+    std::memcpy(gOpeningName, name, length + 1);
+    // The name is in place before the request is looked at. A stop that comes before the look is
+    // seen there; one that comes after it, before open(2) has read the name, has blanked the name,
+    // and the open of "" fails at once; one that comes while the open waits interrupts it, as the
+    // handler does not restart calls. No stop is lost between the look and the wait.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (gStopSignal.load()) {
+        errno = EINTR;
+        return -1;
+    }
+    int const descriptor = open(gOpeningName, flags, mode);
+    if (descriptor < 0 && gStopSignal.load())
+        errno = EINTR;
+    return descriptor;
 }
 
 std::string StopSignalName(int signal)

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/types.h>
+
 namespace Oxlume
 {
 
@@ -22,6 +24,13 @@ int StopSignal();
 
 // Records a stop request as the handler does, or clears it with 0.
 void SetStopSignal(int signal);
+
+// open(2) of `name` with `flags` and `mode` that a stop request ends: it does not start once a stop
+// is requested, and a stop requested while it waits (a named pipe with no one at its other end)
+// ends the wait. Returns the descriptor, or -1 with errno set; errno is EINTR when a stop came
+// first, and StopSignal() then names it. An open that has already succeeded when the stop comes
+// keeps its descriptor; the run stops at its next safe point.
+int OpenUnlessStopped(char const* name, int flags, mode_t mode = 0666);
 
 // Name of a stop signal ("SIGINT", "SIGTERM"; "signal N" for another).
 std::string StopSignalName(int signal);

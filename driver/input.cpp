@@ -1,26 +1,70 @@
 #include "driver/input.h"
 
+#include <cerrno>
 #include <stdexcept>
+#include <streambuf>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/stop_request.h"
 #include "driver/input_c_parser.h"
 
 namespace Oxlume
 {
 
-Input::Input(const String& file_name) : mStream(new std::ifstream(file_name.c_str())), mFileName(file_name)
+// The characters of a script, read from its file descriptor, which it closes.
+class ScriptBuffer : public std::streambuf
 {
-    // A path that opens but can't be read (a directory) fails its first read; reading ahead here
-    // reports it as a file that can't be opened, before anything has been run or written, rather
-    // than as a fatal scanner error in the middle of the run.
-    if (mStream->is_open() && mStream->good()) {
+public:
+    explicit ScriptBuffer(int descriptor) : mDescriptor(descriptor) {}
+    ~ScriptBuffer() override { close(mDescriptor); }
+    ScriptBuffer(const ScriptBuffer&) = delete;
+    ScriptBuffer& operator=(const ScriptBuffer&) = delete;
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        ssize_t got;
+        do
+            got = read(mDescriptor, mBlock, sizeof mBlock);
+        while (got < 0 && errno == EINTR);
+        // The stream takes an exception from its buffer as a failed read (its bad state).
+        if (got < 0)
+            throw std::ios_base::failure("error reading the file");
+        if (got == 0)
+            return traits_type::eof();
+        setg(mBlock, mBlock, mBlock + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    int mDescriptor;
+    char mBlock[8192];
+};
+
+Input::Input(const String& file_name) : mFileName(file_name)
+{
+    // Opened by descriptor so that a stop request ends an open that waits (a named pipe that no one
+    // writes in the script's place), or keeps it from starting.
+    const int descriptor = OpenUnlessStopped(file_name.c_str(), O_RDONLY);
+    if (descriptor >= 0) {
+        mBuffer.reset(new ScriptBuffer(descriptor));
+        mStream.reset(new std::istream(mBuffer.get()));
+        // A path that opens but can't be read (a directory) fails its first read; reading ahead
+        // here reports it as a file that can't be opened, before anything has been run or written,
+        // rather than as a fatal scanner error in the middle of the run.
         mStream->peek();
         if (mStream->bad())
             mStream->setstate(std::ios::failbit);
         else
             mStream->clear();
     }
-    if (!mStream->is_open() || !mStream->good()) {
+    if (!mStream || !mStream->good()) {
         mStream.reset();
+        mBuffer.reset();
         String message;
         message << "error opening data file: " << file_name;
         throw std::invalid_argument(message);

@@ -1,7 +1,7 @@
 #ifndef TIRVO_DRIVER_INPUT_H
 #define TIRVO_DRIVER_INPUT_H
 
-#include <fstream>
+#include <istream>
 #include <memory>
 
 #include "core/oxlume_string.h"
@@ -10,13 +10,14 @@ namespace Oxlume
 {
 
 class Kernel;
+class ScriptBuffer;
 
 // One script file opened for reading.
 class Input
 {
 public:
     // Opens the file; raises std::invalid_argument "error opening data file: NAME" when it can't be
-    // opened or can't be read.
+    // opened or can't be read, and when a stop request came before the open or while it waited.
     explicit Input(const String& file_name);
     virtual ~Input();
     Input(const Input&) = delete;
@@ -25,7 +26,9 @@ public:
     virtual void Read(Kernel* kernel);
 
 protected:
-    std::unique_ptr<std::ifstream> mStream;
+    // The stream reads from the buffer, released after it.
+    std::unique_ptr<ScriptBuffer> mBuffer;
+    std::unique_ptr<std::istream> mStream;
     String mFileName;
 };
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
+
 #include "core/stop_request.h"
 #include "output/external_libraries/vyxpost/source/vyxpost.h"
 #include "output/external_libraries/vyxpost/source/vyxpostInt.h"
@@ -96,9 +98,12 @@ void VyxOutput::SetFileName(String file_name)
     message << "error opening results file:" << "/" << file_name << "/";
     if (gOpenResultsOwner != nullptr)
         throw std::runtime_error(message + " (another results file is still open)");
-    if (Vyx_OpenPostResultFile(file_name.c_str(), Vyx_PostBinary) != 0) {
-        // An open that a stop request interrupted (a named pipe that no one reads in the file's
-        // place) is the stop, named by the file as the run was given it.
+    // Opened by descriptor so that a stop request ends an open that waits (a named pipe that no one
+    // reads in the file's place), or keeps it from starting.
+    const int descriptor = OpenUnlessStopped(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (descriptor < 0 || Vyx_OpenPostResultDescriptor(descriptor, Vyx_PostBinary) != 0) {
+        // An open that a stop request interrupted or kept from starting is the stop, named by the
+        // file as the run was given it.
         if (int const signal = StopSignal())
             throw StopRequest(signal, "while opening the results file \"" + std::string(file_name) + "\"");
         throw std::runtime_error(message);

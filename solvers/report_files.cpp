@@ -3,13 +3,16 @@
 
 #include "solvers/MatrixFileWritting.h"
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/stop_request.h"
 
@@ -72,14 +75,22 @@ private:
     std::string mNames;
 };
 
+// Opened by descriptor so that a stop request ends an open that waits (a named pipe that no one reads
+// in the file's place), or keeps it from starting; a write interrupted by a stop fails as well.
 bool WriteTextFile(std::string const& name, std::string const& text, bool append)
 {
-    std::ofstream file(name.c_str(), append ? std::ios::app : std::ios::trunc);
-    if (!file)
+    int const descriptor = OpenUnlessStopped(name.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (descriptor < 0)
         return false;
-    file << text;
-    file.close();
-    return !file.fail();
+    bool written = true;
+    for (std::size_t done = 0; written && done < text.size();) {
+        ssize_t const put = write(descriptor, text.data() + done, text.size() - done);
+        if (put >= 0)
+            done += static_cast<std::size_t>(put);
+        else
+            written = errno == EINTR && !StopSignal();
+    }
+    return close(descriptor) == 0 && written;
 }
 
 std::string IntegralHeader(std::string const& baseName, char const* prefix)

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -22,10 +26,11 @@
 namespace
 {
 
-// Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out and tirvo.err; with
-// SIGINT ignored, as a shell starts a background job. The run's dispositions are set either way:
-// a test program started itself as a background job, or under nohup, passes its ignored signals on.
-pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false)
+// Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out (or to the descriptor
+// `output`) and tirvo.err; with SIGINT ignored, as a shell starts a background job. The run's
+// dispositions are set either way: a test program started itself as a background job, or under
+// nohup, passes its ignored signals on.
+pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false, int output = -1)
 {
     const pid_t testProgram = getpid();
     const pid_t pid = fork();
@@ -35,7 +40,7 @@ pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgno
         signal(SIGTERM, SIG_DFL);
         if (chdir(dir.Dir().c_str()) != 0)
             _exit(126);
-        const int out = open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = output >= 0 ? output : open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open("tirvo.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
@@ -78,6 +83,97 @@ int WaitForExit(pid_t pid)
     return -1;
 }
 
+
+// A pipe for the standard output of a run, filled before the run starts and read by nobody until
+// Drain: the run's first output line then waits in its write.
+class FullPipe
+{
+public:
+    FullPipe()
+    {
+        if (pipe2(mEnds, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        // Filled without waiting; the run's own writes wait, as the flag is cleared again.
+        fcntl(mEnds[1], F_SETFL, O_NONBLOCK);
+        const std::string block(4096, '.');
+        ssize_t put;
+        while ((put = write(mEnds[1], block.data(), block.size())) > 0)
+            mFilled += static_cast<std::size_t>(put);
+        while (write(mEnds[1], ".", 1) > 0)
+            ++mFilled;
+        fcntl(mEnds[1], F_SETFL, 0);
+    }
+    ~FullPipe()
+    {
+        CloseWriteEnd();
+        if (mDrain.joinable())
+            mDrain.join();
+        close(mEnds[0]);
+    }
+    FullPipe(const FullPipe&) = delete;
+    FullPipe& operator=(const FullPipe&) = delete;
+
+    int WriteEnd() const { return mEnds[1]; }
+    // Once the run holds the write end: the end of the run is then the end of the pipe.
+    void CloseWriteEnd()
+    {
+        if (mEnds[1] >= 0)
+            close(mEnds[1]);
+        mEnds[1] = -1;
+    }
+    // Reads the pipe, from now until its end, so that the run's writes go on.
+    void Drain()
+    {
+        mDrain = std::thread([this] {
+            char block[4096];
+            ssize_t got;
+            while ((got = read(mEnds[0], block, sizeof block)) > 0 || (got < 0 && errno == EINTR))
+                mRead.append(block, static_cast<std::size_t>(got > 0 ? got : 0));
+        });
+    }
+    // What the run wrote, once it has ended.
+    std::string Read()
+    {
+        if (mDrain.joinable())
+            mDrain.join();
+        return mRead.size() > mFilled ? mRead.substr(mFilled) : std::string();
+    }
+
+private:
+    int mEnds[2];
+    std::size_t mFilled = 0;
+    std::thread mDrain;
+    std::string mRead;
+};
+
+// Whether the run (the program itself, past its start) has set its handler of `signal` and sleeps:
+// in the write of its first line to a full pipe, as nothing else waits before it opens a file.
+// False when it has not within 60 s (the run is then killed).
+bool SleepsWithItsHandler(pid_t pid, int signal)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        std::istringstream status(e2e::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+        bool started = false, sleeping = false, caught = false;
+        for (std::string line; std::getline(status, line);) {
+            std::istringstream fields(line);
+            std::string key, value;
+            fields >> key >> value;
+            if (key == "Name:")
+                started = value == "tirvo";
+            if (key == "State:")
+                sleeping = value == "S";
+            if (key == "SigCgt:")
+                caught = (std::stoull(value, nullptr, 16) >> (signal - 1)) & 1u;
+        }
+        if (started && sleeping && caught)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
 
 // The results file is a complete compressed stream, readable to its end.
 vyx_reader::ResultsFile ExpectCompleteResultsFile(const e2e::Scratch& dir)
@@ -125,13 +221,18 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
 // held the run in its open for good: the handler restarted the call, and only SIGKILL ended the run.
 // SIGTERM and SIGINT end it as they end any other run, within the time limit of the wait. The line
 // names the file as the run was given it, and says when the results file was never opened.
+// A signal that came before the open started to wait was only recorded, and the open waited for
+// good all the same: the signal is sent while the run's first output line waits on a full pipe,
+// before any file is opened, so that the open of the named pipe comes after it.
 TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
 {
     struct Case {
         const char* Name; // the case, as the run is given it
         const char* File; // the named pipe
         int Signal;
-        const char* Reached; // on standard output once the run waits on the pipe
+        // On standard output once the run waits on the pipe; null: the signal goes before any file
+        // is opened, while the first output line waits on a full pipe.
+        const char* Reached;
         const char* Err;
     } const cases[] = {
         {"guide", "S11.dat", SIGTERM, "Energy:",
@@ -147,24 +248,43 @@ TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
         {"guide", "guide.dat", SIGTERM, "TIRVO analysis started...",
          "TIRVO stopped by SIGTERM (error opening data file: guide.dat); the results file was not opened, and nothing "
          "was written to it.\n"},
+        {"guide", "guide.dat", SIGTERM, nullptr,
+         "TIRVO stopped by SIGTERM (error opening data file: guide.dat); the results file was not opened, and nothing "
+         "was written to it.\n"},
+        // No open starts once the stop is requested, that of a plain script either: the named pipe
+        // of the results file is never reached.
+        {"guide", "guide.kempet.res", SIGINT, nullptr,
+         "TIRVO stopped by SIGINT (error opening data file: guide.dat); the results file was not opened, and nothing "
+         "was written to it.\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.File);
+        SCOPED_TRACE(std::string(c.File) + (c.Reached ? "" : ", signal before the open"));
         e2e::Scratch dir;
         ASSERT_EQ(0, mkdir(dir.Path("runs").c_str(), 0755));
         tirvo_tools::WriteWaveguideCase(dir.Path(c.Name), e2e::SmallGuide(1, true));
         std::remove(dir.Path(c.File).c_str());
         ASSERT_EQ(0, mkfifo(dir.Path(c.File).c_str(), 0644));
-        const pid_t pid = Start(dir, c.Name);
-        ASSERT_TRUE(WaitForOutput(dir, pid, c.Reached)) << e2e::ReadFile(dir.Path("tirvo.out"));
-        // Time to reach the open, where the run waits for a reader.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::optional<FullPipe> output;
+        if (!c.Reached)
+            output.emplace();
+        const pid_t pid = Start(dir, c.Name, false, output ? output->WriteEnd() : -1);
+        if (output)
+            output->CloseWriteEnd();
+        if (c.Reached) {
+            ASSERT_TRUE(WaitForOutput(dir, pid, c.Reached)) << e2e::ReadFile(dir.Path("tirvo.out"));
+            // Time to reach the open, where the run waits for a reader.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else {
+            ASSERT_TRUE(SleepsWithItsHandler(pid, c.Signal));
+        }
         int status = 0;
         ASSERT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the run ended before the signal";
         ASSERT_EQ(0, kill(pid, c.Signal));
+        if (output)
+            output->Drain();
         EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
         EXPECT_EQ(c.Err, e2e::ReadFile(dir.Path("tirvo.err")));
-        const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
+        const std::string out = output ? output->Read() : e2e::ReadFile(dir.Path("tirvo.out"));
         EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
     }
 }

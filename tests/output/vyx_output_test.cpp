@@ -4,13 +4,16 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
 
 #include "core/model.h"
+#include "core/stop_request.h"
 #include "core/variables.h"
 #include "output/vyx_output.h"
 #include "post_test_util.h"
@@ -247,6 +250,22 @@ TEST_F(VyxOutputTest, OpenFailuresAreErrorsNamingTheFile)
     VyxOutput no_file(model_);
     EXPECT_THROW(no_file.Print(MOD_E), std::runtime_error);
     EXPECT_THROW(no_file.PrintMeshNodes(1), std::runtime_error);
+}
+
+// Once a stop is requested the results file is not opened: the stop names it, and an earlier
+// results file is left as it was.
+TEST_F(VyxOutputTest, AStopRequestedBeforeTheOpenLeavesAnEarlierFileAsItWas)
+{
+    { std::ofstream(ResultsPath()) << "earlier\n"; }
+    SetStopSignal(SIGTERM);
+    try {
+        VyxOutput output(model_, CaseName());
+        ADD_FAILURE() << "the results file was opened";
+    } catch (StopRequest const& e) {
+        EXPECT_EQ("stopped by SIGTERM while opening the results file \"" + ResultsPath() + "\"", e.what());
+    }
+    SetStopSignal(0);
+    EXPECT_EQ("earlier\n", post_test::ReadPlainFile(ResultsPath()));
 }
 
 // A results file on a device that refuses every write: the failure is an error naming the file.

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "core/stop_request.h"
 #include "solvers/MatrixFileWritting.h"
 #include "tests/solvers/solver_test_support.h"
 
@@ -287,6 +291,37 @@ TEST_F(ReportFiles, UnwritableReportFilesRaiseErrors)
     EXPECT_NE(ErrorOf([&] { WriteViInFiles(E, E, E, 1.0); }).find("\"V3.dat\""), std::string::npos);
     EXPECT_NE(ErrorOf([&] { WriteSurfiHeaderFiles(E); }).find("\"Surf3.dat\""), std::string::npos);
     EXPECT_NE(ErrorOf([&] { WriteSurfiInFiles(E, E, E, 1.0); }).find("\"Surf3.dat\""), std::string::npos);
+}
+
+// Once a stop is requested no report file is opened: each call stops at its first file, which is
+// left as it was, and creates no other.
+TEST_F(ReportFiles, AStopRequestedBeforeTheOpenStopsAndLeavesTheFilesAsTheyWere)
+{
+    ScatteringMapType s;
+    s[0.0] = cd(0.5, 0.0);
+    s[1.0] = cd(0.5, 0.0);
+    IntegralMapType E;
+    E[3.0] = Vector<cd>(5);
+    { std::ofstream("S11.dat") << "earlier\n"; }
+    CoutCapture capture;
+    std::function<void()> const calls[] = {
+        [&] { WriteSijHeaderFiles(s); }, [&] { WriteSijInFiles(s, 1.0); }, [&] { WriteViInFiles(E, E, E, 1.0); }};
+    SetStopSignal(SIGINT);
+    std::string const stops[] = {"stopped by SIGINT while writing the report file \"S11.dat\"",
+                                 "stopped by SIGINT while writing the report file \"S11.dat\"",
+                                 "stopped by SIGINT while writing the report file \"V3.dat\""};
+    for (std::size_t i = 0; i < 3; ++i) {
+        try {
+            calls[i]();
+            ADD_FAILURE() << "call " << i << " wrote its files";
+        } catch (StopRequest const& e) {
+            EXPECT_EQ(stops[i], e.what());
+        }
+    }
+    SetStopSignal(0);
+    EXPECT_EQ("earlier\n", ReadFile("S11.dat"));
+    EXPECT_FALSE(std::filesystem::exists("S12.dat"));
+    EXPECT_FALSE(std::filesystem::exists("V3.dat"));
 }
 
 TEST_F(ReportFiles, IntegralFilesHeadersAndRows)

@@ -10,6 +10,8 @@
 
 #include "vyxpostInt.h"
 
+#include <unistd.h>
+
 /* ---------------------------------------------------------------------------------------------- */
 /* module state                                                                                   */
 /* ---------------------------------------------------------------------------------------------- */
@@ -240,14 +242,20 @@ int VyxPostIsWritingValues() { return level_res == POST_RESULT_VALUES ? 1 : 0; }
 /* files                                                                                          */
 /* ---------------------------------------------------------------------------------------------- */
 
-int Vyx_OpenPostResultFile(const char* name, Vyx_PostMode mode)
+/* Opens the results file of flavour `mode` with `open_writer(writer)`, which opens the writer on its
+   file. `descriptor` is the file the writer is to take, closed when there is no writer; -1 for none. */
+template <class TOpen>
+static int OpenResultFile(Vyx_PostMode mode, int descriptor, TOpen open_writer)
 {
   VYX_REQUIRE(ResultFile == nullptr);
   level_res = POST_UNDEFINED;
   if (!MeshFile) level_mesh = POST_UNDEFINED;
   ResultFile = NewFile(mode);
-  if (!ResultFile) return 2;
-  if (ResultFile->Open(name)) {
+  if (!ResultFile) {
+    if (descriptor >= 0) close(descriptor);
+    return 2;
+  }
+  if (open_writer(ResultFile)) {
     delete ResultFile;
     ResultFile = nullptr;
     CPostFile::fail = 0;
@@ -264,6 +272,16 @@ int Vyx_OpenPostResultFile(const char* name, Vyx_PostMode mode)
   if (!MeshFile) level_mesh = POST_S0;
   buffer_values.SetFile(ResultFile);
   return 0;
+}
+
+int Vyx_OpenPostResultFile(const char* name, Vyx_PostMode mode)
+{
+  return OpenResultFile(mode, -1, [name](CPostFile* file) { return file->Open(name); });
+}
+
+int Vyx_OpenPostResultDescriptor(int descriptor, Vyx_PostMode mode)
+{
+  return OpenResultFile(mode, descriptor, [descriptor](CPostFile* file) { return file->OpenDescriptor(descriptor); });
 }
 
 int Vyx_ClosePostResultFile()

@@ -62,6 +62,9 @@ typedef enum {
 
 /* ---- files ---- */
 int Vyx_OpenPostResultFile(const char* name, Vyx_PostMode mode);
+/* The results file on a file open for writing, whose descriptor the library takes: it is closed
+   with the results file, or at once when that cannot be opened on it. */
+int Vyx_OpenPostResultDescriptor(int descriptor, Vyx_PostMode mode);
 int Vyx_ClosePostResultFile();
 int Vyx_OpenPostMeshFile(const char* name, Vyx_PostMode Mode);
 int Vyx_ClosePostMeshFile();

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 /* ---------------------------------------------------------------------------------------------- */
 /* preconditions                                                                                  */
 /* ---------------------------------------------------------------------------------------------- */
@@ -64,6 +67,13 @@ int close_stream(TStream& stream, TClose close)
   return result;
 }
 
+/* Closes a descriptor that no writer could be opened on; 1, the failed open. */
+int close_descriptor(int descriptor)
+{
+  if (descriptor >= 0) close(descriptor);
+  return 1;
+}
+
 /* Values of the variadic forms of WriteValues, gathered into an array. */
 std::vector<double> gather_values(int n, va_list args)
 {
@@ -110,6 +120,13 @@ int CPostFile::fail = 0;
 CPostFile::CPostFile() : m_LastID(-1), m_connectivity(0) {}
 
 CPostFile::~CPostFile() {}
+
+int CPostFile::Open(const char* name)
+{
+  if (!name) return 1;
+  const int descriptor = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  return descriptor >= 0 ? OpenDescriptor(descriptor) : 1;
+}
 
 int CPostFile::BeginCoordinates() { return WriteString("Coordinates"); }
 
@@ -214,12 +231,11 @@ CPostAscii::CPostAscii() : m_file(nullptr) {}
 
 CPostAscii::~CPostAscii() { Close(); }
 
-int CPostAscii::Open(const char* name)
+int CPostAscii::OpenDescriptor(int descriptor)
 {
   Close();
-  if (!name) return 1;
-  m_file = fopen(name, "w");
-  return m_file ? 0 : 1;
+  m_file = fdopen(descriptor, "w");
+  return m_file ? 0 : close_descriptor(descriptor);
 }
 
 int CPostAscii::Close() { return close_stream(m_file, fclose); }
@@ -236,12 +252,11 @@ CPostAsciiZ::CPostAsciiZ() : m_file(nullptr) {}
 
 CPostAsciiZ::~CPostAsciiZ() { Close(); }
 
-int CPostAsciiZ::Open(const char* name)
+int CPostAsciiZ::OpenDescriptor(int descriptor)
 {
   Close();
-  if (!name) return 1;
-  m_file = gzopen(name, "w1");
-  return m_file ? 0 : 1;
+  m_file = gzdopen(descriptor, "w1");
+  return m_file ? 0 : close_descriptor(descriptor);
 }
 
 int CPostAsciiZ::Close() { return close_stream(m_file, gzclose); }
@@ -259,12 +274,11 @@ CPostBinary::CPostBinary() : m_file(nullptr) {}
 
 CPostBinary::~CPostBinary() { Close(); }
 
-int CPostBinary::Open(const char* name)
+int CPostBinary::OpenDescriptor(int descriptor)
 {
   Close();
-  if (!name) return 1;
-  m_file = gzopen(name, "wb1");
-  if (!m_file) return 1;
+  m_file = gzdopen(descriptor, "wb1");
+  if (!m_file) return close_descriptor(descriptor);
   /* byte-order word: lets a reader recognise the byte order of the writing machine */
   WriteInt32(2333);
   return 0;

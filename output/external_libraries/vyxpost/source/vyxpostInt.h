@@ -48,7 +48,11 @@ public:
   CPostFile();
   virtual ~CPostFile();
 
-  virtual int Open(const char* name) = 0;
+  /* Creates or truncates the file `name` and opens the writer on it. */
+  int Open(const char* name);
+  /* Opens the writer on a file open for writing, whose descriptor it takes: the descriptor is closed
+     with the writer, or at once when the writer cannot be opened on it. */
+  virtual int OpenDescriptor(int descriptor) = 0;
   virtual int Close() = 0;
   virtual int Flush() = 0;
   virtual int IsBinary() = 0;
@@ -113,7 +117,7 @@ public:
   CPostAscii();
   ~CPostAscii() override;
 
-  int Open(const char* name) override;
+  int OpenDescriptor(int descriptor) override;
   int Close() override;
   int Flush() override;
 
@@ -132,7 +136,7 @@ public:
   CPostAsciiZ();
   ~CPostAsciiZ() override;
 
-  int Open(const char* name) override;
+  int OpenDescriptor(int descriptor) override;
   int Close() override;
   int Flush() override;
 
@@ -151,7 +155,7 @@ public:
   CPostBinary();
   ~CPostBinary() override;
 
-  int Open(const char* name) override;
+  int OpenDescriptor(int descriptor) override;
   int Close() override;
   int Flush() override;
   int IsBinary() override { return 1; }
