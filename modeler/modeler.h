@@ -255,6 +255,10 @@ public:
     // (and of the contact records that hold them) from all the faces in force at them; every other
     // frame stays as it is.
     void SetNormals();
+    // Sets the frames of the nodes from the given face normal lists, which hold only those nodes: their
+    // frames are dropped and made again as the normals set-up makes them (`contact`: with the steps of
+    // material contact); the lists are consumed, those in force kept.
+    void SetFramesFrom(std::set<unsigned> const& nodes, FaceNormalMap (&lists)[4], bool contact);
     void SettingPECNormals();
     void SettingSPECNormals();
     void SettingPMCNormals();

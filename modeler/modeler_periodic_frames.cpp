@@ -159,31 +159,8 @@ void Modeler::MergeSeamFrames()
                 rebuilt[kind][*root].swap(all);
         }
 
-    // The frames of the roots are made from these lists alone, as the normals set-up makes them; the
-    // lists in force are put back afterwards.
-    FaceNormalMap kept[4];
-    for (int kind = 0; kind < 4; ++kind)
-    {
-        kept[kind].swap(*lists[kind]);
-        lists[kind]->swap(rebuilt[kind]);
-    }
-    for (std::set<unsigned>::const_iterator root = roots.begin(); root != roots.end(); ++root)
-        nodalNormals.erase(*root);
-    try
-    {
-        SettingPECNormals();
-        SettingSPECNormals();
-        SettingPMCNormals();
-        SettingTEPMCNormals();
-    }
-    catch (...)
-    {
-        for (int kind = 0; kind < 4; ++kind)
-            lists[kind]->swap(kept[kind]);
-        throw;
-    }
-    for (int kind = 0; kind < 4; ++kind)
-        lists[kind]->swap(kept[kind]);
+    // The frames of the roots are made from these lists alone, as the normals set-up makes them.
+    SetFramesFrom(roots, rebuilt, false);
 }
 
 } // namespace Oxlume

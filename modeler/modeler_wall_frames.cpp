@@ -56,39 +56,48 @@ void Modeler::SetNormals()
     // build start.
     std::set<unsigned> const nodes = NodesToRebuild(*this);
     FaceNormalMap* const lists[4] = {&pecFaceNormals, &specFaceNormals, &pmcFaceNormals, &tepmcFaceNormals};
-    FaceNormalMap kept[4];
+    FaceNormalMap rebuilt[4];
     for (int kind = 0; kind < 4; ++kind)
-    {
-        kept[kind].swap(*lists[kind]);
         for (std::set<unsigned>::const_iterator node = nodes.begin(); node != nodes.end(); ++node)
         {
-            FaceNormalMap::const_iterator found = kept[kind].find(*node);
-            if (found != kept[kind].end())
-                lists[kind]->emplace_hint(lists[kind]->end(), *node, found->second);
+            FaceNormalMap::const_iterator found = lists[kind]->find(*node);
+            if (found != lists[kind]->end())
+                rebuilt[kind].emplace_hint(rebuilt[kind].end(), *node, found->second);
         }
-    }
+    SetFramesFrom(nodes, rebuilt, true);
+    wallNodesChanged.clear();
+    MarkWallFacesApplied();
+}
+
+void Modeler::SetFramesFrom(std::set<unsigned> const& nodes, FaceNormalMap (&lists)[4], bool contact)
+{
+    // The lists in force are put aside while the given ones are consumed, and put back afterwards.
+    FaceNormalMap* const inForce[4] = {&pecFaceNormals, &specFaceNormals, &pmcFaceNormals, &tepmcFaceNormals};
+    for (int kind = 0; kind < 4; ++kind)
+        inForce[kind]->swap(lists[kind]);
     for (std::set<unsigned>::const_iterator node = nodes.begin(); node != nodes.end(); ++node)
         nodalNormals.erase(*node);
     try
     {
-        AddContactPECNormals();
+        if (contact)
+            AddContactPECNormals();
         SettingPECNormals();
         SettingSPECNormals();
-        ForcePECNormalsInContact();
+        if (contact)
+            ForcePECNormalsInContact();
         SettingPMCNormals();
         SettingTEPMCNormals();
-        OrtogonalizeContactNormals();
+        if (contact)
+            OrtogonalizeContactNormals();
     }
     catch (...)
     {
         for (int kind = 0; kind < 4; ++kind)
-            lists[kind]->swap(kept[kind]);
+            inForce[kind]->swap(lists[kind]);
         throw;
     }
     for (int kind = 0; kind < 4; ++kind)
-        lists[kind]->swap(kept[kind]);
-    wallNodesChanged.clear();
-    MarkWallFacesApplied();
+        inForce[kind]->swap(lists[kind]);
 }
 
 namespace
