@@ -571,7 +571,8 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          "lies 0.00203716 m from the image of the nearest front face"},
         {"x-tied guide in millimetres of tolerance 0.11, a right face left out",
          [] { return FacesLeftOut(WithTolerance(TiedGuide(true, 1e3), 1e-3, 0.11), 1, 2, 100); },
-         "this left face (key 7) is covered by no right face of key 7"},
+         "this left face (key 7) is covered by no right face of key 7: its point at (0, 6.66667, 15.24) lies 3.81 m "
+         "from the image of the nearest right face, farther than the periodic tolerance (0.11 m)"},
         {"x-tied guide of tolerance 0.05 m, every other right face left out",
          [] { return FacesLeftOut(WithTolerance(TiedGuide(true), 1e-6, 0.05), 1, 0, 2); },
          "this left face (key 7) is covered by no right face of key 7: its point at (0, 0.00666667, 0.00381) lies "
