@@ -679,8 +679,14 @@ void Modeler::FetchNodes(std::vector<int> const& ids, std::size_t needed, char c
                       << "; a face statement names the three corners of a face of one tetrahedron";
                 throw std::invalid_argument(named.str());
             }
-            message << " has " << ids.size() << " nodes, but order " << elementOrder << " takes exactly " << needed
-                    << " (were its high-order nodes created, all for this order?)";
+            message << " has " << ids.size() << " nodes, but order " << elementOrder << " takes exactly " << needed;
+            // High-order nodes are made on the edges of the tetrahedra read: with none read, the mesh
+            // itself is missing.
+            if (tetrahedronCornerCount == 0)
+                message << " (no tetrahedron has been read, so no high-order node was made: the volume elements "
+                           "(\"VE\", the case's -1.dat script) are missing)";
+            else
+                message << " (were its high-order nodes created, all for this order?)";
         }
         throw std::invalid_argument(message.str());
     }

@@ -313,6 +313,11 @@ TEST(UnsoundResults, NothingToSolveOrProjectIsRefused)
         {"an empty volume script", 1, [](const e2e::Scratch& d) { d.Write("guide-1.dat", ""); }, noTetrahedronInTheCase},
         {"a volume script of a comment only", 1,
          [](const e2e::Scratch& d) { d.Write("guide-1.dat", "// the mesh export failed\n"); }, noTetrahedronInTheCase},
+        // at a higher order the first wall face already finds no high-order node on its edges
+        {"an empty volume script at order 2", 2, [](const e2e::Scratch& d) { d.Write("guide-1.dat", ""); },
+         {"PEC: the element with corners ", " has 3 nodes, but order 2 takes exactly 6 (no tetrahedron has been read, "
+                                            "so no high-order node was made: the volume elements (\"VE\", the case's "
+                                            "-1.dat script) are missing)"}},
     };
     const char* const tolerance = "must be at least 0 and below 1";
     auto solverWithTolerance = [](const std::string& value) {
