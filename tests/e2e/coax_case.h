@@ -40,13 +40,21 @@ struct CoaxCase {
     bool sweep = false;
     double frequency = 10e9;                        // Hz
     double fStart = 8e9, fEnd = 10e9, fStep = 1e9; // Hz
+    // A sector of the line: its first `span` sectors (0: the whole line), its side at angle 0 (right,
+    // dependent) tied to its side at the last angle (left) by periodic faces (PREFIX-7.dat, key 7,
+    // tolerance 1e-6 m); at one frequency its build is given `builds` times, the periodic faces given
+    // again before each.
+    int span = 0;
+    int builds = 1;
 };
 
 inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
 {
     using tirvo_tools::CaseNumber;
     const double pi = 3.141592653589793;
-    auto id = [&](int i, int j, int k) { return 1 + i + (c.rings + 1) * ((j % c.sectors) + c.sectors * k); };
+    // The sectors meshed, and the angles that carry nodes (those of a whole line close on themselves).
+    const int meshed = c.span ? c.span : c.sectors, angles = c.span ? c.span + 1 : c.sectors;
+    auto id = [&](int i, int j, int k) { return 1 + i + (c.rings + 1) * ((j % angles) + angles * k); };
     struct Point {
         double x, y, z;
     };
@@ -86,7 +94,7 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
     main << "// Empty coaxial line, radii " << CaseNumber(c.a) << " m and " << CaseNumber(c.b) << " m, length "
          << CaseNumber(c.L) << " m; port 0 (excited) at z = 0, port 1 at z = L; PEC conductors.\n\n";
     for (int k = 0; k <= c.cells; ++k)
-        for (int j = 0; j < c.sectors; ++j)
+        for (int j = 0; j < angles; ++j)
             for (int i = 0; i <= c.rings; ++i) {
                 const Point p = point(i, j, k);
                 main << "No[" << id(i, j, k) << "] = P(" << CaseNumber(p.x) << ", " << CaseNumber(p.y) << ", "
@@ -105,7 +113,7 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
     const int steps[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     std::vector<std::array<Corner, 4> > tetrahedra;
     for (int k = 0; k < c.cells; ++k)
-        for (int j = 0; j < c.sectors; ++j)
+        for (int j = 0; j < meshed; ++j)
             for (int i = 0; i < c.rings; ++i)
                 for (const auto& s : steps) {
                     std::array<Corner, 4> v;
@@ -125,7 +133,7 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
         // The edges n1-n2, n2-n3, n1-n3, n1-n4, n2-n4, n3-n4, as VEQ lists their middle nodes.
         const int edges[6][2] = {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}, {2, 3}};
         std::map<std::pair<int, int>, int> middles;
-        int next = (c.rings + 1) * c.sectors * (c.cells + 1);
+        int next = (c.rings + 1) * angles * (c.cells + 1);
         for (const auto& v : tetrahedra) {
             veq << "VEQ = T([" << text({v[0], v[1], v[2]}) << ", " << id(v[3].i, v[3].j, v[3].k);
             for (const auto& e : edges) {
@@ -151,12 +159,15 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
         main << "\nProblemType = " << orders[c.order - 1] << ";\n";
     if (!c.curved && c.order > 1)
         main << "ProblemType = CreateHONodes;\n";
+    if (c.span)
+        main << "PROPERTIES[5].COMPLEX_IBC = [21, 0.000001];\nPROPERTIES[6].COMPLEX_IBC = [22, 0.000001];\n"
+             << "ProblemType = ImposePBC;\n";
     for (int k = 0; k <= c.cells; ++k)
-        for (int j = 0; j < c.sectors; ++j)
+        for (int j = 0; j < angles; ++j)
             for (int side = 0; side < c.marked; ++side)
                 main << "No[" << id(side * c.rings, j, k) << "].Sg.Fix(1.0);\n";
     for (int k = 0; k < c.cells; ++k)
-        for (int j = 0; j < c.sectors; ++j)
+        for (int j = 0; j < meshed; ++j)
             for (int side = 0; side < 2; ++side) {
                 const int i = side * c.rings;
                 const Point out = side ? Point{0, 0, 0} : Point{-point(i, j, k).x, -point(i, j, k).y, 0.0};
@@ -171,6 +182,9 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
     main << "ElementsGroup = Line;\nProblemType = Build;\n";
     if (!c.sweep)
         main << "ProblemType = Project;\n";
+    for (int b = 1; b < c.builds; ++b)
+        main << (c.span ? "ProblemType = ImposePBC;\n" : "")
+             << "ElementsGroup = Line;\nProblemType = Build;\nProblemType = Project;\n";
 
     std::ofstream vol(prefix + "-1.dat");
     for (const auto& v : tetrahedra)
@@ -181,7 +195,7 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
     std::ostringstream ports, projections;
     for (int port = 0; port < 2; ++port) {
         const int k = port * c.cells;
-        for (int j = 0; j < c.sectors; ++j)
+        for (int j = 0; j < meshed; ++j)
             for (int i = 0; i < c.rings; ++i)
                 for (const auto& t :
                      triangles({i, j, k}, {i + 1, j, k}, {i, j + 1, k}, {i + 1, j + 1, k}, Point{0, 0, port ? 1.0 : -1.0})) {
@@ -190,6 +204,18 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
                 }
     }
     std::ofstream(prefix + "-2.dat") << ports.str();
+    if (c.span) {
+        std::ofstream periodic(prefix + "-7.dat");
+        for (int side = 0; side < 2; ++side) {
+            const int j = side * c.span;
+            const double angle = 2.0 * pi * j / c.sectors, sign = side ? 1.0 : -1.0;
+            const Point out{-sign * std::sin(angle), sign * std::cos(angle), 0.0};
+            for (int k = 0; k < c.cells; ++k)
+                for (int i = 0; i < c.rings; ++i)
+                    for (const auto& t : triangles({i, j, k}, {i + 1, j, k}, {i, j, k + 1}, {i + 1, j, k + 1}, out))
+                        periodic << "PBC(" << text(t) << ", 7, " << 5 + side << ");\n";
+        }
+    }
     std::ofstream(prefix + "-5.dat") << "LinearSolver Diagonal = Bi_Conjugate_Gradient(20000, 1000, 0.0000000001);\n"
                                      << "Line.Solve(Direct);\n"
                                      << projections.str();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/coax_case.h"
 #include "e2e/e2e_support.h"
 #include "e2e/periodic_case.h"
 
@@ -262,6 +263,43 @@ TEST(PeriodicFaces, EveryBuildOfOneModelGivesTheSameS)
     for (std::size_t k = 0; k < 8; ++k) {
         EXPECT_EQ(once[k % 2], once[k]) << "build " << k / 2 + 1;
         EXPECT_EQ(once[k % 2], again[k]) << "build " << k / 2 + 1 << ", periodic faces given again";
+    }
+}
+
+// The console's reflection and transmission lines of a run of the case, which must end with status 0.
+std::vector<std::string> ReportedS(const std::function<void(const std::string&)>& write)
+{
+    e2e::Scratch dir;
+    write(dir.Path("case"));
+    const e2e::RunResult run = e2e::RunTirvo(dir, "case");
+    EXPECT_EQ(0, run.Status) << run.Err;
+    std::vector<std::string> lines;
+    for (const std::string& line : e2e::Lines(run.Out))
+        if (line.rfind("Reflection", 0) == 0 || line.rfind("Transmision", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// A sector of a curved (quadratic, "QE") coaxial line gives the whole line on the same mesh, build
+// after build, its conductors marked singular or not.
+TEST(PeriodicFaces, ACurvedSectorGivesItsWholeLineBuildAfterBuild)
+{
+    for (int marked : {0, 2}) {
+        SCOPED_TRACE(marked ? "conductors marked singular" : "no marks");
+        e2e::CoaxCase whole;
+        whole.curved = true;
+        whole.marked = marked;
+        e2e::CoaxCase sector = whole;
+        sector.span = 4; // a quarter of the 16 sectors
+        sector.builds = 3;
+        const std::vector<std::string> expected =
+            ReportedS([&](const std::string& prefix) { e2e::WriteCoaxCase(prefix, whole); });
+        const std::vector<std::string> got =
+            ReportedS([&](const std::string& prefix) { e2e::WriteCoaxCase(prefix, sector); });
+        ASSERT_EQ(2u, expected.size());
+        ASSERT_EQ(6u, got.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            EXPECT_EQ(expected[k % 2], got[k]) << "build " << k / 2 + 1;
     }
 }
 
