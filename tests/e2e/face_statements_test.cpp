@@ -486,7 +486,12 @@ std::set<int> RetypePortColumns(const e2e::Scratch& dir, int first, int row, con
 // column, lifted along the guide by 6e-5 m before the turn, leaves that column's faces in a plane of
 // their own: refused with one property id, and with 15 (the first two columns one), where the
 // plane of the first two columns allows 1.02e-4 m at the lifted edge and the port's plane does not;
-// lifted by 1.2e-4 m beyond what the plane of the first two columns allows there.
+// lifted by 1.2e-4 m beyond what the plane of the first two columns allows there. With 2 property
+// ids, a half each, a lift of 2e-5 m bends the faces of the second half 2.25e-5 m across their own
+// plane, more than the 2.02e-5 m that rounding allows over a half (15.3 mm): refused as that half
+// given alone would be, though the plane of the first half and that of all the port's faces hold it
+// within 0.75 of what they allow (checking each property id's own faces only where a port has one,
+// it ran with status 0).
 TEST(FaceStatements, APortSplitIntoPropertyIdsIsOnePort)
 {
     tirvo_tools::WaveguideCase c;
@@ -512,6 +517,13 @@ TEST(FaceStatements, APortSplitIntoPropertyIdsIsOnePort)
              ": the corner 153 of the port face (152, 170, 153) with property id 300 and the corner 152 of the port "
              "face (151, 169, 152) given by RWP at " + Place(62, "guide-2.dat") +
              " lie 6.28238e-05 m apart across the plane fitted to the port's 32 faces"},
+        {"2 property ids, the last column lifted", [](int column) { return 300 + column / 8; }, 2e-5,
+         "RWP at " + Place(64, "guide-2.dat") +
+             ": the corner 153 of the port face (152, 170, 153) with property id 301 and the corner 151 of the port "
+             "face (150, 168, 151) given by RWP at " + Place(60, "guide-2.dat") +
+             " lie 2.24626e-05 m apart across the plane fitted to the port's 16 faces (1.53006e-05 m and 7.16199e-06 m "
+             "off it on either side), more than the 2.0238e-05 m that rounding of the coordinates allows (12 times the "
+             "larger of 1e-4 of the port's size, 0.0152958 m, and 5e-6 of its largest coordinate, 0.3373 m)"},
         {"15 property ids, the last column lifted", [](int column) { return 300 + std::max(column - 1, 0); }, 6e-5,
          "RWP at " + Place(64, "guide-2.dat") +
              ": the corner 153 of the port face (152, 170, 153) with property id 314 and the corner 152 of the port "

@@ -182,6 +182,13 @@ TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
          "with six significant digits: the console line \"Surface [1e+06]\" and the report file Surf1e+06.dat would "
          "hold the integrals of both"},
         {"PSIE", "1000000", "1000010", ""},
+        // Both numbers as given: 1000000.25, not the 1000000.2 of the first precision that tells
+        // the two apart, nor the 1e+06 of six digits.
+        {"PSIE", "1000000", "1000000.25",
+         "PSIE at line 20 of guide-5.dat: region 1000000.25 (COMPLEX_IBC[0] of property id 8) and region 1000000, "
+         "given first by PSIE at line 16 of guide-5.dat, are both named 1e+06 by the reports, which write region "
+         "numbers with six significant digits: the console line \"Surface [1e+06]\" and the report file Surf1e+06.dat "
+         "would hold the integrals of both"},
     };
     for (const Regions& regions : cases) {
         SCOPED_TRACE(std::string(regions.Keyword) + " " + regions.Second);
