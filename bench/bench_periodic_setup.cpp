@@ -49,6 +49,7 @@
 #include "modeler/modeler.h"
 #include "modeler/periodic_master_index.h"
 #include "modeler/periodic_support.h"
+#include "bench/program_start.h"
 #include "tests/e2e/periodic_case.h"
 
 namespace {
@@ -123,23 +124,9 @@ struct ProgramRun {
 ProgramRun RunProgram(std::string const& program, std::string const& dir, std::string const& prefix, double limit)
 {
     ProgramRun run;
-    int channel[2];
-    if (pipe(channel) != 0)
-        throw std::runtime_error("cannot make a pipe");
+    int output = -1;
     Clock::time_point const start = Clock::now();
-    pid_t const child = fork();
-    if (child < 0)
-        throw std::runtime_error("cannot run " + program);
-    if (child == 0) {
-        dup2(channel[1], 1);
-        dup2(channel[1], 2);
-        close(channel[0]);
-        close(channel[1]);
-        if (chdir(dir.c_str()) == 0)
-            execl(program.c_str(), program.c_str(), prefix.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(channel[1]);
+    pid_t const child = bench::StartProgram(program, dir, prefix, output);
     std::string pending;
     Clock::time_point setup;
     bool setupSeen = false;
@@ -150,12 +137,12 @@ ProgramRun RunProgram(std::string const& program, std::string const& dir, std::s
             run.stopped = true;
             break;
         }
-        pollfd wait = {channel[0], POLLIN, 0};
+        pollfd wait = {output, POLLIN, 0};
         int const ready = poll(&wait, 1, static_cast<int>(std::min(left, 1.0) * 1000.0) + 1);
         if (ready <= 0)
             continue;
         char buffer[4096];
-        ssize_t const got = read(channel[0], buffer, sizeof buffer);
+        ssize_t const got = read(output, buffer, sizeof buffer);
         if (got <= 0)
             break;
         Clock::time_point const now = Clock::now();
@@ -174,7 +161,7 @@ ProgramRun RunProgram(std::string const& program, std::string const& dir, std::s
                 run.tail = line;
         }
     }
-    close(channel[0]);
+    close(output);
     int status = 0;
     rusage usage;
     wait4(child, &status, 0, &usage);

@@ -49,6 +49,7 @@
 
 #include "solvers/complex_matrix_operations.h"
 #include "tools/waveguide_case.h"
+#include "bench/program_start.h"
 
 namespace {
 
@@ -115,23 +116,9 @@ WholeRun RunProgram(std::string const& program, std::string const& dir, std::str
 {
     WholeRun run;
     run.load = LoadAverage();
-    int channel[2];
-    if (pipe(channel) != 0)
-        throw std::runtime_error("cannot make a pipe");
-    pid_t const child = fork();
-    if (child < 0)
-        throw std::runtime_error("cannot run " + program);
-    if (child == 0) {
-        dup2(channel[1], 1);
-        dup2(channel[1], 2);
-        close(channel[0]);
-        close(channel[1]);
-        if (chdir(dir.c_str()) == 0)
-            execl(program.c_str(), program.c_str(), prefix.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(channel[1]);
-    FILE* output = fdopen(channel[0], "r");
+    int channel = -1;
+    pid_t const child = bench::StartProgram(program, dir, prefix, channel);
+    FILE* output = fdopen(channel, "r");
     if (!output)
         throw std::runtime_error("cannot read the output of " + program);
     char line[4096];
