@@ -61,38 +61,27 @@ void CheckFaces(Modeler::EntryMap const& faces, char const* side)
             }
 }
 
-void CheckMasters(Modeler const& modeler, Modeler::EntryMap const& slaves, Modeler::EntryMap const& masters,
-                  char const* slaveSide, char const* masterSide)
+// Refuses the faces of one side under a key that the other side lacks: dependent faces would be tied
+// to nothing, and independent faces would have nothing tied to them, the nodes that the missing
+// dependent faces hold keeping a field of their own.
+void CheckKeysOfBothSides(Modeler const& modeler, Modeler::EntryMap const& faces, Modeler::EntryMap const& others,
+                          char const* side, char const* otherSide, bool dependent)
 {
-    for (Modeler::EntryMap::const_iterator it = slaves.begin(); it != slaves.end(); ++it)
+    for (Modeler::EntryMap::const_iterator it = faces.begin(); it != faces.end(); ++it)
     {
-        Modeler::EntryMap::const_iterator found = masters.find(it->first);
-        if (it->second.empty() || (found != masters.end() && !found->second.empty()))
+        Modeler::EntryMap::const_iterator found = others.find(it->first);
+        if (it->second.empty() || (found != others.end() && !found->second.empty()))
             continue;
         std::ostringstream message;
-        message << periodic::FaceName(modeler, it->second.front()) << ": this " << slaveSide << " face (key "
-                << it->first << ") has no " << masterSide << " face of key " << it->first << " to be tied to: no "
-                << masterSide << " face has that key, so its nodes would be tied to nothing; the " << masterSide
-                << " faces are left out, or the keys of the two sides differ";
-        throw std::invalid_argument(message.str());
-    }
-}
-
-// Refuses a master face of a key that has no slave faces: nothing would be tied to it, and the nodes
-// that a missing slave face holds would keep a field of their own.
-void CheckSlaves(Modeler const& modeler, Modeler::EntryMap const& masters, Modeler::EntryMap const& slaves,
-                 char const* masterSide, char const* slaveSide)
-{
-    for (Modeler::EntryMap::const_iterator it = masters.begin(); it != masters.end(); ++it)
-    {
-        Modeler::EntryMap::const_iterator found = slaves.find(it->first);
-        if (it->second.empty() || (found != slaves.end() && !found->second.empty()))
-            continue;
-        std::ostringstream message;
-        message << periodic::FaceName(modeler, it->second.front()) << ": this " << masterSide << " face (key "
-                << it->first << ") is covered by no " << slaveSide << " face of key " << it->first << ": no "
-                << slaveSide << " face has that key, so nothing is tied to it; the " << slaveSide
-                << " faces are left out, or the keys of the two sides differ";
+        message << periodic::FaceName(modeler, it->second.front()) << ": this " << side << " face (key " << it->first
+                << ") ";
+        if (dependent)
+            message << "has no " << otherSide << " face of key " << it->first << " to be tied to: no " << otherSide
+                    << " face has that key, so its nodes would be tied to nothing";
+        else
+            message << "is covered by no " << otherSide << " face of key " << it->first << ": no " << otherSide
+                    << " face has that key, so nothing is tied to it";
+        message << "; the " << otherSide << " faces are left out, or the keys of the two sides differ";
         throw std::invalid_argument(message.str());
     }
 }
@@ -305,15 +294,15 @@ void Modeler::SetPBC()
     {
         CheckFaces(periodicFaces11, "front");
         CheckFaces(periodicFaces12, "back");
-        CheckMasters(*this, periodicFaces11, periodicFaces12, "front", "back");
-        CheckSlaves(*this, periodicFaces12, periodicFaces11, "back", "front");
+        CheckKeysOfBothSides(*this, periodicFaces11, periodicFaces12, "front", "back", true);
+        CheckKeysOfBothSides(*this, periodicFaces12, periodicFaces11, "back", "front", false);
     }
     if (!periodicFaces21.empty() || !periodicFaces22.empty())
     {
         CheckFaces(periodicFaces21, "right");
         CheckFaces(periodicFaces22, "left");
-        CheckMasters(*this, periodicFaces21, periodicFaces22, "right", "left");
-        CheckSlaves(*this, periodicFaces22, periodicFaces21, "left", "right");
+        CheckKeysOfBothSides(*this, periodicFaces21, periodicFaces22, "right", "left", true);
+        CheckKeysOfBothSides(*this, periodicFaces22, periodicFaces21, "left", "right", false);
     }
     RememberApplied(appliedPeriodicFaces, periodicFaces11, 11);
     RememberApplied(appliedPeriodicFaces, periodicFaces12, 12);

@@ -141,6 +141,16 @@ GridCase FacesLeftOut(GridCase c, int side, std::size_t from, std::size_t every 
     return c;
 }
 
+// The z-tied guide with its front node 5 moved (+4, -4) mm within the front side and one of the front
+// faces around it left out.
+GridCase FrontNodeMovedFaceLeftOut(const std::array<int, 3>& leftOut)
+{
+    GridCase g = TiedGuide(false);
+    g = Moved(g, g.Id(1, 1, 0), 0.004, -0.004, 0.0);
+    g.Dropped.insert(leftOut);
+    return g;
+}
+
 // The case with every coordinate rounded to six significant digits, as a mesher writes them.
 GridCase Rounded(GridCase c)
 {
@@ -588,23 +598,13 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          "7: its node 19 at (0, 0.01, 0.02286) lies 0.0006858 m from the image of the nearest right face, farther "
          "than the periodic tolerance (1e-06 m)"},
         {"z-tied guide, a front node moved (+4, -4) mm within its face and a face beside it left out",
-         [] {
-             GridCase g = TiedGuide(false);
-             g = Moved(g, g.Id(1, 1, 0), 0.004, -0.004, 0.0);
-             g.Dropped.insert({2, 6, 5});
-             return g;
-         },
+         [] { return FrontNodeMovedFaceLeftOut({2, 6, 5}); },
          "PBC at line 1 of case-7.dat (corners 1, 2, 5): this front face (key 7) borders a gap in the front faces of "
          "key 7: its edge from node 2 to node 5 is held by no other front face, yet its middle node 28 at (0.01343, "
          "0.003, 0) lies 0.003 m inside the outline of the back faces, farther than the periodic tolerance (1e-06 m); "
          "a front face is left out, or the faces do not match"},
         {"z-tied guide, a front node moved (+4, -4) mm within its face and that face left out",
-         [] {
-             GridCase g = TiedGuide(false);
-             g = Moved(g, g.Id(1, 1, 0), 0.004, -0.004, 0.0);
-             g.Dropped.insert({1, 2, 5});
-             return g;
-         },
+         [] { return FrontNodeMovedFaceLeftOut({1, 2, 5}); },
          "this back face (key 7) is covered by no front face of key 7: its point at (0.009525, 0.00166667, 0.01016) "
          "lies 0.00203716 m from the image of the nearest front face"},
         {"x-tied guide in millimetres of tolerance 0.11, a right face left out",
