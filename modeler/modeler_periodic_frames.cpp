@@ -11,9 +11,9 @@
 // system.
 
 #include "modeler/modeler.h"
-#include "modeler/periodic_support.h"
 
-#include <cmath>
+#include "modeler/face_normals.h"
+
 #include <map>
 #include <set>
 #include <vector>
@@ -138,13 +138,10 @@ void Modeler::MergeSeamFrames()
                 for (std::size_t m = 0; m < from->second.size(); ++m)
                 {
                     std::vector<Vector3> const& normals = from->second[m];
-                    double reference[3] = {0.0, 0.0, 0.0}, sum[3] = {0.0, 0.0, 0.0};
-                    for (std::size_t f = 0; f < all.size(); ++f)
-                        for (int d = 0; d < 3; ++d)
-                            reference[d] += all[f][static_cast<std::size_t>(d)];
-                    for (std::size_t f = 0; f < normals.size(); ++f)
-                        for (int d = 0; d < 3; ++d)
-                            sum[d] += normals[f][static_cast<std::size_t>(d)];
+                    Vector3 reference, sum;
+                    double length = 0.0;
+                    SumOfNormals(all, reference, length);
+                    SumOfNormals(normals, sum, length);
                     double const sign =
                         reference[0] * sum[0] + reference[1] * sum[1] + reference[2] * sum[2] < 0.0 ? -1.0 : 1.0;
                     for (std::size_t f = 0; f < normals.size(); ++f)
