@@ -44,6 +44,8 @@ struct GridCase {
     std::vector<int> Marked; // node ids marked singular (reach 1)
     std::map<int, Position> Moved; // node id -> position written in place of its grid position
     std::set<std::array<int, 3> > Dropped; // periodic faces (corners as written) left out
+    std::set<std::array<int, 3> > WallsLeftOut; // wall faces (corners as written) left out
+    std::set<std::array<int, 3> > WallsTurned;  // wall faces (corners as written) given in the other sense
     std::vector<Position> Unused; // nodes that no element uses, written after the grid's
     std::vector<Position> Leading; // nodes that no element uses, written first (ids 1, 2, ...)
     std::string MorePeriodic;     // lines written after the periodic faces of the sides
@@ -264,8 +266,13 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
         main << "ProblemType = ImposePBC;\n";
     for (int side = 0; side < 6; ++side)
         if (c.Side[side] == "PEC" || c.Side[side] == "PMC")
-            for (const auto& f : c.Faces(side))
+            for (auto f : c.Faces(side)) {
+                if (c.WallsLeftOut.count(f))
+                    continue;
+                if (c.WallsTurned.count(f))
+                    std::swap(f[1], f[2]);
                 main << c.Side[side] << " = Wall([" << Corners(f) << "]);\n";
+            }
     main << c.Frequency << "\nElementsGroup = Model;\n";
     if (anyPeriodic && c.PeriodicAfterBuildStart)
         main << "ProblemType = ImposePBC;\n";
@@ -519,6 +526,66 @@ inline GridCase LoopBox(double scale = 1.0)
     for (int side = 0; side < 6; ++side)
         c.Side[side] = "PEC";
     return Driven(c, "0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "1.0, 0.0", scale);
+}
+
+// A guide along y (30 mm long, TE10 ports at y = 0 and y = L, 22.86 mm wide along z, the field along
+// x) periodic along x with a period of 6 mm, `periods` periods of 4 cells of 1.5 mm from x = `x0`,
+// 4 x 2 cells along y and z per period. Its lower PEC wall is a zig-zag in x, with kinks where x is a
+// multiple of 3 mm, whose height grows along the guide: 0.2 y at the peaks (x = 3 mm, 9 mm, ...),
+// 0 in the valleys; the upper wall is flat. Where x0 is a multiple of 3 mm the seam runs through a
+// kink, whose wall faces meet across it at up to 127 degrees.
+inline GridCase ZigZagGuide(double x0, int periods = 1)
+{
+    using tirvo_tools::CaseNumber;
+    const double a = 0.02286, L = 0.03, period = 0.006;
+    GridCase c;
+    c.n[0] = 4 * periods;
+    c.n[1] = 4;
+    c.n[2] = 2;
+    c.Place = [=](int i, int j, int k) {
+        const double x = x0 + 0.0015 * i, y = L * j / 4;
+        const double phase = std::fmod(x, period) / 0.003; // 0 to 2 along a period, 1 at the peak
+        const double low = 0.2 * y * (1.0 - std::fabs(phase - 1.0));
+        return GridCase::Position{x, y, low + (a - low) * k / 2};
+    };
+    c.Side[4] = c.Side[5] = "PEC";
+    c.Side[2] = c.Side[3] = "RWP";
+    c.SideProperty[2] = 2;
+    c.SideProperty[3] = 3;
+    c.Side[0] = c.Side[1] = "PBC";
+    c.SideProperty[0] = 6; // x = x0: independent (22)
+    c.SideProperty[1] = 5; // x = x0 + periods * 6 mm: dependent (21)
+    for (int port = 0; port < 2; ++port) {
+        const double y = port ? L : 0.0;
+        const std::string p = std::to_string(2 + port);
+        c.Properties += "PROPERTIES[" + p + "].COMPLEX_IBC = [" + std::to_string(port) + ", " + CaseNumber(x0) +
+                        "];\nPROPERTIES[" + p + "].COMPLEX_IBC_2o = [" + CaseNumber(y) + ", 0.0];\nPROPERTIES[" + p +
+                        "].COMPLEX_NEUMANN_FLOW = [" + CaseNumber(x0 + periods * period) + ", " + CaseNumber(y) +
+                        ", 0.0, " + CaseNumber(x0) + ", " + CaseNumber(y) + ", " + CaseNumber(a) + "];\n";
+    }
+    c.Properties += Pair(5, 6, 21, 1e-6);
+    c.Frequency = Band(10e9, 1.0);
+    c.Sweep = true;
+    return c;
+}
+
+// The zig-zag guide of one period from x = `x0` with its lower wall only on the cells beside the
+// valleys (x from -1.5 to 1.5 mm about a multiple of 6 mm): cut at a valley (x0 = 0), two strips that
+// meet across the seam alone. The cells after a valley, or those before it, are given in the other
+// sense where `turned`.
+inline GridCase ZigZagStrips(double x0, bool turned)
+{
+    GridCase c = ZigZagGuide(x0);
+    const std::vector<std::array<int, 3> > faces = c.Faces(4);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const int cell = static_cast<int>(f) / (2 * c.n[1]); // the faces run along y within a cell
+        const int place = static_cast<int>(std::lround((x0 + 0.0015 * cell) / 0.0015)) % 4; // 0: after a valley
+        if (place == 1 || place == 2)
+            c.WallsLeftOut.insert(faces[f]);
+        else if (turned && place == (x0 == 0.0 ? 3 : 0))
+            c.WallsTurned.insert(faces[f]);
+    }
+    return c;
 }
 
 } // namespace periodic_cases

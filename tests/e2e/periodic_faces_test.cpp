@@ -187,6 +187,13 @@ GridCase OneHalfPlane()
     return c;
 }
 
+// The case with its inner conductor (the grid side i = 0) a PMC wall.
+GridCase InnerPMC(GridCase c)
+{
+    c.Side[0] = "PMC";
+    return c;
+}
+
 // A case and its exact model: the moduli of S11 and S21, or of the integrals of Ez and |E|^2.
 struct ExactRow {
     const char* Name;
@@ -235,6 +242,24 @@ TEST(PeriodicFaces, ASectorGivesItsWholeModelOnTheSameMesh)
         {"four of eight 45 degree segments",
          [] { return CoaxSector(0, 180, true, 1.0, false, 0.001, 0.0023, 0.01, 4); }, [] { return CoaxRing(8); },
          false, 1e-5, printed},
+        // wall faces that meet across the seam at a right angle or sharper: the sense of the faces
+        // brought over is the one the whole model gives them along the edges they share
+        {"90 degree sector from 10 degrees of a line of 90 degree cells (square conductors, the seams through "
+         "their corners)",
+         [] { return CoaxSector(10, 100, true, 1.0, false, 0.001, 0.0023, 0.01, 1); }, [] { return CoaxRing(4); },
+         false, 1e-5, printed},
+        {"two 90 degree cells from 10 degrees", [] { return CoaxSector(10, 190, true, 1.0, false, 0.001, 0.0023, 0.01, 2); },
+         [] { return CoaxRing(4); }, false, 1e-5, printed},
+        {"45 degree coaxial sector whose inner conductor is a PMC wall", [] { return InnerPMC(CoaxSector(0, 45, true)); },
+         [] { return InnerPMC(CoaxRing(24)); }, false, 1e-5, printed},
+        {"a period of the zig-zag guide cut at a kink", [] { return ZigZagGuide(0.0); },
+         [] { return ZigZagGuide(0.0015); }, false, 1e-5, printed},
+        {"three periods of the zig-zag guide cut at kinks", [] { return ZigZagGuide(0.0, 3); },
+         [] { return ZigZagGuide(0.0015); }, false, 1e-5, printed},
+        {"zig-zag strips that meet across the seam alone", [] { return ZigZagStrips(0.0, false); },
+         [] { return ZigZagStrips(0.0015, false); }, false, 1e-5, printed},
+        {"zig-zag strips that meet across the seam alone, the one at the dependent side given in the other sense",
+         [] { return ZigZagStrips(0.0, true); }, [] { return ZigZagStrips(0.0015, false); }, false, 1e-5, printed},
         {"30 degree segment of a coaxial line, its conductors marked singular",
          [] { return ConductorsMarked(CoaxSector(0, 30, true, 1.0, false, 0.001, 0.0023, 0.01, 1)); },
          [] { return ConductorsMarked(CoaxRing(12)); }, false, 1e-5, printed},
