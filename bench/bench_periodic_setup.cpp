@@ -11,15 +11,21 @@
 // the run to its "Building linear system..." line, the build start's own part of it (from "Setting
 // normals and DOFs..." to that line: the wall frames, the periodic set-up and the numbering) and the
 // processor time of the whole run, then the ratio of the 12,800-face guide to the 3,200-face one
-// (linear growth gives 4). A run still going after `limit` seconds (default 600) is stopped and
-// printed as such.
+// (linear growth gives 4). Then the same guide section tied front to back (codes 11/12: its faces
+// z = 0 and z = b, n x n cells of 22.86 x 30 mm, one cell across) with 800, 3,200 and 12,800 faces a
+// side (12,800 skipped with largest=no), each run at the periodic tolerance 1e-6 m and at 30 m, above
+// a tenth of the model's size, where every dependent node is tied to the nearest node: the time to
+// the build start at each, and their ratio (the nearest-node mode's work grows as the faces do, like
+// the tolerance's). A run still going after `limit` seconds (default 600) is stopped and printed as
+// such.
 //
 // In process (inprocess=no skips it): the tied sides alone, their nodes and 6-node faces given to a
 // modeler of their own, every step of the periodic set-up timed on its own: the pair's scales, the
 // kind of a right-left pair, the partner search of every dependent node, the cover check, and the
 // whole set-up (these and the face checks, the axis nodes of a rotation and the alignment of tied
-// frames). Four kinds of pair at the three sizes: the guide's translation along x (codes 21/22), the
-// same sides tied front to back (codes 11/12, sides z = constant), a translation whose dependent side
+// frames). Five kinds of pair at the three sizes: the guide's translation along x (codes 21/22), the
+// same sides tied front to back (codes 11/12, sides z = constant), the front-back pair at the
+// tolerance 30 m (every dependent node tied to the nearest node), a translation whose dependent side
 // has one cell more each way than its independent side (no dependent node but the corners meets a
 // node: every one is searched in the faces), and a rotation about the z axis (a 90-degree sector of a
 // coaxial line). Timings depend on whatever else the machine runs: the load average is printed.
@@ -79,6 +85,8 @@ Guide const kGuides[3] = {{{2, 40, 20}, "2 x 40 x 20"}, {{2, 80, 40}, "2 x 80 x 
 
 // ------------------------------------------------------------------------ the whole program
 
+void WriteBuildStartOnly(std::string const& base, e2e::GridCase c);
+
 // The guide tied on its x faces, as the periodic tests write it, at the cell counts given, ending at
 // its build start.
 void WriteGuide(std::string const& base, Guide const& g)
@@ -95,6 +103,12 @@ void WriteGuide(std::string const& base, Guide const& g)
             p[d] = size[d] * idx[d] / cells[d];
         return p;
     };
+    WriteBuildStartOnly(base, c);
+}
+
+// Writes the case at one frequency, its main script ending at its build start.
+void WriteBuildStartOnly(std::string const& base, e2e::GridCase c)
+{
     c.Sweep = false;
     c.Frequency = "ProblemFrequency = " + tirvo_tools::CaseNumber(2.0 * e2e::periodic_cases::kPi * 10e9) + ";";
     e2e::WriteGridCase(base, c);
@@ -110,6 +124,18 @@ void WriteGuide(std::string const& base, Guide const& g)
         script.erase(at, std::strlen(line));
     }
     std::ofstream(base + ".dat") << script;
+}
+
+// The guide section tied front to back, n x n cells on its faces z = 0 (front, dependent) and z = b
+// (back), one cell across, of the periodic tolerance given, ending at its build start.
+void WriteFrontBackGuide(std::string const& base, int n, double tolerance)
+{
+    e2e::GridCase c = e2e::periodic_cases::WithTolerance(e2e::periodic_cases::TiedGuide(false), 1e-6, tolerance);
+    double const a = 0.02286, b = 0.01016, L = 0.03;
+    c.n[0] = c.n[1] = n;
+    c.n[2] = 1;
+    c.Place = [=](int i, int j, int k) { return e2e::GridCase::Position{a * i / n, L * j / n, b * k}; };
+    WriteBuildStartOnly(base, c);
 }
 
 struct ProgramRun {
@@ -205,13 +231,14 @@ periodic::FaceList Lattice(Sides& s, int m, int n, std::function<std::array<doub
     return faces;
 }
 
-enum class Pair { Translation, FrontBack, NonMatching, Rotation };
+enum class Pair { Translation, FrontBack, FrontBackNearest, NonMatching, Rotation };
 
 char const* Name(Pair pair)
 {
     switch (pair) {
     case Pair::Translation: return "translation";
     case Pair::FrontBack: return "front-back";
+    case Pair::FrontBackNearest: return "fb nearest";
     case Pair::NonMatching: return "non-matching";
     case Pair::Rotation: return "rotation";
     }
@@ -219,7 +246,8 @@ char const* Name(Pair pair)
 }
 
 // The two sides of the pair on m x n cells (the dependent side of a non-matching pair on one more each
-// way), filed under key 1 with the periodic tolerance 1e-6 m, the modeler at order 2.
+// way), filed under key 1 with the periodic tolerance 1e-6 m (30 m for the nearest-node front-back
+// pair), the modeler at order 2.
 Sides MakeSides(Pair pair, int m, int n)
 {
     using Point = std::array<double, 3>;
@@ -240,6 +268,9 @@ Sides MakeSides(Pair pair, int m, int n)
         break;
     }
     case Pair::FrontBack:
+    case Pair::FrontBackNearest:
+        if (pair == Pair::FrontBackNearest)
+            modeler.periodicTolerance = 30.0;
         modeler.periodicFaces12[1] = Lattice(s, m, n, [=](double u, double v) { return Point{a * v, L * u, b}; });
         modeler.periodicFaces11[1] = Lattice(s, m, n, [=](double u, double v) { return Point{a * v, L * u, 0.0}; });
         break;
@@ -281,7 +312,7 @@ struct StepTimes {
 StepTimes TimeSteps(Pair pair, int m, int n)
 {
     StepTimes t;
-    bool const rightLeft = pair != Pair::FrontBack;
+    bool const rightLeft = pair != Pair::FrontBack && pair != Pair::FrontBackNearest;
     {
         Sides s = MakeSides(pair, m, n);
         Oxlume::Modeler& modeler = *s.modeler;
@@ -398,6 +429,41 @@ int Main(int argc, char** argv)
         std::printf("ratio 12,800 to 3,200 faces: %.2f to the build, %.2f in processor time (linear growth: 4)\n",
                     toBuilding[1] / toBuilding[0], cpu[1] / cpu[0]);
     std::fflush(stdout);
+
+    std::printf("\nWhole program, the guide tied front to back, build start only: the periodic tolerance 1e-6 m "
+                "and 30 m (every dependent node tied to the nearest node)\n");
+    std::printf("%-10s %12s %12s %12s %14s  %s\n", "cells", "faces/side", "1e-6 m (s)", "30 m (s)", "30 m / 1e-6 m",
+                "[load]");
+    int const sides[3] = {20, 40, 80};
+    for (int g = 0; g < count; ++g) {
+        int const n = sides[g];
+        double seconds[2] = {-1.0, -1.0};
+        std::string note, load = LoadAverage();
+        for (int t = 0; t < 2; ++t) {
+            std::string const prefix = "frontback" + std::to_string(g) + "_" + std::to_string(t);
+            WriteFrontBackGuide(dir + "/" + prefix, n, t ? 30.0 : 1e-6);
+            ProgramRun const run = RunProgram(s.program, dir, prefix, s.limit);
+            if (run.stopped)
+                note += std::string(t ? "  30 m" : "  1e-6 m") + ": stopped after " +
+                        std::to_string(static_cast<int>(s.limit)) + " s";
+            else if (run.toBuilding < 0.0 || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+                note += std::string(t ? "  30 m" : "  1e-6 m") + ": the run failed: " + run.tail;
+            else
+                seconds[t] = run.toBuilding;
+        }
+        auto shown = [](double v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", v);
+            return v > 0.0 ? std::string(text) : std::string("-");
+        };
+        char cells[32];
+        std::snprintf(cells, sizeof cells, "%d x %d", n, n);
+        std::printf("%-10s %12d %12s %12s %14s  [%s]%s\n", cells, 2 * n * n, shown(seconds[0]).c_str(),
+                    shown(seconds[1]).c_str(),
+                    shown(seconds[0] > 0.0 && seconds[1] > 0.0 ? seconds[1] / seconds[0] : -1.0).c_str(),
+                    load.c_str(), note.c_str());
+        std::fflush(stdout);
+    }
     if (ownDir)
         std::filesystem::remove_all(dir);
 
@@ -406,7 +472,7 @@ int Main(int argc, char** argv)
     std::printf("\nIn process, the steps of the periodic set-up (s)\n");
     std::printf("%-13s %10s %9s %9s %9s %9s %9s %9s  %s\n", "pair", "faces/side", "scales", "kind", "partners",
                 "cover", "whole", "slaves", "[load]");
-    for (Pair pair : {Pair::Translation, Pair::FrontBack, Pair::NonMatching, Pair::Rotation}) {
+    for (Pair pair : {Pair::Translation, Pair::FrontBack, Pair::FrontBackNearest, Pair::NonMatching, Pair::Rotation}) {
         double whole[3] = {0.0, 0.0, 0.0};
         for (int g = 0; g < count; ++g) {
             std::string const load = LoadAverage();

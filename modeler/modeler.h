@@ -23,8 +23,9 @@
 // its record and the checks of what reads its solution: modeler_solution_record.cpp
 // (modeler_solution_record.h). Material contact: modeler_contact.cpp, modeler_contact_transforms.cpp
 // (modeler_contact.h). Periodic boundaries: modeler_periodic.cpp, modeler_periodic_kind.cpp,
-// modeler_periodic_partners.cpp, modeler_periodic_search.cpp, modeler_periodic_cover.cpp,
-// modeler_periodic_transforms.cpp (modeler_periodic.h, periodic_support.h). Singularity layers and unused-node removal:
+// modeler_periodic_partners.cpp, modeler_periodic_search.cpp, periodic_master_index.cpp,
+// modeler_periodic_cover.cpp, modeler_periodic_transforms.cpp (modeler_periodic.h, periodic_support.h,
+// periodic_master_index.h). Singularity layers and unused-node removal:
 // modeler_singularity.cpp. Field integrals: modeler_integrals.cpp (modeler_integrals.h) and
 // modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp. Result-mesh
 // cutting: modeler_ho_mesh.cpp. Statement places, elements and faces given twice, tetrahedron shapes:

@@ -231,13 +231,22 @@ void Modeler::GeneratePBCElement(int* ids, unsigned propertyId)
 
     periodicTolerance = data[1];
     std::vector<unsigned> face(list.begin(), list.end());
+    unsigned const key = static_cast<unsigned>(ids[3]);
+    std::vector<unsigned> const identity = AppliedFaceKey(static_cast<int>(code), key, face);
+    // A face given again, its corners in any order, is the face given once: nothing is kept of it but
+    // its tolerance, so that it hides none of the face's edges and costs what reading its line costs.
+    FaceList& keyFaces = (*faces)[key];
+    std::map<std::vector<unsigned>, std::size_t>::iterator const read = periodicFacesRead.find(identity);
+    if (read != periodicFacesRead.end() && read->second < keyFaces.size() &&
+        AppliedFaceKey(static_cast<int>(code), key, keyFaces[read->second]) == identity)
+        return;
+    periodicFacesRead[identity] = keyFaces.size();
     periodicFaceStatements[face] = StatementName(operation);
-    (*faces)[static_cast<unsigned>(ids[3])].push_back(face);
+    keyFaces.push_back(face);
 
     // A face new to the run read after the build start that tied the periodic faces waits for the
     // next build start; a face tied already, given again, is no new face.
-    if (buildStarted && !periodicFaceWaiting &&
-        !appliedPeriodicFaces.count(AppliedFaceKey(static_cast<int>(code), static_cast<unsigned>(ids[3]), face)))
+    if (buildStarted && !periodicFaceWaiting && !appliedPeriodicFaces.count(identity))
     {
         periodicFaceWaiting = true;
         for (int i = 0; i < 3; ++i)
@@ -275,6 +284,7 @@ void Modeler::SetPBC()
 {
     // The faces read since the last build start are tied now (or dropped, at another order).
     periodicFaceWaiting = false;
+    periodicFacesRead.clear();
     // The warning comes at every build start at another order, whether periodic faces exist or not.
     if (elementOrder != 2)
     {

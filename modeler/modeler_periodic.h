@@ -47,6 +47,10 @@ struct PeriodicPairing
     double periodicLeftDirection[2] = {0.0, 1.0};
     // The statement of every periodic face (its node list), to name a face in a refusal.
     std::map<std::vector<unsigned>, std::string> periodicFaceStatements;
+    // Every periodic face read since the last build start, by its code, its key and its corners in
+    // ascending order, with its place in the faces of its key: a face given again, its corners in any
+    // order, is the face given once.
+    std::map<std::vector<unsigned>, std::size_t> periodicFacesRead;
     // Every periodic face a build start has tied in the run: its code, its key and its corners in
     // ascending order. One given again after a build start is no new face.
     std::set<std::vector<unsigned> > appliedPeriodicFaces;

@@ -94,6 +94,15 @@ public:
         return false;
     }
 
+    // The most faces that one bucket holds.
+    std::size_t MostInABucket() const
+    {
+        std::size_t most = 0;
+        for (std::size_t b = 0; b < buckets_.size(); ++b)
+            most = std::max(most, buckets_[b].size());
+        return most;
+    }
+
     // The distance from the point to the nearest image face of them all; -1 without faces.
     double DistanceToAll(double const point[2]) const
     {
@@ -389,6 +398,13 @@ void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList con
     if (modeler.periodicNearestNodes)
         RefuseUncovered(modeler, masters, slaves, true, key, rightLeft, bound);
     RefuseGaps(modeler, slaves, masters, key, rightLeft, bound);
+}
+
+// The most faces that one bucket of the grid over the faces of one side holds, as the cover check
+// makes it: the faces that a point of the other side is looked for in.
+std::size_t CoverGridLoad(Modeler& modeler, FaceList const& faces, bool rightLeft, bool dependent)
+{
+    return FaceImages(modeler, faces, rightLeft, dependent).MostInABucket();
 }
 
 // Counts the independent nodes of the key that no dependent node lies on: the images of the dependent

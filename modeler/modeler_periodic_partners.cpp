@@ -119,9 +119,14 @@ double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi,
 }
 
 // The box of a face's places, widened by a quarter of itself (a quadratic side bulges past its
-// nodes) and by the partner reach: low x, low y, high x, high y.
+// nodes) and by the farthest a point off the face is still looked for on it: the partner reach, or,
+// where every dependent node is tied to the nearest node of the other side (no partner is looked for
+// in a face, and the faces of the two sides must match within the pair's reach), the pair's reach.
+// Widened by such a tolerance, above a tenth of the model's size, every box would hold the whole
+// side. Low x, low y, high x, high y.
 void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4])
 {
+    double const reach = modeler.periodicNearestNodes ? modeler.periodicReach : PartnerReach(modeler);
     for (int d = 0; d < 2; ++d)
     {
         double low = places[0][d], high = places[0][d];
@@ -130,7 +135,7 @@ void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4])
             low = std::min(low, places[i][d]);
             high = std::max(high, places[i][d]);
         }
-        double margin = 0.25 * (high - low) + PartnerReach(modeler);
+        double margin = 0.25 * (high - low) + reach;
         box[d] = low - margin;
         box[d + 2] = high + margin;
     }

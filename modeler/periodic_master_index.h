@@ -1,9 +1,10 @@
 #ifndef TIRVO_MODELER_PERIODIC_MASTER_INDEX_H
 #define TIRVO_MODELER_PERIODIC_MASTER_INDEX_H
 
-// The independent faces of one key of a periodic pair, indexed once for the partner search of every
-// dependent node of the key (modeler_periodic_search.cpp): the nearest independent node to a
-// dependent node's image, the faces that hold a node, and the faces whose widened box holds a point.
+// The independent faces of one key of a periodic pair, indexed once (periodic_master_index.cpp) for
+// the partner search of every dependent node of the key (modeler_periodic_partners.cpp): the nearest
+// independent node to a dependent node's image, the faces that hold a node, and the faces whose
+// widened box holds a point.
 // Each is found without a pass over the whole side, and each is exactly what that pass gives, ties
 // and order included, so that the partners found do not depend on the index.
 

@@ -104,8 +104,8 @@ void MapPoint(FacePlaces const& places, double xi, double eta, double point[2]);
 // Newton steps on a face's quadratic map toward the target, the local coordinates kept inside the
 // face; the distance left from the point reached.
 double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi, double& eta);
-// The box of a face's places, widened by a quarter of itself and by the partner reach: low x, low y,
-// high x, high y.
+// The box of a face's places, widened by a quarter of itself and by the partner reach (the pair's
+// reach where every dependent node is tied to the nearest node): low x, low y, high x, high y.
 void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4]);
 // Fixes the slave's degrees of freedom and records its partner among the master faces of the index
 // (periodic_master_index.h), of the front-back or the right-left pair as the index is.
@@ -118,6 +118,9 @@ void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const
 // Refuses a master face of the key that no slave face covers.
 void RefuseUncoveredFaces(Modeler& modeler, FaceList const& slaves, FaceList const& masters, unsigned key,
                           bool rightLeft);
+// The most faces that one bucket of the cover check's grid over the faces of one side holds (the
+// images of slave faces where `dependent`): the faces that a point of the other side is looked for in.
+std::size_t CoverGridLoad(Modeler& modeler, FaceList const& faces, bool rightLeft, bool dependent);
 // Counts the master nodes of the key on which no slave node lies, keeping the smallest id in `first`.
 void CountUntiedMasterNodes(Modeler& modeler, FaceList const& slaves, FaceList const& masters, bool rightLeft,
                             std::size_t& count, unsigned& first);

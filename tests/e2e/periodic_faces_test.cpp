@@ -1,6 +1,8 @@
 // Periodic faces as a mesher writes them, in any unit and of any sector, run end to end: each case
 // gives what its exact model gives (a translation or a rotation of the same model, or the same model
 // in another unit), or is refused, naming the cause.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,30 @@ GridCase PeriodicFacesTurned(GridCase c)
             for (const auto& f : c.Faces(side))
                 c.MorePeriodic += "PBC(" + std::to_string(f[1]) + ", " + std::to_string(f[2]) + ", " +
                                   std::to_string(f[0]) + ", 7, " + std::to_string(c.SideProperty[side]) + ");\n";
+    return c;
+}
+
+// The x-tied guide of 1 x 2 x 2 cells (22.86 x 30 mm along z and y, 10.16 mm along x, TE10 ports at
+// y = 0 and y = 30 mm, 10 GHz), its right faces at x = b tied to its left faces at x = 0.
+GridCase TiedGuideOfTwoCells()
+{
+    GridCase c = TiedGuide(true);
+    const double a = 0.02286, b = 0.01016, L = 0.03;
+    c.n[1] = 2;
+    c.Place = [=](int i, int j, int k) { return GridCase::Position{b * i, L * j / 2, a * k / 2}; };
+    return c;
+}
+
+// The case with the periodic face of the corners given (in that order) given again `times` times,
+// under key 7 and the property of the grid side that holds it.
+GridCase GivenAgain(GridCase c, const std::array<int, 3>& corners, int times = 1)
+{
+    for (int side = 0; side < 6; ++side)
+        for (const auto& f : c.Faces(side))
+            if (c.Side[side] == "PBC" && std::is_permutation(f.begin(), f.end(), corners.begin()))
+                for (int k = 0; k < times; ++k)
+                    c.MorePeriodic +=
+                        "PBC(" + e2e::Corners(corners) + ", 7, " + std::to_string(c.SideProperty[side]) + ");\n";
     return c;
 }
 
@@ -336,6 +362,33 @@ TEST(PeriodicFaces, ACurvedSectorGivesItsWholeLineBuildAfterBuild)
         for (std::size_t k = 0; k < got.size(); ++k)
             EXPECT_EQ(expected[k % 2], got[k]) << "build " << k / 2 + 1;
     }
+}
+
+// A periodic face given again, its corners in any order, is the face given once: the case runs with
+// the S of the case without the repeat, to the last bit, whichever side the face is of and whatever
+// the tolerance.
+TEST(PeriodicFaces, AFaceGivenAgainIsTheFaceGivenOnce)
+{
+    const Outcome once = Solve(TiedGuideOfTwoCells(), false);
+    ASSERT_EQ(0, once.Run.Status) << once.Run.Err;
+    ASSERT_EQ(2u, once.Values.size());
+    EXPECT_NEAR(0.0217048, once.Values[0], 5e-8);
+    const auto nearest = [](GridCase c) { return WithTolerance(c, 1e-6, 30.0); };
+    const ExactRow rows[] = {
+        {"a left face given twice", [] { return GivenAgain(TiedGuideOfTwoCells(), {1, 3, 9}); },
+         [] { return TiedGuideOfTwoCells(); }, false, 1e-5, 0.0},
+        {"a left face given twice, its corners turned", [] { return GivenAgain(TiedGuideOfTwoCells(), {3, 9, 1}); },
+         [] { return TiedGuideOfTwoCells(); }, false, 1e-5, 0.0},
+        {"a left face given twice, its corners reversed", [] { return GivenAgain(TiedGuideOfTwoCells(), {9, 3, 1}); },
+         [] { return TiedGuideOfTwoCells(); }, false, 1e-5, 0.0},
+        {"a left face given twice, every dependent node tied to the nearest node (tolerance 30 m)",
+         [=] { return GivenAgain(nearest(TiedGuideOfTwoCells()), {3, 9, 1}); },
+         [=] { return nearest(TiedGuideOfTwoCells()); }, false, 1e-5, 0.0},
+        {"a right face given 1,000 times more, its corners turned",
+         [] { return GivenAgain(TiedGuideOfTwoCells(), {10, 4, 2}, 1000); }, [] { return TiedGuideOfTwoCells(); },
+         false, 1e-5, 0.0},
+    };
+    ExpectExactModels(rows);
 }
 
 // A dependent side meshed more coarsely than the independent side leaves independent nodes tied to
@@ -628,6 +681,14 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          "key 7: its edge from node 2 to node 5 is held by no other front face, yet its middle node 28 at (0.01343, "
          "0.003, 0) lies 0.003 m inside the outline of the back faces, farther than the periodic tolerance (1e-06 m); "
          "a front face is left out, or the faces do not match"},
+        {"z-tied guide, a front node moved (+4, -4) mm within its face, a face beside it left out and the three "
+         "faces around the gap given again",
+         [] {
+             GridCase g = FrontNodeMovedFaceLeftOut({2, 6, 5});
+             return GivenAgain(GivenAgain(GivenAgain(g, {5, 1, 2}), {3, 6, 2}), {9, 5, 6});
+         },
+         "PBC at line 1 of case-7.dat (corners 1, 2, 5): this front face (key 7) borders a gap in the front faces of "
+         "key 7: its edge from node 2 to node 5 is held by no other front face"},
         {"z-tied guide, a front node moved (+4, -4) mm within its face and that face left out",
          [] { return FrontNodeMovedFaceLeftOut({1, 2, 5}); },
          "this back face (key 7) is covered by no front face of key 7: its point at (0.009525, 0.00166667, 0.01016) "

@@ -124,6 +124,47 @@ TEST_F(PeriodicFixture, FaceStatementsAreFiledByTheirCode)
     EXPECT_THROW(modeler->GeneratePBCElement(outside, 9), std::logic_error);
 }
 
+// A periodic face given again, its corners in any order, is the face given once: it is kept once,
+// however often it is given, and the pair is tied as if it had been given once.
+TEST_F(PeriodicFixture, AFaceGivenAgainIsKeptOnce)
+{
+    int front[4] = {AddNode(0, 0, 0), AddNode(1, 0, 0), AddNode(0, 1, 0), AddNode(0.3, 0.3, 0.5)};
+    int back[4] = {AddNode(0, 0, 1), AddNode(1, 0, 1), AddNode(0, 1, 1), AddNode(0.3, 0.3, 0.6)};
+    modeler->CreateHONodes(front);
+    modeler->CreateHONodes(back);
+    Tolerance(7, 11.0, 1e-6);
+    Tolerance(8, 12.0, 1e-6);
+    int const orders[4][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int k = 0; k < 20000; ++k)
+    {
+        int const* o = orders[k % 4];
+        int statement[4] = {front[o[0]], front[o[1]], front[o[2]], 1};
+        modeler->GeneratePBCElement(statement, 7);
+    }
+    for (int k = 0; k < 2; ++k)
+    {
+        int const* o = orders[3 * k];
+        int statement[4] = {back[o[0]], back[o[1]], back[o[2]], 1};
+        modeler->GeneratePBCElement(statement, 8);
+    }
+    std::vector<int> first;
+    modeler->PushHONodesOnSurface(front, first);
+    ASSERT_EQ(1u, modeler->periodicFaces11.count(1));
+    ASSERT_EQ(1u, modeler->periodicFaces11.at(1).size());
+    EXPECT_EQ(std::vector<unsigned>(first.begin(), first.end()), modeler->periodicFaces11.at(1)[0]); // as first given
+    ASSERT_EQ(1u, modeler->periodicFaces12.count(1));
+    EXPECT_EQ(1u, modeler->periodicFaces12.at(1).size());
+    EXPECT_EQ(2u, modeler->periodicFaceStatements.size());
+    EXPECT_EQ(2u, modeler->periodicFacesRead.size());
+
+    StartBuild();
+    std::vector<int> ends;
+    modeler->PushHONodesOnSurface(back, ends);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(static_cast<unsigned>(ends[i]), modeler->fbNodeToNode[static_cast<unsigned>(first[i])]) << i;
+    EXPECT_TRUE(modeler->periodicFacesRead.empty());
+}
+
 TEST_F(PeriodicFixture, OtherOrdersDropThePeriodicFacesWithAWarning)
 {
     Option("1st");

@@ -139,3 +139,61 @@ TEST_F(ModelerFixture, PeriodicIndexAnswersAsThePassesOverAllFaces)
         }
     }
 }
+
+// The cover check looks each point of one side up in a grid of buckets over the other side's faces,
+// each face entered in the buckets that its box, widened by how far a point may lie off it, reaches.
+// Where the tolerance ties every dependent node to the nearest node (above a tenth of the model's
+// size) the faces must still match within the pair's reach: a box widened by the tolerance would
+// reach every bucket, and every point would be looked for in every face. At every tolerance a bucket
+// holds about as many faces as at the finest.
+TEST_F(ModelerFixture, PeriodicCoverGridHoldsAFewFacesABucketAtAnyTolerance)
+{
+    Option("2nd");
+    // Two sides of 20 x 20 cells (800 faces each), z = 0 (front) and z = 0.01 (back), of 22.86 x 30 mm.
+    auto side = [&](double z) {
+        int const m = 20, n = 20;
+        std::vector<unsigned> ids;
+        for (int i = 0; i <= 2 * m; ++i)
+            for (int j = 0; j <= 2 * n; ++j)
+                ids.push_back(static_cast<unsigned>(AddNode(0.02286 * i / (2 * m), 0.03 * j / (2 * n), z)));
+        auto id = [&](int i, int j) { return ids[static_cast<std::size_t>(i * (2 * n + 1) + j)]; };
+        periodic::FaceList faces;
+        for (int a = 0; a < m; ++a)
+            for (int b = 0; b < n; ++b)
+            {
+                int const i = 2 * a, j = 2 * b;
+                faces.push_back({id(i, j), id(i + 2, j), id(i + 2, j + 2), id(i + 1, j), id(i + 2, j + 1),
+                                 id(i + 1, j + 1)});
+                faces.push_back({id(i, j), id(i + 2, j + 2), id(i, j + 2), id(i + 1, j + 1), id(i + 1, j + 2),
+                                 id(i, j + 1)});
+            }
+        return faces;
+    };
+    modeler->periodicFaces11[1] = side(0.0);
+    modeler->periodicFaces12[1] = side(0.01);
+    std::size_t finest[2] = {0, 0};
+    for (double tolerance : {1e-6, 1e-4, 0.0033, 0.05, 30.0})
+    {
+        SCOPED_TRACE(testing::Message() << "tolerance " << tolerance << " m");
+        modeler->periodicTolerance = tolerance;
+        periodic::SetPairScales(*modeler, modeler->periodicFaces12);
+        EXPECT_EQ(tolerance > 0.003, modeler->periodicNearestNodes); // a tenth of the model's 30 mm
+        for (int dependent = 0; dependent < 2; ++dependent)
+        {
+            std::size_t const load = periodic::CoverGridLoad(
+                *modeler, dependent ? modeler->periodicFaces11[1] : modeler->periodicFaces12[1], false, dependent);
+            if (tolerance == 1e-6)
+                finest[dependent] = load;
+            else if (modeler->periodicNearestNodes)
+            {
+                EXPECT_EQ(finest[dependent], load) << (dependent ? "front faces" : "back faces");
+            }
+        }
+    }
+    // A face's box reaches a few buckets each way: a bucket holds a few dozen of the 800 faces at most.
+    for (std::size_t load : finest)
+    {
+        EXPECT_GE(load, 1u);
+        EXPECT_LE(load, 32u);
+    }
+}
