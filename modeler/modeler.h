@@ -268,6 +268,9 @@ public:
     void SetAllcEzToCero();
     void SetAllcExyToCero();
     void SetAllcEyzToCero();
+    // Refuses a solve whose build start fixed, as on the axis, the azimuthal field of a node that the
+    // tetrahedra read since put off it (modeler_frames.cpp).
+    void CheckAxisOfBuildStart();
 
     void UpdateAxisToCartesian();
     void UpdateCoordEPEC();
@@ -701,6 +704,10 @@ public:
     std::map<unsigned, std::vector<double> > impressedCurrentReal;
     std::map<unsigned, std::vector<double> > impressedCurrentImag;
     double modelSize = 0.0;
+    // The model's size against which the axisymmetric build start judged the nodes on the axis, and
+    // whether no tetrahedron had been read then (its size the extent of every node read).
+    double axisSizeAtBuildStart = 0.0;
+    bool axisJudgedWithoutTetrahedra = false;
     // The counts of nodes, tetrahedron corners and curved middle nodes when the size was measured.
     std::size_t modelSizeNodes = 0;
     std::size_t modelSizeCorners = 0;

@@ -10,6 +10,7 @@
 #include "modeler/modeler.h"
 #include "core/lengths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -239,6 +240,8 @@ void Modeler::SetAllcExyToCero()
 void Modeler::SetAllcEyzToCero()
 {
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    axisSizeAtBuildStart = ModelSize();
+    axisJudgedWithoutTetrahedra = tetrahedronCornerCount == 0;
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {
         Node& node = *nodes[i];
@@ -248,6 +251,42 @@ void Modeler::SetAllcEyzToCero()
         double z = node[2];
         if (nodalNormals.count(static_cast<unsigned>(node.Id)) || OnAxis(std::sqrt(x * x + z * z), ModelSize()))
             ZeroAndFix(node, 0);
+    }
+}
+
+// A build start before any tetrahedron is read (an order-1 case run without "CreateHONodes", whose
+// tetrahedra the build reads) judged the nodes on the axis against the extent of every node read.
+// The tetrahedra, read by now, may use nodes of a smaller extent: a node far off that no element uses
+// widened it. A node they use that was on the axis then and is off it against the nodes they use had
+// its azimuthal field fixed to zero where the field is free: the system is not the model's.
+void Modeler::CheckAxisOfBuildStart()
+{
+    if (!modeEa3D || !axisJudgedWithoutTetrahedra)
+        return;
+    double const size = ModelSize();
+    if (!(size < axisSizeAtBuildStart))
+        return;
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    std::size_t const count = std::min(tetrahedronCorners.size(), nodes.size());
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Node const& node = *nodes[i];
+        double const rho = std::sqrt(node[0] * node[0] + node[2] * node[2]);
+        if (!tetrahedronCorners[i] || nodalNormals.count(static_cast<unsigned>(node.Id)) ||
+            !OnAxis(rho, axisSizeAtBuildStart) || OnAxis(rho, size))
+            continue;
+        std::ostringstream message;
+        message << StatementName("Solve") << ": the axisymmetric mode (\"Ea3D\") fixed the azimuthal field of the node "
+                << node.Id << ", " << rho << " m from the y axis, to zero at the build start ("
+                << StatementText("ElementsGroup", buildStartPlace)
+                << ") as a node on the axis: no tetrahedron had been read, so a millionth of the extent of every node "
+                   "read, "
+                << axisSizeAtBuildStart << " m, took it to the axis; the nodes of the tetrahedra read since extend "
+                << size << " m, and against that the node lies off the axis, where its field is free. A node that no "
+                   "element uses widens the extent of every node read: read the tetrahedra before the build start "
+                   "(\"ProblemType = CreateHONodes\" before \"ElementsGroup\"), or leave out the nodes that no "
+                   "element uses";
+        throw std::runtime_error(message.str());
     }
 }
 

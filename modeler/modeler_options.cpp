@@ -207,6 +207,7 @@ void Modeler::IniBuilding()
         SetAllcEzToCero();
     if (modeEz3D)
         SetAllcExyToCero();
+    axisJudgedWithoutTetrahedra = false;
     if (modeEa3D)
         SetAllcEyzToCero();
     SetDofSet();

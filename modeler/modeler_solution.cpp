@@ -370,6 +370,7 @@ void Modeler::SolveProblem()
     CheckNoContactPairsWaiting();
     CheckNoPeriodicFacesWaiting();
     WarnUnmarkedCoaxialConductors();
+    CheckAxisOfBuildStart();
     // Projections and integrals given since the build start measured an earlier solve.
     std::string const solve = "the solve (" + StatementName("Solve") + ")";
     DropUnusedProjections(solve);

@@ -14,11 +14,14 @@
 //   "info_solver.dat" a short report (size, entries, factorisation time, residual, the BLAS the
 //                     factorisation ran on); the word "ENDL" is a line break when tirvo echoes it,
 //   "IsSolved.dat"    1 after a solve whose relative residual is below 1e-10, else 0.
-// On any failure (a missing, short or inconsistent file, an index out of range, a system without
-// equations or a matrix without entries, a value that is not a finite number, a singular matrix, a
-// solve that overflows, a residual too large) it writes
-// 0 into "IsSolved.dat", the reason into "info_solver.dat", leaves no "Vector_x.dat" behind and
-// exits with status 1. It removes the report of an earlier run before anything else.
+// On any failure (a missing, short or inconsistent file, anything but a regular file in the place
+// of an exchange file, an index out of range, a system without equations or a matrix without
+// entries, a value that is not a finite number, a singular matrix, a solve that overflows, a
+// residual too large) it writes 0 into "IsSolved.dat", the reason into "info_solver.dat", leaves no
+// "Vector_x.dat" behind and exits with status 1. It removes the report of an earlier run before
+// anything else. Its files are opened as tirvo opens them (solvers/solver_file_io.h): a named pipe or
+// a device in the place of one is refused at once, as no open, read or write of it may wait or run
+// without end.
 //
 // The dense kernels of the factorisation run on whatever BLAS the system's libblas.so.3 is:
 // OpenBLAS where it is installed (tools/install-deps.sh installs it), run on one thread, else the
@@ -27,6 +30,8 @@
 #include <dlfcn.h>
 #include <umfpack.h>
 
+#include "solvers/solver_file_io.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,8 +39,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -68,13 +71,22 @@ std::string Quoted(char const* name)
     return std::string("\"") + name + "\"";
 }
 
+using Oxlume::SolverFiles::FileDescriptor;
+using Oxlume::SolverFiles::OpenRegularFile;
+
+// The whole content of an exchange file. Anything but a regular file in its place is refused naming
+// it (a named pipe, or a link to a device such as /dev/zero, would hold the solver or fill its memory).
 std::vector<unsigned char> ReadBytes(char const* name)
 {
-    std::ifstream file(name, std::ios::binary);
-    if (!file)
+    FileDescriptor file(OpenRegularFile(name, false));
+    if (file.Get() < 0)
         throw Failure("cannot open " + Quoted(name));
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    std::vector<unsigned char> bytes;
+    unsigned char block[1 << 16];
+    long long got;
+    while ((got = Oxlume::SolverFiles::ReadFully(file.Get(), block, sizeof block)) > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    if (got < 0)
         throw Failure("cannot read " + Quoted(name));
     return bytes;
 }
@@ -107,15 +119,19 @@ std::string Number(double value, int digits)
     return text;
 }
 
-// Text written to the file, replacing it; false when it could not be written completely.
-bool WriteText(char const* name, std::string const& text)
+// Text written to the file, replacing it; the reason when it could not be written completely (as
+// anything but a regular file in its place could not), else nothing.
+std::string WriteText(char const* name, std::string const& text)
 {
-    std::ofstream file(name, std::ios::trunc);
-    if (!file)
-        return false;
-    file << text;
-    file.close();
-    return !file.fail();
+    try {
+        FileDescriptor file(OpenRegularFile(name, true));
+        bool const written = Oxlume::SolverFiles::WriteFully(file.Get(), text.data(), text.size());
+        if (!file.Close() || !written)
+            return "cannot write " + Quoted(name);
+    } catch (std::exception const& e) {
+        return e.what();
+    }
+    return std::string();
 }
 
 // Keeps OpenBLAS, where it is loaded, to one thread and returns the report line that names the
@@ -412,8 +428,9 @@ std::string Run()
         std::snprintf(line, sizeof line, "%.17g %.17g\n", x[2 * i], x[2 * i + 1]);
         solution += line;
     }
-    if (!WriteText(kSolutionFile, solution))
-        throw Failure("cannot write " + Quoted(kSolutionFile));
+    std::string const unwritten = WriteText(kSolutionFile, solution);
+    if (!unwritten.empty())
+        throw Failure(unwritten);
 
     std::ostringstream report;
     report << "Direct solver: sparse LU factorisation (UMFPACK) ENDL\n"
@@ -437,8 +454,10 @@ int main(int argc, char** argv)
     // its solution nor, should this run be killed before it writes its own, its report.
     std::remove(kSolutionFile);
     std::remove(kInfoFile);
-    if (!WriteText(kStatusFile, "0\n")) {
-        std::fprintf(stderr, "direct-solver: cannot write \"%s\"\n", kStatusFile);
+    std::string const noStatus = WriteText(kStatusFile, "0\n");
+    if (!noStatus.empty()) {
+        WriteText(kInfoFile, "Direct solver failed: " + noStatus + " ENDL\n");
+        std::fprintf(stderr, "direct-solver: %s\n", noStatus.c_str());
         return 1;
     }
     std::string reason;
@@ -446,12 +465,14 @@ int main(int argc, char** argv)
         if (argc > 1)
             throw Failure("takes no arguments; run it in the directory of the exchange files");
         std::string const report = Run();
-        if (!WriteText(kInfoFile, report))
-            throw Failure("cannot write " + Quoted(kInfoFile));
-        if (!WriteText(kStatusFile, "1\n")) {
+        std::string unwritten = WriteText(kInfoFile, report);
+        if (!unwritten.empty())
+            throw Failure(unwritten);
+        unwritten = WriteText(kStatusFile, "1\n");
+        if (!unwritten.empty()) {
             std::remove(kSolutionFile);
             WriteText(kStatusFile, "0\n");
-            throw Failure("cannot write " + Quoted(kStatusFile));
+            throw Failure(unwritten);
         }
         return 0;
     } catch (Failure const& e) {

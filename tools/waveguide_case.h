@@ -14,7 +14,8 @@
 // Every value, and every number derived from them that the program checks (the angular
 // frequencies, the sweep, the node ids, the faces and tetrahedra of the cells, the ports' mode), is
 // checked before anything is written, and a value out of the program's range is refused naming its
-// key. The files are written beside their final names and renamed into place once all four are
+// key. What only the solve decides is not checked: the true residual that the iteration reaches at
+// the tolerance, and whether the field fits the results file. The files are written beside their final names and renamed into place once all four are
 // complete: a failure leaves no file, and an earlier case under the prefix as it was.
 
 #include <algorithm>

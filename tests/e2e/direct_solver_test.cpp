@@ -1,8 +1,10 @@
 // The direct solver of tools/ on exchange files it can't solve: it says what is wrong with them,
 // and a run of it that is killed leaves no report of an earlier solve for the program to echo.
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <regex>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "e2e/e2e_support.h"
@@ -114,6 +117,47 @@ TEST(DirectSolver, SaysWhatIsWrongWithTheSystem)
     }
 }
 
+// Anything but a regular file in the place of an exchange file is refused at once, naming it: a
+// named pipe that nobody writes would hold the solver for ever, a link to /dev/zero would feed it
+// until its memory ran out. A refused run leaves 0 in the status file and the reason in the report,
+// as any failure does; a status file that is itself a pipe leaves the reason in the report. Each
+// run has a time limit far above the instant it takes, so that a solver that waits fails the test.
+TEST(DirectSolver, RefusesAnExchangeFileThatIsNoRegularFile)
+{
+    const std::vector<Entry> sound = {{1, 1, 2.0, 0.0}, {1, 2, 1.0, 0.0}, {2, 2, 0.0, 3.0}};
+    struct Case {
+        const char* File;
+        bool Pipe; // a named pipe without a writer or reader, else a link to /dev/zero
+        std::string Cause;
+    };
+    const Case cases[] = {
+        {"Vector_b.bin", true, "\"Vector_b.bin\" is a named pipe, not a regular file: it can't be read"},
+        {"Vector_b.bin", false, "\"Vector_b.bin\" is a character device, not a regular file: it can't be read"},
+        {"Matrix_A_int.bin", true, "\"Matrix_A_int.bin\" is a named pipe, not a regular file: it can't be read"},
+        {"Matrix_A_cmplx.bin", false,
+         "\"Matrix_A_cmplx.bin\" is a character device, not a regular file: it can't be read"},
+        {"IsSolved.dat", true, "\"IsSolved.dat\" is a named pipe, not a regular file: it can't be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + (c.Pipe ? " a named pipe" : " a link to /dev/zero"));
+        e2e::Scratch dir;
+        WriteSystem(dir, sound, {1.0, 0.0, 0.0, 0.0});
+        dir.Write("Vector_x.dat", "1 1\n1 1\n");
+        const std::string path = dir.Path(c.File);
+        std::remove(path.c_str());
+        ASSERT_EQ(0, c.Pipe ? mkfifo(path.c_str(), 0644) : symlink("/dev/zero", path.c_str()));
+        const e2e::RunResult r = e2e::RunInScratch(dir, "'" TIRVO_DIRECT_SOLVER "'", "solver.out", "solver.err",
+                                                   std::chrono::seconds(30));
+        EXPECT_EQ(1, r.Status);
+        EXPECT_EQ("direct-solver: " + c.Cause + "\n", r.Err);
+        EXPECT_EQ("Direct solver failed: " + c.Cause + " ENDL\n", e2e::ReadFile(dir.Path("info_solver.dat")));
+        if (std::string(c.File) != "IsSolved.dat") {
+            EXPECT_EQ("0\n", e2e::ReadFile(dir.Path("IsSolved.dat")));
+        }
+        EXPECT_FALSE(e2e::Exists(dir.Path("Vector_x.dat")));
+    }
+}
+
 // The report's last line names the BLAS that UMFPACK's kernels run on, and OpenBLAS runs on one
 // thread whatever count the environment asks of it. A reference BLAS put before the system's, alone
 // or beside OpenBLAS's LAPACK (which loads OpenBLAS without its kernels answering), is not called
@@ -162,9 +206,10 @@ TEST(DirectSolver, NamesItsBlasAndRunsOpenBlasOnOneThread)
     }
 }
 
-// The solver is killed while it waits for its right-hand side (a pipe that nobody writes): the
-// report of an earlier solve must not be echoed as this solve's, and the run fails as the external
-// route does when no solution is reported.
+// The solver is killed while it writes its solution, by a file size limit of one block that the
+// solution of the guide at order 2 (some 4 kB) passes: the report of an earlier solve must not be
+// echoed as this solve's, and the run fails as the external route does when no solution is
+// reported.
 TEST(DirectSolver, KilledRunLeavesNoEarlierReport)
 {
     e2e::Scratch dir;
@@ -172,16 +217,13 @@ TEST(DirectSolver, KilledRunLeavesNoEarlierReport)
     guide.nx = 2;
     guide.ny = 1;
     guide.nz = 2;
+    guide.order = 2;
     guide.solver = "External_solver";
     tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
     dir.Write("guide-4.dat", "sh killed.sh\n");
-    // The solver's first act is to write 0 into the status file; it is killed once it has.
-    dir.Write("killed.sh", std::string("rm Vector_b.bin && mkfifo Vector_b.bin\necho 1 > IsSolved.dat\n'") +
-                               TIRVO_DIRECT_SOLVER +
-                               "' &\npid=$!\n"
-                               "n=0\nwhile [ \"$(cat IsSolved.dat)\" != 0 ] && [ $n -lt 400 ]; do sleep 0.05; "
-                               "n=$((n + 1)); done\n"
-                               "kill -9 $pid\nwait $pid\nexit 0\n");
+    // The solver has written 0 into the status file before it solves.
+    dir.Write("killed.sh", std::string("echo 1 > IsSolved.dat\n(ulimit -f 1 && exec '") + TIRVO_DIRECT_SOLVER +
+                               "')\nexit 0\n");
     dir.Write("info_solver.dat", "Report of an earlier solve ENDL Relative residual: 1e-15 ENDL\n");
     const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
     e2e::ExpectRefused(r, "Solve: the external solver did not report a solution (\"IsSolved.dat\" held 0 instead of 1)");
