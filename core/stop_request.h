@@ -1,11 +1,14 @@
 #ifndef OXLUME_STOP_REQUEST_H
 #define OXLUME_STOP_REQUEST_H
 
-// A request to stop the run, made by SIGINT or SIGTERM. The signal handler only records the
-// signal. The run looks at the record at its safe points (before every statement, at every
-// iteration of an iterative solve) and stops there by raising StopRequest, which unwinds like an
-// error: the results file is closed and complete, and the entry ends with status 128 + signal.
+// A request to stop the run, made by SIGINT or SIGTERM. The signal handler records the signal and
+// ends the waits of the run on its files (an open, a read or a write on a named pipe). The run looks
+// at the record at its safe points (before every statement, at every iteration of an iterative
+// solve) and where a wait ended, and stops there by raising StopRequest, which unwinds like an
+// error: the results file is closed (complete, unless its end could not be written), and the entry
+// ends with status 128 + signal.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +25,8 @@ void InstallStopHandlers();
 // The signal that asked the run to stop, or 0.
 int StopSignal();
 
-// Records a stop request as the handler does, or clears it with 0.
+// Records a stop request as the handler does (the watched descriptors become nonblocking), or
+// clears it with 0 (they stay as they are).
 void SetStopSignal(int signal);
 
 // open(2) of `name` with `flags` and `mode` that a stop request ends: it does not start once a stop
@@ -31,6 +35,39 @@ void SetStopSignal(int signal);
 // first, and StopSignal() then names it. An open that has already succeeded when the stop comes
 // keeps its descriptor; the run stops at its next safe point.
 int OpenUnlessStopped(char const* name, int flags, mode_t mode = 0666);
+
+// While an object of this class lives, a stop request ends every wait of a read or write on
+// `descriptor`: the handler makes the descriptor nonblocking, so that a call waiting on the other
+// end of a named pipe (a writer that holds it open and writes nothing, a reader that never reads)
+// is interrupted or returns what it has done, and every later call that would wait fails at once
+// with EAGAIN. This holds for the calls of a library as well (the results file's compressed
+// stream). A stop requested before the object was made reaches the descriptor as it is made. A
+// regular file never waits, and its descriptor is left alone. The object is made once the
+// descriptor is open and ended after it is closed, so that the handler never meets the number of
+// a descriptor opened since. At most 16 descriptors are watched at once: the scripts being read,
+// the results file and a report file.
+class StopEndsWaitsOn
+{
+public:
+    explicit StopEndsWaitsOn(int descriptor);
+    ~StopEndsWaitsOn();
+    StopEndsWaitsOn(const StopEndsWaitsOn&) = delete;
+    StopEndsWaitsOn& operator=(const StopEndsWaitsOn&) = delete;
+
+private:
+    int mSlot;
+};
+
+// read(2) of at most `size` bytes, retried when a signal interrupted it; a call that waits (or
+// would wait) once a stop is requested fails with errno EINTR, and StopSignal() then names the
+// stop. A read that finds data still returns it after a stop: the run stops at its next safe point.
+// Returns what read(2) returns.
+ssize_t ReadUnlessStopped(int descriptor, void* data, std::size_t size);
+
+// write(2) of all `size` bytes, retried when a signal interrupted it; false with errno set when a
+// call failed, errno EINTR when a stop ended a wait (watch the descriptor with StopEndsWaitsOn,
+// so that the stop reaches a write that waits).
+bool WriteUnlessStopped(int descriptor, const void* data, std::size_t size);
 
 // Name of a stop signal ("SIGINT", "SIGTERM"; "signal N" for another).
 std::string StopSignalName(int signal);

@@ -1,6 +1,5 @@
 #include "driver/input.h"
 
-#include <cerrno>
 #include <stdexcept>
 #include <streambuf>
 
@@ -13,11 +12,14 @@
 namespace Oxlume
 {
 
-// The characters of a script, read from its file descriptor, which it closes.
+// The characters of a script, read from its file descriptor, which it closes. A stop request ends a
+// read that waits (a named pipe whose writer holds it open without writing): the read fails, and the
+// scanner takes the failure for the stop.
 class ScriptBuffer : public std::streambuf
 {
 public:
-    explicit ScriptBuffer(int descriptor) : mDescriptor(descriptor) {}
+    explicit ScriptBuffer(int descriptor) : mDescriptor(descriptor), mStopEndsWaits(descriptor) {}
+    // The descriptor is closed before the watch ends.
     ~ScriptBuffer() override { close(mDescriptor); }
     ScriptBuffer(const ScriptBuffer&) = delete;
     ScriptBuffer& operator=(const ScriptBuffer&) = delete;
@@ -27,10 +29,7 @@ protected:
     {
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
-        ssize_t got;
-        do
-            got = read(mDescriptor, mBlock, sizeof mBlock);
-        while (got < 0 && errno == EINTR);
+        ssize_t const got = ReadUnlessStopped(mDescriptor, mBlock, sizeof mBlock);
         // The stream takes an exception from its buffer as a failed read (its bad state).
         if (got < 0)
             throw std::ios_base::failure("error reading the file");
@@ -42,6 +41,7 @@ protected:
 
 private:
     int mDescriptor;
+    StopEndsWaitsOn mStopEndsWaits;
     char mBlock[8192];
 };
 
@@ -63,8 +63,13 @@ Input::Input(const String& file_name) : mFileName(file_name)
             mStream->clear();
     }
     if (!mStream || !mStream->good()) {
+        bool const opened = mStream != nullptr;
         mStream.reset();
         mBuffer.reset();
+        // A script that opened, and whose first read a stop ended as it waited, is where the run
+        // stopped.
+        if (int const signal = opened ? StopSignal() : 0)
+            throw StopRequest(signal, "while reading the script \"" + std::string(file_name) + "\"");
         String message;
         message << "error opening data file: " << file_name;
         throw std::invalid_argument(message);

@@ -35,6 +35,11 @@ public:
     // Name of the script being read, for warnings; may be empty.
     std::string ScriptName;
 
+protected:
+    // A read of the script that a stop request ended is the stop: raises StopRequest naming the
+    // script. Any other failure ends the program as the scanner does.
+    void LexerError(const char* msg) override;
+
 private:
     using yyFlexLexer::yylex;
     // Standard error: a "/*" inside a block comment.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/stop_request.h"
 #include "driver/input_c_scanner.h"
 #include "input_c_parser.hpp"
 
@@ -215,4 +216,12 @@ void Oxlume::InputCScanner::WarnUnclosedComment() const
     if (!ScriptName.empty())
         std::cerr << " of " << ScriptName;
     std::cerr << " is not closed: the rest of the script is skipped." << std::endl;
+}
+
+void Oxlume::InputCScanner::LexerError(const char* msg)
+{
+    // The script's buffer fails a read that a stop ended; the stop is what the run reports.
+    if (const int signal = Oxlume::StopSignal())
+        throw Oxlume::StopRequest(signal, "while reading the script \"" + ScriptName + "\"");
+    yyFlexLexer::LexerError(msg);
 }

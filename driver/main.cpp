@@ -7,11 +7,13 @@
 
 #include "core/stop_request.h"
 #include "driver/kernel.h"
+#include "output/output.h"
 
 // Program entry: runs the case named by the first argument. A run that fails prints the fixed
 // error block on standard output, the cause on standard error, and ends with status 1. A run
-// stopped by SIGINT or SIGTERM stops at its next safe point, closes the results file (when it was
-// opened), says so on standard error and ends with status 128 + signal.
+// stopped by SIGINT or SIGTERM stops at its next safe point, or where a wait on a file ended,
+// closes the results file (when it was opened), says so on standard error (and whether the file
+// could be finished) and ends with status 128 + signal.
 int main(int argc, char** argv)
 {
     Oxlume::InstallStopHandlers();
@@ -41,7 +43,19 @@ int main(int argc, char** argv)
     // The results file is opened once the script is; a run stopped before (while opening either)
     // has no results file to close.
     const bool resultsOpened = kernel && kernel->OutputPtr;
-    // The kernel is released first so that the results file is closed.
+    // The results file is closed here rather than as the kernel is released, so that the line of a
+    // stop can say whether it could be finished: after a stop, an end that would wait on a named pipe
+    // whose reader does not read is not written.
+    bool resultsComplete = true;
+    std::string closeFailure;
+    if (resultsOpened) {
+        try {
+            kernel->OutputPtr->Close();
+        } catch (const std::exception& e) {
+            closeFailure = e.what();
+        }
+        resultsComplete = kernel->OutputPtr->Complete();
+    }
     kernel.reset();
     // A failure while the stop was under way (an interrupted external solver) is the stop too.
     if (!stopSignal && Oxlume::StopSignal()) {
@@ -55,11 +69,14 @@ int main(int argc, char** argv)
         std::cout.clear();
         std::cout << std::endl << "TIRVO analysis stopped." << std::endl;
         std::cerr << "TIRVO " << cause
-                  << (resultsOpened ? "; the results file is closed and holds what was written before."
-                                    : "; the results file was not opened, and nothing was written to it.")
+                  << (!resultsOpened     ? "; the results file was not opened, and nothing was written to it."
+                      : resultsComplete ? "; the results file is closed and holds what was written before."
+                                        : "; the results file is closed but could not be finished.")
                   << std::endl;
         return 128 + stopSignal;
     }
+    if (!closeFailure.empty())
+        std::cerr << closeFailure << std::endl;
     std::cout << std::endl
               << "!!!!!!!!!!!! Check materials !!!!!!!!!!!!!" << std::endl
               << std::endl

@@ -39,6 +39,9 @@ public:
     // Completes the results at the end of a run and reports a failure to do so by an exception.
     // Without this call the destructor completes them, but can only ignore a failure.
     virtual void Close() {}
+    // Whether the results hold completely what was written: false once a record could not be
+    // written, or the results could not be completed at their close.
+    virtual bool Complete() const { return true; }
 
 private:
     Output(Output const&);

@@ -83,7 +83,9 @@ VyxOutput::~VyxOutput()
         const int mesh_failed = EndMesh();
         mIsOpen = false;
         gOpenResultsOwner = nullptr;
-        if (Vyx_ClosePostResultFile() != 0 || mesh_failed)
+        const int close_failed = Vyx_ClosePostResultFile();
+        mStopEndsWaits.reset();
+        if (close_failed != 0 || mesh_failed)
             std::cerr << "error closing results file:" << "/" << mFileName << "/" << std::endl;
     }
 }
@@ -101,7 +103,12 @@ void VyxOutput::SetFileName(String file_name)
     // Opened by descriptor so that a stop request ends an open that waits (a named pipe that no one
     // reads in the file's place), or keeps it from starting.
     const int descriptor = OpenUnlessStopped(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    // A stop ends the writes of the library that wait on the file.
+    if (descriptor >= 0)
+        mStopEndsWaits.reset(new StopEndsWaitsOn(descriptor));
     if (descriptor < 0 || Vyx_OpenPostResultDescriptor(descriptor, Vyx_PostBinary) != 0) {
+        // The library has closed the descriptor.
+        mStopEndsWaits.reset();
         // An open that a stop request interrupted or kept from starting is the stop, named by the
         // file as the run was given it.
         if (int const signal = StopSignal())
@@ -109,6 +116,7 @@ void VyxOutput::SetFileName(String file_name)
         throw std::runtime_error(message);
     }
     mIsOpen = true;
+    mComplete = true;
     gOpenResultsOwner = this;
 }
 
@@ -119,7 +127,10 @@ void VyxOutput::Close()
     const int mesh_failed = EndMesh();
     mIsOpen = false;
     gOpenResultsOwner = nullptr;
-    if (Vyx_ClosePostResultFile() != 0 || mesh_failed) {
+    const int close_failed = Vyx_ClosePostResultFile();
+    mStopEndsWaits.reset();
+    if (close_failed != 0 || mesh_failed) {
+        FailForStop();
         String message;
         message << "error closing results file:" << "/" << mFileName << "/";
         throw std::runtime_error(message);
@@ -158,8 +169,16 @@ int VyxOutput::EndMesh()
     return failed;
 }
 
-void VyxOutput::ThrowWriteError() const
+void VyxOutput::FailForStop()
 {
+    mComplete = false;
+    if (int const signal = StopSignal())
+        throw StopRequest(signal, "while writing the results file \"" + std::string(mFileName) + "\"");
+}
+
+void VyxOutput::ThrowWriteError()
+{
+    FailForStop();
     String message;
     message << "error writing results file:" << "/" << mFileName << "/";
     throw std::runtime_error(message);

@@ -2,10 +2,12 @@
 #define OXLUME_VYX_OUTPUT_H
 
 #include <fstream>
+#include <memory>
 
 #include <boost/shared_ptr.hpp>
 
 #include "core/model.h"
+#include "core/stop_request.h"
 #include "core/oxlume_string.h"
 #include "output/output.h"
 
@@ -50,7 +52,12 @@ public:
     // be written or closed completely. Later calls do nothing. A result mesh still open (a stage
     // that failed half-way) is ended first, without its console line, so that the file stays
     // readable.
+    //
+    // Once a stop is requested, a write that would wait (a named pipe whose reader does not read)
+    // fails at once, and a failure to write or close raises StopRequest "while writing the results
+    // file "NAME"" instead.
     void Close() override;
+    bool Complete() const override { return mComplete; }
 
     // The results file's name; empty when none was set.
     String const& FileName() const { return mFileName; }
@@ -61,7 +68,9 @@ private:
     void RequireNoMesh(String const& what) const;
     // Ends an open result mesh; returns non-zero when a record could not be written.
     int EndMesh();
-    void ThrowWriteError() const;
+    void ThrowWriteError();
+    // Records that the file is not complete, and raises StopRequest when a stop was requested.
+    void FailForStop();
     void BeginPrint(const char* type_word, String const& name, double& step);
     template <class TWriteNode>
     void PrintResult(String const& name, int result_type, TWriteNode write_node);
@@ -74,6 +83,9 @@ private:
     String mFileName;
     bool mIsOpen;
     bool mMeshOpen;
+    bool mComplete = true;
+    // Lives from the open of the file to its close.
+    std::unique_ptr<StopEndsWaitsOn> mStopEndsWaits;
 };
 
 } // namespace Oxlume

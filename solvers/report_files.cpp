@@ -3,7 +3,6 @@
 
 #include "solvers/MatrixFileWritting.h"
 
-#include <cerrno>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
@@ -76,20 +75,16 @@ private:
 };
 
 // Opened by descriptor so that a stop request ends an open that waits (a named pipe that no one reads
-// in the file's place), or keeps it from starting; a write interrupted by a stop fails as well.
+// in the file's place), or keeps it from starting; a stop ends a write that waits as well (a named
+// pipe whose reader does not read), also one that came between the open and the write.
 bool WriteTextFile(std::string const& name, std::string const& text, bool append)
 {
     int const descriptor = OpenUnlessStopped(name.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
     if (descriptor < 0)
         return false;
-    bool written = true;
-    for (std::size_t done = 0; written && done < text.size();) {
-        ssize_t const put = write(descriptor, text.data() + done, text.size() - done);
-        if (put >= 0)
-            done += static_cast<std::size_t>(put);
-        else
-            written = errno == EINTR && !StopSignal();
-    }
+    // Ends after the close.
+    StopEndsWaitsOn const stopEndsWaits(descriptor);
+    bool const written = WriteUnlessStopped(descriptor, text.data(), text.size());
     return close(descriptor) == 0 && written;
 }
 

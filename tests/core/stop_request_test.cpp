@@ -1,18 +1,23 @@
 // An open through OpenUnlessStopped does not start once a stop is requested: the file is neither
-// created, nor truncated, nor opened.
+// created, nor truncated, nor opened. A read or write on a watched descriptor that would wait ends
+// with the stop.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/stop_request.h"
 
@@ -69,6 +74,107 @@ TEST(StopRequest, NoOpenStartsOnceAStopIsRequested)
     EXPECT_EQ(-1, Oxlume::OpenUnlessStopped(std::string(PATH_MAX, 'a').c_str(), O_RDONLY));
     EXPECT_EQ(ENAMETOOLONG, errno);
     std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A pipe whose other end the test holds without reading or writing.
+struct HeldPipe {
+    int Read = -1, Write = -1;
+    HeldPipe()
+    {
+        int ends[2];
+        if (pipe(ends) == 0) {
+            Read = ends[0];
+            Write = ends[1];
+        }
+    }
+    ~HeldPipe()
+    {
+        close(Read);
+        close(Write);
+    }
+    // Fills the pipe without waiting; its write end stays blocking.
+    void Fill()
+    {
+        const int flags = fcntl(Write, F_GETFL);
+        fcntl(Write, F_SETFL, flags | O_NONBLOCK);
+        const std::string block(4096, '.');
+        while (write(Write, block.data(), block.size()) > 0) {
+        }
+        while (write(Write, ".", 1) > 0) {
+        }
+        fcntl(Write, F_SETFL, flags);
+    }
+};
+
+// Runs `call` in a child process, where a call that waits for good can't hold up the test: the
+// child's exit status, or -1 when it has not ended within 10 s (it is then killed).
+int InChild(const std::function<int()>& call)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(call());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// A read of an empty pipe whose writer holds it open, and a write to a full pipe whose reader does
+// not read, would wait for good. On a watched descriptor they fail with EINTR once a stop is
+// requested: one that came before the call (between a safe point and the call) and one that came
+// before the descriptor was watched (between its open and its watch). Without a stop the same
+// calls do their work, and the descriptor stays blocking.
+TEST(StopRequest, AReadOrWriteThatWouldWaitEndsWithTheStop)
+{
+    struct Case {
+        const char* Name;
+        bool Write;
+        bool StopBeforeWatch;
+    } const cases[] = {
+        {"read, stop after the watch", false, false},
+        {"read, stop before the watch", false, true},
+        {"write, stop after the watch", true, false},
+        {"write, stop before the watch", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HeldPipe pipe;
+        ASSERT_LE(0, pipe.Read);
+        if (c.Write)
+            pipe.Fill();
+        const int descriptor = c.Write ? pipe.Write : pipe.Read;
+        const int status = InChild([&] {
+            if (c.StopBeforeWatch)
+                Oxlume::SetStopSignal(SIGTERM);
+            Oxlume::StopEndsWaitsOn watch(descriptor);
+            if (!c.StopBeforeWatch)
+                Oxlume::SetStopSignal(SIGTERM);
+            char data[16] = {};
+            errno = 0;
+            const bool failed = c.Write ? !Oxlume::WriteUnlessStopped(descriptor, data, sizeof data)
+                                        : Oxlume::ReadUnlessStopped(descriptor, data, sizeof data) == -1;
+            return failed && errno == EINTR ? 0 : 1;
+        });
+        EXPECT_EQ(0, status) << (status < 0 ? "the call waited" : "the call did not fail with EINTR");
+    }
+
+    // Without a stop: the data goes through, and the watched pipe stays blocking.
+    HeldPipe pipe;
+    ASSERT_LE(0, pipe.Read);
+    Oxlume::StopEndsWaitsOn watchRead(pipe.Read), watchWrite(pipe.Write);
+    const std::string text = "No[1] = P(0, 0, 0);\n";
+    EXPECT_TRUE(Oxlume::WriteUnlessStopped(pipe.Write, text.data(), text.size()));
+    char got[64] = {};
+    EXPECT_EQ(static_cast<ssize_t>(text.size()), Oxlume::ReadUnlessStopped(pipe.Read, got, sizeof got));
+    EXPECT_EQ(text, std::string(got));
+    EXPECT_EQ(0, fcntl(pipe.Read, F_GETFL) & O_NONBLOCK);
+    EXPECT_EQ(0, fcntl(pipe.Write, F_GETFL) & O_NONBLOCK);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Misuse of the result mesh of "PrintHOMesh" is refused like any bad input, and the results file
-// stays a complete, readable file holding what was written before the refusal.
+// stays a complete, readable file holding what was written before the refusal. A run writes its
+// results file anew.
 #include <string>
 #include <vector>
 
@@ -110,6 +111,28 @@ TEST(ResultMesh, CoordinatesBeyondTheFilesFloatsAreRefused)
     const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(large.Path("guide.kempet.res"));
     ASSERT_EQ(1u, file.meshes.size());
     EXPECT_EQ(static_cast<float>(0.01143e30), file.meshes[0].coordinates.at(2)[0]);
+}
+
+// The results file is truncated as it is opened: a shorter run after a longer one under the same
+// case name leaves none of the longer run's bytes behind its own.
+TEST(ResultsFile, AShorterRunAfterALongerOneLeavesNoneOfTheOldBytes)
+{
+    const std::string nodes = "No[1] = P(0, 0, 0);\nNo[2] = P(1, 0, 0);\nNo[3] = P(0, 1, 0);\nNo[4] = P(0, 0, 1);\n"
+                              "ProblemType = 1st;\n";
+    e2e::Scratch dir, alone;
+    for (const e2e::Scratch* d : {&dir, &alone})
+        d->Write("case-1.dat", "VE(1, 2, 3, 4, 1);\n");
+    dir.Write("case.dat", nodes + "ProblemType = PrintHOMesh;\n");
+    ASSERT_EQ(0, e2e::RunTirvo(dir, "case").Status);
+    const std::string longer = e2e::ReadFile(dir.Path("case.kempet.res"));
+
+    dir.Write("case.dat", nodes);
+    alone.Write("case.dat", nodes);
+    ASSERT_EQ(0, e2e::RunTirvo(dir, "case").Status);
+    ASSERT_EQ(0, e2e::RunTirvo(alone, "case").Status);
+    const std::string shorter = e2e::ReadFile(alone.Path("case.kempet.res"));
+    ASSERT_LT(shorter.size(), longer.size());
+    EXPECT_EQ(shorter, e2e::ReadFile(dir.Path("case.kempet.res")));
 }
 
 } // namespace

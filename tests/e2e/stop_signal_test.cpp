@@ -2,8 +2,11 @@
 // of the iterative solve), closes the results file as a complete compressed stream, says so on
 // standard error and ends with status 128 + signal.
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,6 +289,122 @@ TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
         EXPECT_EQ(c.Err, e2e::ReadFile(dir.Path("tirvo.err")));
         const std::string out = output ? output->Read() : e2e::ReadFile(dir.Path("tirvo.out"));
         EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+    }
+}
+
+// Whether the run waits in the system call `call` (SYS_read, SYS_write) on the file `path`: its main
+// thread is blocked in that call on a descriptor of that file, as /proc shows it. False when the run
+// ended first, or has not waited so within 60 s (the run is then killed).
+bool WaitsIn(pid_t pid, long call, const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        // "NUMBER ARG1 ..." while the thread is blocked in a call, "running" otherwise.
+        std::istringstream fields(e2e::ReadFile(proc + "/syscall"));
+        long number = -1;
+        std::string descriptor;
+        if (fields >> number >> descriptor && number == call) {
+            char target[PATH_MAX];
+            const std::string link = proc + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16));
+            const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+            if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == resolved)
+                return true;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+// A run that waited in a read or a write on a named pipe went on waiting after SIGTERM or SIGINT: the
+// read of a script whose writer holds it open was retried after the interruption, and the results
+// file's writes into a pipe that its reader does not empty waited again (the stream's own retry of
+// a write that had done part, and the end written at the close). One signal ends the run in each
+// case, with the line of the stop, which says whether the results file could be finished. Each
+// signal goes once the run is seen blocked in the call.
+TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
+{
+    if (!e2e::Exists("/proc/self/syscall"))
+        GTEST_SKIP() << "/proc/PID/syscall is not available to see the run blocked";
+    const std::string holds = "; the results file is closed and holds what was written before.\n";
+    enum Role { Script, Results, Report };
+    struct Case {
+        const char* File; // the named pipe
+        Role What;
+        int Signal;
+        const char* Err;
+    } const cases[] = {
+        // The writer has written half of the script and holds the pipe open.
+        {"guide.dat", Script, SIGTERM, "TIRVO stopped by SIGTERM while reading the script \"guide.dat\""},
+        {"guide-1.dat", Script, SIGINT, "TIRVO stopped by SIGINT while reading the script \"guide-1.dat\""},
+        // The reader opened the pipe and never reads; the result mesh is more than the pipe holds.
+        {"guide.kempet.res", Results, SIGTERM,
+         "TIRVO stopped by SIGTERM while writing the results file \"guide.kempet.res\"; the results file is closed "
+         "but could not be finished.\n"},
+        {"guide.kempet.res", Results, SIGINT,
+         "TIRVO stopped by SIGINT while writing the results file \"guide.kempet.res\"; the results file is closed "
+         "but could not be finished.\n"},
+        // The reader opened the pipe, which is full, and never reads.
+        {"S11.dat", Report, SIGINT, "TIRVO stopped by SIGINT while writing the report file \"S11.dat\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + ", " + (c.Signal == SIGINT ? "SIGINT" : "SIGTERM"));
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1, c.What == Report);
+        if (c.What == Results) {
+            // The result mesh of an order-3 guide, written before the build: some 90 kB compressed.
+            guide = e2e::SmallGuide(3);
+            guide.nx = 4;
+            guide.ny = 2;
+            guide.nz = 8;
+        }
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        if (c.What == Results) {
+            const std::string script = e2e::ReadFile(dir.Path("guide.dat"));
+            const std::string stage = "ProblemType = CreateHONodes;\n";
+            ASSERT_NE(std::string::npos, script.find(stage));
+            dir.Write("guide.dat", std::string(script).insert(script.find(stage) + stage.size(),
+                                                              "ProblemType = PrintHOMesh;\n"));
+        }
+        const std::string text = e2e::ReadFile(dir.Path(c.File));
+        std::remove(dir.Path(c.File).c_str());
+        ASSERT_EQ(0, mkfifo(dir.Path(c.File).c_str(), 0644));
+        // The test's end of the pipe: a writer (and reader) for a script, a reader for the others.
+        const int end = open(dir.Path(c.File).c_str(), (c.What == Results ? O_RDONLY : O_RDWR) | O_NONBLOCK);
+        ASSERT_LE(0, end);
+        if (c.What == Script) {
+            ASSERT_EQ(static_cast<ssize_t>(text.size() / 2), write(end, text.data(), text.size() / 2));
+        } else if (c.What == Report) {
+            const std::string block(4096, '#');
+            while (write(end, block.data(), block.size()) > 0) {
+            }
+            while (write(end, "#", 1) > 0) {
+            }
+        }
+
+        const pid_t pid = Start(dir, "guide");
+        const bool waits = WaitsIn(pid, c.What == Script ? SYS_read : SYS_write, dir.Path(c.File));
+        if (!waits)
+            close(end);
+        ASSERT_TRUE(waits) << e2e::ReadFile(dir.Path("tirvo.out")) << e2e::ReadFile(dir.Path("tirvo.err"));
+        ASSERT_EQ(0, kill(pid, c.Signal));
+        EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
+        close(end);
+
+        const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
+        EXPECT_EQ(c.What == Results ? std::string(c.Err) : c.Err + holds, err);
+        const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
+        EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+        if (c.What != Results)
+            ExpectCompleteResultsFile(dir);
     }
 }
 
