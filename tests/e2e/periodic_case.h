@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -519,6 +521,33 @@ inline GridCase LoopBox(double scale = 1.0)
     for (int side = 0; side < 6; ++side)
         c.Side[side] = "PEC";
     return Driven(c, "0.0, 0.0, 0.0, 0.0, 0.0, 0.0", "1.0, 0.0", scale);
+}
+
+// The case with the node `id` written (dx, dy, dz) away from its grid position.
+inline GridCase Moved(GridCase c, int id, double dx, double dy, double dz)
+{
+    GridCase::Position p = c.Place0(id);
+    p[0] += dx;
+    p[1] += dy;
+    p[2] += dz;
+    c.Moved[id] = p;
+    return c;
+}
+
+// The case with every coordinate rounded to six significant digits, as a mesher writes them.
+inline GridCase Rounded(GridCase c)
+{
+    const std::function<GridCase::Position(int, int, int)> exact = c.Place;
+    c.Place = [exact](int i, int j, int k) {
+        GridCase::Position p = exact(i, j, k);
+        for (double& v : p) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6g", v);
+            v = std::strtod(text, nullptr);
+        }
+        return p;
+    };
+    return c;
 }
 
 } // namespace periodic_cases

@@ -2,8 +2,6 @@
 // gives what its exact model gives (a translation or a rotation of the same model, or the same model
 // in another unit), or is refused, naming the cause.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -61,16 +59,6 @@ Outcome Solve(const GridCase& c, bool integrals)
     if (o.Run.Status == 0)
         o.Values = Measure(dir, integrals);
     return o;
-}
-
-GridCase Moved(GridCase c, int id, double dx, double dy, double dz)
-{
-    GridCase::Position p = c.Place0(id);
-    p[0] += dx;
-    p[1] += dy;
-    p[2] += dz;
-    c.Moved[id] = p;
-    return c;
 }
 
 // The nodes of the grid column i = 0, k = 0 (on the y axis) or i = 0, j = 0 (on the z axis) moved
@@ -149,22 +137,6 @@ GridCase FrontNodeMovedFaceLeftOut(const std::array<int, 3>& leftOut)
     g = Moved(g, g.Id(1, 1, 0), 0.004, -0.004, 0.0);
     g.Dropped.insert(leftOut);
     return g;
-}
-
-// The case with every coordinate rounded to six significant digits, as a mesher writes them.
-GridCase Rounded(GridCase c)
-{
-    const std::function<GridCase::Position(int, int, int)> exact = c.Place;
-    c.Place = [exact](int i, int j, int k) {
-        GridCase::Position p = exact(i, j, k);
-        for (double& v : p) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.6g", v);
-            v = std::strtod(text, nullptr);
-        }
-        return p;
-    };
-    return c;
 }
 
 // The mode that solves the azimuthal component alone, the faces through the y axis left open (the
