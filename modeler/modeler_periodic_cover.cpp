@@ -26,7 +26,7 @@ using periodic::FacePlaces;
 using periodic::ImageOfSlave;
 using periodic::PlaceOfMaster;
 using periodic::MapPoint;
-using periodic::NewtonOnMap;
+using periodic::DistanceToFace;
 using periodic::PartnerReach;
 using periodic::PlacesOfFace;
 using periodic::TriangleWeights;
@@ -88,7 +88,7 @@ public:
             double const* b = boxes_[candidates[k]].b;
             if (point[0] < b[0] || point[0] > b[2] || point[1] < b[1] || point[1] > b[3])
                 continue;
-            if (FaceDistance(candidates[k], point) <= bound)
+            if (FaceDistance(candidates[k], point, bound) <= bound)
                 return true;
         }
         return false;
@@ -117,11 +117,10 @@ public:
     }
 
 private:
-    // The distance from the point to the image of the face, reached from the face's centre.
-    double FaceDistance(std::size_t f, double const point[2]) const
+    // The distance from the point to the image of the face, or any distance not above `enough`.
+    double FaceDistance(std::size_t f, double const point[2], double enough = 0.0) const
     {
-        double xi = 1.0 / 3.0, eta = 1.0 / 3.0;
-        return NewtonOnMap(places_[f].p, point, xi, eta);
+        return DistanceToFace(places_[f].p, point, enough);
     }
     struct Places
     {

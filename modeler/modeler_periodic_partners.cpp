@@ -118,6 +118,79 @@ double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi,
     return std::hypot(target[0] - p[0], target[1] - p[1]);
 }
 
+namespace
+{
+
+// The smaller of `best` and the distance from the point to a quadratic side of a face (its corners a
+// and b, its middle node m). The side c(t) = a + B t + C t^2 lies in the triangle of a, b and
+// 2m - (a + b) / 2: the side is not searched when the point lies farther than `cutoff` from that
+// triangle's box.
+double DistanceToSide(double const a[2], double const b[2], double const m[2], double const p[2], double best,
+                      double cutoff)
+{
+    double B[2], C[2], low[2], high[2];
+    for (int d = 0; d < 2; ++d)
+    {
+        B[d] = -3.0 * a[d] - b[d] + 4.0 * m[d];
+        C[d] = 2.0 * a[d] + 2.0 * b[d] - 4.0 * m[d];
+        double const control = 2.0 * m[d] - 0.5 * (a[d] + b[d]);
+        low[d] = std::min(std::min(a[d], b[d]), control);
+        high[d] = std::max(std::max(a[d], b[d]), control);
+    }
+    double const outside[2] = {std::max(std::max(low[0] - p[0], p[0] - high[0]), 0.0),
+                               std::max(std::max(low[1] - p[1], p[1] - high[1]), 0.0)};
+    if (std::hypot(outside[0], outside[1]) > cutoff)
+        return best;
+    auto at = [&](double t, double c[2]) {
+        for (int d = 0; d < 2; ++d)
+            c[d] = a[d] + (B[d] + C[d] * t) * t - p[d];
+    };
+    double nearest = best;
+    // Newton steps on (c(t) - p) . c'(t) = 0 from points along the side, t kept in [0, 1]; the
+    // nearest of every point reached, the corners among them.
+    for (int start = 0; start <= 4; ++start)
+    {
+        double t = 0.25 * start;
+        for (int k = 0; k < 30; ++k)
+        {
+            double c[2];
+            at(t, c);
+            double const distance = std::hypot(c[0], c[1]);
+            nearest = std::min(nearest, distance);
+            double const slope[2] = {B[0] + 2.0 * C[0] * t, B[1] + 2.0 * C[1] * t};
+            double const h = c[0] * slope[0] + c[1] * slope[1];
+            double const dh = slope[0] * slope[0] + slope[1] * slope[1] + 2.0 * (c[0] * C[0] + c[1] * C[1]);
+            if (!(dh > 0.0))
+                break;
+            double const next = std::min(1.0, std::max(0.0, t - h / dh));
+            if (!(std::fabs(next - t) > 1e-15))
+                break;
+            t = next;
+        }
+    }
+    return nearest;
+}
+
+} // namespace
+
+// The Newton steps reach the point inside the face that the map takes to it. For a point outside the
+// face they stop on its sides, the local coordinates kept inside it, but not at the nearest point of
+// them (the more so the more the face is skewed): the sides are then searched on their own, unless
+// the point reached lies within `enough` of the point.
+double DistanceToFace(FacePlaces const& places, double const point[2], double enough)
+{
+    double xi = 1.0 / 3.0, eta = 1.0 / 3.0;
+    double best = NewtonOnMap(places, point, xi, eta);
+    double const margin = 1e-9; // of the local coordinates, above their rounding on a side
+    if (best <= enough || (xi > margin && eta > margin && xi + eta < 1.0 - margin))
+        return best;
+    // A side whose box lies farther than `enough` cannot bring the distance within it.
+    for (int side = 0; side < 3; ++side)
+        best = DistanceToSide(places[side], places[(side + 1) % 3], places[3 + side], point, best,
+                              enough > 0.0 ? std::min(best, enough) : best);
+    return best;
+}
+
 // The box of a face's places, widened by a quarter of itself (a quadratic side bulges past its
 // nodes) and by the farthest a point off the face is still looked for on it: the partner reach, or,
 // where every dependent node is tied to the nearest node of the other side (no partner is looked for

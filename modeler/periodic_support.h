@@ -104,6 +104,10 @@ void MapPoint(FacePlaces const& places, double xi, double eta, double point[2]);
 // Newton steps on a face's quadratic map toward the target, the local coordinates kept inside the
 // face; the distance left from the point reached.
 double NewtonOnMap(FacePlaces const& places, double const target[2], double& xi, double& eta);
+// The distance from the point to the nearest point of a face's quadratic map, inside the face or on
+// its sides. Given `enough`, the distance returned may be larger where both are above `enough`, or
+// smaller than `enough` where the nearest distance is.
+double DistanceToFace(FacePlaces const& places, double const point[2], double enough = 0.0);
 // The box of a face's places, widened by a quarter of itself and by the partner reach (the pair's
 // reach where every dependent node is tied to the nearest node): low x, low y, high x, high y.
 void WidenedBox(Modeler const& modeler, FacePlaces const& places, double box[4]);

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -585,6 +587,33 @@ inline GridCase ZigZagStrips(double x0, bool turned)
         else if (turned && place == (x0 == 0.0 ? 3 : 0))
             c.WallsTurned.insert(faces[f]);
     }
+    return c;
+}
+
+// The case with the node `id` written (dx, dy, dz) away from its grid position.
+inline GridCase Moved(GridCase c, int id, double dx, double dy, double dz)
+{
+    GridCase::Position p = c.Place0(id);
+    p[0] += dx;
+    p[1] += dy;
+    p[2] += dz;
+    c.Moved[id] = p;
+    return c;
+}
+
+// The case with every coordinate rounded to six significant digits, as a mesher writes them.
+inline GridCase Rounded(GridCase c)
+{
+    const std::function<GridCase::Position(int, int, int)> exact = c.Place;
+    c.Place = [exact](int i, int j, int k) {
+        GridCase::Position p = exact(i, j, k);
+        for (double& v : p) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6g", v);
+            v = std::strtod(text, nullptr);
+        }
+        return p;
+    };
     return c;
 }
 

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -63,16 +61,6 @@ Outcome Solve(const GridCase& c, bool integrals)
     if (o.Run.Status == 0)
         o.Values = Measure(dir, integrals);
     return o;
-}
-
-GridCase Moved(GridCase c, int id, double dx, double dy, double dz)
-{
-    GridCase::Position p = c.Place0(id);
-    p[0] += dx;
-    p[1] += dy;
-    p[2] += dz;
-    c.Moved[id] = p;
-    return c;
 }
 
 // The nodes of the grid column i = 0, k = 0 (on the y axis) or i = 0, j = 0 (on the z axis) moved
@@ -175,22 +163,6 @@ GridCase FrontNodeMovedFaceLeftOut(const std::array<int, 3>& leftOut)
     g = Moved(g, g.Id(1, 1, 0), 0.004, -0.004, 0.0);
     g.Dropped.insert(leftOut);
     return g;
-}
-
-// The case with every coordinate rounded to six significant digits, as a mesher writes them.
-GridCase Rounded(GridCase c)
-{
-    const std::function<GridCase::Position(int, int, int)> exact = c.Place;
-    c.Place = [exact](int i, int j, int k) {
-        GridCase::Position p = exact(i, j, k);
-        for (double& v : p) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.6g", v);
-            v = std::strtod(text, nullptr);
-        }
-        return p;
-    };
-    return c;
 }
 
 // The mode that solves the azimuthal component alone, the faces through the y axis left open (the
@@ -588,7 +560,7 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
              return g;
          },
          "PBC at line 4 of case-7.dat (corners 9, 19, 17): this left face (key 7) is covered by no right face of key "
-         "7: its point at (0, 0.00333333, 0.01905) lies 0.00333333 m from the image of the nearest right face, "
+         "7: its point at (0, 0.00333333, 0.01905) lies 0.00250872 m from the image of the nearest right face, "
          "farther than the periodic tolerance (1e-06 m); a right face is left out, or the faces do not match"},
         {"z-tied guide, a front face left out",
          [] {
@@ -662,7 +634,7 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
         // every face of both sides accounted for, edge to edge, in any unit and at any tolerance
         {"x-tied guide, its right faces of y > L/3 left out", [] { return FacesLeftOut(TiedGuide(true), 1, 4); },
          "this left face (key 7) is covered by no right face of key 7: its point at (0, 0.0166667, 0.00381) lies "
-         "0.00683864 m from the image of the nearest right face"},
+         "0.00666667 m from the image of the nearest right face"},
         {"x-tied guide whose right side spans 0.97 of its width",
          [] {
              GridCase g = TiedGuide(true);
@@ -692,21 +664,21 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
         {"z-tied guide, a front node moved (+4, -4) mm within its face and that face left out",
          [] { return FrontNodeMovedFaceLeftOut({1, 2, 5}); },
          "this back face (key 7) is covered by no front face of key 7: its point at (0.009525, 0.00166667, 0.01016) "
-         "lies 0.00203716 m from the image of the nearest front face"},
+         "lies 0.00189866 m from the image of the nearest front face"},
         {"x-tied guide in millimetres of tolerance 0.11, a right face left out",
          [] { return FacesLeftOut(WithTolerance(TiedGuide(true, 1e3), 1e-3, 0.11), 1, 2, 100); },
-         "this left face (key 7) is covered by no right face of key 7: its point at (0, 6.66667, 15.24) lies 3.81 m "
+         "this left face (key 7) is covered by no right face of key 7: its point at (0, 6.66667, 15.24) lies 2.50872 m "
          "from the image of the nearest right face, farther than the periodic tolerance (0.11 m)"},
         {"x-tied guide of tolerance 0.05 m, every other right face left out",
          [] { return FacesLeftOut(WithTolerance(TiedGuide(true), 1e-6, 0.05), 1, 0, 2); },
          "this left face (key 7) is covered by no right face of key 7: its point at (0, 0.00666667, 0.00381) lies "
-         "0.00381 m from the image of the nearest right face, farther than the pair's reach (3e-05 m: a periodic "
+         "0.00250872 m from the image of the nearest right face, farther than the pair's reach (3e-05 m: a periodic "
          "tolerance above a tenth of the model's size ties each dependent node to the nearest node of the other "
          "side, and the faces of the two sides must still match within a thousandth of the model's size)"},
         {"x-tied guide of tolerance 0.05 m, every other left face left out",
          [] { return FacesLeftOut(WithTolerance(TiedGuide(true), 1e-6, 0.05), 0, 0, 2); },
          "this right face (key 7) is covered by no left face of key 7: its point at (0.01016, 0.00666667, 0.00381) "
-         "lies 0.00381 m from the nearest left face, farther than the pair's reach"},
+         "lies 0.00250872 m from the nearest left face, farther than the pair's reach"},
         {"z-tied guide, a front face given again as a back face",
          [] {
              GridCase g = TiedGuide(false);
