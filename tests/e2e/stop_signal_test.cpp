@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -53,13 +54,13 @@ pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgno
     return pid;
 }
 
-// Waits until standard output holds `text`; false when the run ended first, or after 60 s (the run
-// is then killed).
-bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
+// Looks every 10 ms whether the run has come where `there` says; false when the run ended first, or
+// has not come there within 60 s (the run is then killed).
+bool WaitUntil(pid_t pid, const std::function<bool()>& there)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
-        if (e2e::ReadFile(dir.Path("tirvo.out")).find(text) != std::string::npos)
+        if (there())
             return true;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
@@ -69,6 +70,13 @@ bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return false;
+}
+
+// Waits until standard output holds `text`; false when the run ended first, or after 60 s (the run
+// is then killed).
+bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
+{
+    return WaitUntil(pid, [&] { return e2e::ReadFile(dir.Path("tirvo.out")).find(text) != std::string::npos; });
 }
 
 // Exit status of the run, or -1 when it did not end on its own within 60 s (it is then killed).
@@ -301,27 +309,18 @@ bool WaitsIn(pid_t pid, long call, const std::string& path)
     if (!realpath(path.c_str(), resolved))
         return false;
     const std::string proc = "/proc/" + std::to_string(pid);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
+    return WaitUntil(pid, [&] {
         // "NUMBER ARG1 ..." while the thread is blocked in a call, "running" otherwise.
         std::istringstream fields(e2e::ReadFile(proc + "/syscall"));
         long number = -1;
         std::string descriptor;
-        if (fields >> number >> descriptor && number == call) {
-            char target[PATH_MAX];
-            const std::string link = proc + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16));
-            const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-            if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == resolved)
-                return true;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
+        if (!(fields >> number >> descriptor) || number != call)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
+        char target[PATH_MAX];
+        const std::string link = proc + "/fd/" + std::to_string(std::stol(descriptor, nullptr, 16));
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        return length > 0 && std::string(target, static_cast<std::size_t>(length)) == resolved;
+    });
 }
 
 // A run that waited in a read or a write on a named pipe went on waiting after SIGTERM or SIGINT: the
