@@ -39,6 +39,18 @@ inline std::array<int, 3> FaceKey(std::vector<int> const& nodeIds)
     return key;
 }
 
+// A hash of a triangle by its three corner ids, in the order given.
+struct TriangleHash
+{
+    std::size_t operator()(std::array<int, 3> const& c) const
+    {
+        std::uint64_t h = static_cast<std::uint32_t>(c[0]);
+        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[1]);
+        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[2]);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
 } // namespace Oxlume
 
 #endif

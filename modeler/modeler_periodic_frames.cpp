@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <map>
 #include <set>
 #include <sstream>
@@ -278,27 +277,17 @@ void Modeler::MergeSeamFrames()
         return;
 
     // The faces' corners as given, by the faces' corners in ascending order.
-    std::unordered_map<std::uint64_t, std::vector<Corners>, EdgeHash> given[4];
+    std::unordered_map<Corners, Corners, TriangleHash> given[4];
     for (int kind = 0; kind < 4; ++kind)
         for (std::size_t f = 0; f < wallFaceCorners[kind].size(); ++f)
         {
-            Corners const& c = wallFaceCorners[kind][f];
-            Corners sorted = c;
+            Corners sorted = wallFaceCorners[kind][f];
             std::sort(sorted.begin(), sorted.end());
-            given[kind][EdgeKey(sorted[0], sorted[1])].push_back(c);
+            given[kind].emplace(sorted, wallFaceCorners[kind][f]);
         }
     auto givenCorners = [&](int kind, Corners const& sorted) {
-        std::unordered_map<std::uint64_t, std::vector<Corners>, EdgeHash>::const_iterator found =
-            given[kind].find(EdgeKey(sorted[0], sorted[1]));
-        if (found != given[kind].end())
-            for (std::size_t m = 0; m < found->second.size(); ++m)
-            {
-                Corners c = found->second[m];
-                std::sort(c.begin(), c.end());
-                if (c == sorted)
-                    return found->second[m];
-            }
-        return sorted;
+        std::unordered_map<Corners, Corners, TriangleHash>::const_iterator found = given[kind].find(sorted);
+        return found != given[kind].end() ? found->second : sorted;
     };
 
     // A root's list: its own faces, then those of each node tied to it, each in the sense the whole

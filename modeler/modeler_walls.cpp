@@ -196,17 +196,6 @@ void Modeler::GenerateQPECElement(std::vector<int>& ids)
 namespace
 {
 
-struct CornersHash
-{
-    std::size_t operator()(Corners const& c) const
-    {
-        std::uint64_t h = static_cast<std::uint32_t>(c[0]);
-        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[1]);
-        h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(c[2]);
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-};
-
 // The faces that run along one edge: how many (counted up to three) and the first two of them, with
 // whether each runs from the edge's lower id to its higher one.
 struct EdgeUse
@@ -241,7 +230,7 @@ void CheckOrientation(std::vector<Corners> const& given, char const* kind)
     // its normals cancel, which is refused as well.
     std::vector<Corners> faces;
     faces.reserve(given.size());
-    std::unordered_map<Corners, std::size_t, CornersHash> seen(2 * given.size());
+    std::unordered_map<Corners, std::size_t, TriangleHash> seen(2 * given.size());
     for (std::size_t f = 0; f < given.size(); ++f)
     {
         Corners const& c = given[f];
@@ -251,7 +240,7 @@ void CheckOrientation(std::vector<Corners> const& given, char const* kind)
         if (seen.count(turned))
             continue;
         Corners reversed = {{turned[0], turned[2], turned[1]}};
-        std::unordered_map<Corners, std::size_t, CornersHash>::const_iterator other = seen.find(reversed);
+        std::unordered_map<Corners, std::size_t, TriangleHash>::const_iterator other = seen.find(reversed);
         if (other != seen.end())
             RefuseOrientation(kind, faces[other->second], c, "are the same triangle in opposite senses");
         seen.emplace(turned, faces.size());
