@@ -91,8 +91,8 @@ struct TiedCopy
 // The points of the whole model that more than one node holds, by their roots: each root's other
 // copies, in the order of their ids. A node is a copy only where every pair that it is dependent in
 // ties it to a node; one whose image lies on an edge or inside a face of the other side (its field
-// interpolated from several nodes) is a point of its own, and so is the root of a chain of ties that
-// runs in a loop. Ties that name no node below `nodeCount` are left out.
+// interpolated from several nodes) is a point of its own, and so is a node whose chain of ties runs
+// in a loop. Ties that name an id above `nodeCount` are left out.
 void CopiesOfTiedPoints(Modeler& modeler, std::size_t nodeCount, std::map<unsigned, std::vector<TiedCopy> >& points);
 
 // modeler_periodic_kind.cpp
