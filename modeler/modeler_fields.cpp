@@ -1,12 +1,18 @@
 // Nodal result values derived for output: real and imaginary parts, instantaneous values and moduli
 // of E, H and J, and the boundary and contact normals.
 //
+// H is averaged over the tetrahedra around a node; a point that periodic ties give several nodes is
+// averaged over the tetrahedra around all of them, as the whole model would average it.
+//
 // A complex nodal value F stands for Re(F) cos(w t) + Im(F) sin(w t).
 
 #include "modeler/modeler.h"
+#include "modeler/periodic_support.h"
 
 #include <cmath>
+#include <map>
 #include <sstream>
+#include <vector>
 
 namespace Oxlume
 {
@@ -31,6 +37,65 @@ void RequireThree(Vector<double> const& v, Node const& node, char const* name)
         message << "CalculateNodal: node " << node.Id << " has no " << name
                 << " value yet; derive it before the values computed from it";
         throw std::runtime_error(message.str());
+    }
+}
+
+// Averages the H sums (`variable`) of the copies of one point over the tetrahedra of all of them: each
+// copy's sum turned to the root's orientation, the average turned back to each copy's. Marks the copies
+// `done`.
+void AverageTiedPoint(Modeler& modeler, Variable<Vector<double> > const& variable, unsigned root,
+                      std::vector<periodic::TiedCopy> const& copies, std::vector<bool>& done)
+{
+    Model& model = *modeler.model;
+    Vector<boost::shared_ptr<Node> >& nodes = model.GetNodesArray();
+    Vector<int> const& counts = modeler.nodalElementCount;
+    double sum[3];
+    Vector<double> const& own = model(variable, *nodes[root - 1]);
+    for (int d = 0; d < 3; ++d)
+        sum[d] = own[d];
+    int count = counts[root - 1];
+    for (std::size_t c = 0; c < copies.size(); ++c)
+    {
+        periodic::TiedCopy const& tied = copies[c];
+        Vector<double> const& v = model(variable, *nodes[tied.node - 1]);
+        if (tied.turned)
+        {
+            sum[0] += tied.a * v[0] - tied.b * v[1];
+            sum[1] += tied.b * v[0] + tied.a * v[1];
+        }
+        else
+        {
+            sum[0] += v[0];
+            sum[1] += v[1];
+        }
+        sum[2] += v[2];
+        count += counts[tied.node - 1];
+    }
+    done[root - 1] = true;
+    for (std::size_t c = 0; c < copies.size(); ++c)
+        done[copies[c].node - 1] = true;
+    if (count == 0)
+        return; // no copy in a tetrahedron: the sums stay zero
+    for (int d = 0; d < 3; ++d)
+        sum[d] /= static_cast<double>(count);
+    Vector<double>& value = model(variable, *nodes[root - 1]);
+    for (int d = 0; d < 3; ++d)
+        value[d] = sum[d];
+    for (std::size_t c = 0; c < copies.size(); ++c)
+    {
+        periodic::TiedCopy const& tied = copies[c];
+        Vector<double>& v = model(variable, *nodes[tied.node - 1]);
+        if (tied.turned)
+        {
+            v[0] = tied.a * sum[0] + tied.b * sum[1];
+            v[1] = -tied.b * sum[0] + tied.a * sum[1];
+        }
+        else
+        {
+            v[0] = sum[0];
+            v[1] = sum[1];
+        }
+        v[2] = sum[2];
     }
 }
 
@@ -151,10 +216,21 @@ void Modeler::CalculateNodalE3D(int key)
                                      "run the \"CalculateH\" stage first");
         Variable<Vector<double> > const& variable = real ? REAL_H : IMAG_H;
         for (std::size_t i = 0; i < nodes.size(); ++i)
+            RequireThree((*model)(variable, *nodes[i]), *nodes[i], variable.Name().c_str());
+        // A point of the whole model that periodic ties give several nodes (a dependent node, its
+        // partner and, at a corner, the copies along the other pair) is averaged over the tetrahedra
+        // of all its copies, each sum turned to the root's orientation and the average turned back.
+        std::map<unsigned, std::vector<periodic::TiedCopy> > points;
+        periodic::CopiesOfTiedPoints(*this, nodes.size(), points);
+        std::vector<bool> copy(nodes.size(), false);
+        for (std::map<unsigned, std::vector<periodic::TiedCopy> >::const_iterator point = points.begin();
+             point != points.end(); ++point)
+            AverageTiedPoint(*this, variable, point->first, point->second, copy);
+        for (std::size_t i = 0; i < nodes.size(); ++i)
         {
-            Node& node = *nodes[i];
-            Vector<double>& value = (*model)(variable, node);
-            RequireThree(value, node, variable.Name().c_str());
+            if (copy[i])
+                continue;
+            Vector<double>& value = (*model)(variable, *nodes[i]);
             int count = nodalElementCount[i];
             if (count == 0)
                 continue; // in no tetrahedron: the sum stays zero

@@ -506,4 +506,81 @@ void Modeler::UpdateCoord_LF_PBC(std::vector<unsigned>& deferred)
     }
 }
 
+namespace periodic
+{
+
+void CopiesOfTiedPoints(Modeler& modeler, std::size_t nodeCount, std::map<unsigned, std::vector<TiedCopy> >& points)
+{
+    points.clear();
+    if (modeler.fbNodeToNode.empty() && modeler.rlNodeToNode.empty())
+        return;
+    struct Tie
+    {
+        unsigned partner;
+        bool turned;
+        double a, b;
+    };
+    auto isNode = [nodeCount](unsigned id) { return id >= 1 && id <= nodeCount; };
+    auto interpolated = [&modeler](unsigned id) {
+        return modeler.fbNodeToEdge.count(id) || modeler.fbNodeToElement.count(id) || modeler.rlNodeToEdge.count(id) ||
+               modeler.rlNodeToElement.count(id);
+    };
+    // The tie of every copy: front-back where it has one, as the element transforms replace a node by
+    // its front-back partner before its right-left one (two node ties of one node lead to one root).
+    std::map<unsigned, Tie> ties;
+    for (std::map<unsigned, unsigned>::const_iterator it = modeler.rlNodeToNode.begin();
+         it != modeler.rlNodeToNode.end(); ++it)
+    {
+        if (!isNode(it->first) || !isNode(it->second) || interpolated(it->first))
+            continue;
+        Tie tie = {it->second, false, 1.0, 0.0};
+        if (modeler.rotationalPeriodicity)
+        {
+            tie.turned = true;
+            modeler.PBC_InvRot(it->first, tie.a, tie.b);
+        }
+        ties[it->first] = tie;
+    }
+    for (std::map<unsigned, unsigned>::const_iterator it = modeler.fbNodeToNode.begin();
+         it != modeler.fbNodeToNode.end(); ++it)
+    {
+        if (!isNode(it->first) || !isNode(it->second) || interpolated(it->first))
+            continue;
+        Tie const tie = {it->second, false, 1.0, 0.0};
+        ties[it->first] = tie;
+    }
+    // Each copy's root, its turns composed on the way; a chain that runs in a loop has no root.
+    for (std::map<unsigned, Tie>::const_iterator it = ties.begin(); it != ties.end(); ++it)
+    {
+        TiedCopy copy;
+        copy.node = it->first;
+        unsigned at = it->first;
+        std::set<unsigned> seen;
+        seen.insert(at);
+        bool loop = false;
+        for (std::map<unsigned, Tie>::const_iterator step = it; step != ties.end(); step = ties.find(at))
+        {
+            if (step->second.turned)
+            {
+                // (a + i b) (c + i d): one turn after the other.
+                double const a = copy.a * step->second.a - copy.b * step->second.b;
+                double const b = copy.a * step->second.b + copy.b * step->second.a;
+                copy.a = a;
+                copy.b = b;
+                copy.turned = true;
+            }
+            at = step->second.partner;
+            if (!seen.insert(at).second)
+            {
+                loop = true;
+                break;
+            }
+        }
+        if (!loop)
+            points[at].push_back(copy);
+    }
+}
+
+} // namespace periodic
+
 } // namespace Oxlume

@@ -48,6 +48,7 @@ struct GridCase {
     std::set<std::array<int, 3> > Dropped; // periodic faces (corners as written) left out
     std::set<std::array<int, 3> > WallsLeftOut; // wall faces (corners as written) left out
     std::set<std::array<int, 3> > WallsTurned;  // wall faces (corners as written) given in the other sense
+    std::vector<std::array<int, 3> > Fins;      // PEC wall faces inside the grid, written after the sides' walls
     std::vector<Position> Unused; // nodes that no element uses, written after the grid's
     std::vector<Position> Leading; // nodes that no element uses, written first (ids 1, 2, ...)
     std::string MorePeriodic;     // lines written after the periodic faces of the sides
@@ -275,6 +276,8 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
                     std::swap(f[1], f[2]);
                 main << c.Side[side] << " = Wall([" << Corners(f) << "]);\n";
             }
+    for (const auto& f : c.Fins)
+        main << "PEC = Wall([" << Corners(f) << "]);\n";
     main << c.Frequency << "\nElementsGroup = Model;\n";
     if (anyPeriodic && c.PeriodicAfterBuildStart)
         main << "ProblemType = ImposePBC;\n";
@@ -588,6 +591,40 @@ inline GridCase ZigZagStrips(double x0, bool turned)
             c.WallsTurned.insert(faces[f]);
     }
     return c;
+}
+
+// A cell between PEC plates (y = 0 and y = 8 mm), 10 x 10 mm along x and z, `cells` cells along
+// each axis, periodic along x (the side x = 10 mm dependent, code 21) and along z (the side z = 0
+// dependent, code 11), with a PEC fin on the plane z = x below y = 4 mm; driven by J = (1, 0, 1)
+// A/m^2 at 5 GHz, its field integrated over every tetrahedron. With `copies` > 1, that many cells
+// side by side along x and along z, each with its fin, tied alike on their outer sides: the same
+// cell among others.
+inline GridCase FinnedCell(int cells, int copies = 1)
+{
+    const double a = 0.01, h = 0.008;
+    GridCase c;
+    c.n[0] = c.n[2] = cells * copies;
+    c.n[1] = cells;
+    c.Place = [=](int i, int j, int k) {
+        return GridCase::Position{a * i / cells, h * j / cells, a * k / cells};
+    };
+    c.Side[2] = c.Side[3] = "PEC";
+    c.Side[0] = c.Side[1] = c.Side[4] = c.Side[5] = "PBC";
+    c.SideProperty[0] = 6; // x = 0: independent (22)
+    c.SideProperty[1] = 5; // x = 10 mm: dependent (21)
+    c.SideProperty[4] = 8; // z = 0: dependent (11)
+    c.SideProperty[5] = 9; // z = 10 mm: independent (12)
+    c.Properties += Pair(5, 6, 21, 1e-6) + Pair(8, 9, 11, 1e-6);
+    // The fin's two triangles in each cell on the plane: the cell's diagonal from its lowest corner to
+    // its highest, and the corner above or below on the plane; each faces +x, -z.
+    for (int i = 0; i < c.n[0]; ++i)
+        for (int k = 0; k < c.n[2]; ++k)
+            if (i % cells == k % cells)
+                for (int j = 0; j < cells / 2; ++j) {
+                    c.Fins.push_back({c.Id(i, j, k), c.Id(i + 1, j + 1, k + 1), c.Id(i, j + 1, k)});
+                    c.Fins.push_back({c.Id(i, j, k), c.Id(i + 1, j, k + 1), c.Id(i + 1, j + 1, k + 1)});
+                }
+    return Driven(c, "1.0, 0.0, 0.0, 0.0, 1.0, 0.0", "0.0", 1.0);
 }
 
 // The case with the node `id` written (dx, dy, dz) away from its grid position.
