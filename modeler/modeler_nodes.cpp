@@ -303,7 +303,7 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
             }
         CheckCurvedMiddleNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]], v.data());
     }
-    // The tetrahedron as the element will take it: an edge given before keeps its middle node.
+    // The tetrahedron as its element will take it: an edge given before keeps its middle node.
     int element[10];
     std::copy(v.begin(), v.begin() + 10, element);
     for (int e = 0; e < 6; ++e)
@@ -311,12 +311,14 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
         {
             int const a = v[pairs[e][0]], b = v[pairs[e][1]];
             unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
-            element[pairs[e][2]] =
-                static_cast<int>((*FindEntry(hoEdgeNodes, KeyOf(corners[0], corners[1]), corners, 2))[2]);
+            std::vector<unsigned> const* entry = FindEntry(hoEdgeNodes, KeyOf(corners[0], corners[1]), corners, 2);
+            if (entry && entry->size() == 3)
+                element[pairs[e][2]] = static_cast<int>((*entry)[2]);
         }
-    CheckCurvedTetrahedronFold(element);
     // A corner that an earlier line gave as a middle node is refused as this line's.
     ContactProperties(v.data(), static_cast<unsigned>(v[10]), "VEQ");
+    // With its nodes where they belong, the tetrahedron must not fold.
+    CheckCurvedTetrahedronFold(element);
     for (int e = 0; e < 6; ++e)
     {
         int a = v[pairs[e][0]];
@@ -389,7 +391,7 @@ void Modeler::CheckCurvedMiddleNode(int a, int b, int middle, int const* corners
 // A curved tetrahedron folds over itself where its Jacobian changes sign: there the map from the
 // reference tetrahedron runs back over a part of the element already covered, and the integrals,
 // which weigh each point by |det J|, count that part twice. Middle nodes within the half-edge
-// bound fold a tetrahedron when they bend its edges too far for its size (a boundary's curve too
+// bound can fold a tetrahedron: they bend its edges too far for its size (a boundary's curve too
 // tight for the cells, or a middle node moved inwards across its neighbour's). Where det J vanishes
 // the element's derivatives, and so its stiffness, have no bound. Such a mesh gives wrong fields
 // with no word; it is refused, naming the middle node whose displacement folds it most.
