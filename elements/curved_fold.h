@@ -5,10 +5,11 @@
 // nodes in canonical order) folds over itself. Its Jacobian det J is a polynomial of degree 3 in
 // the reference coordinates; the element is sound when det J keeps the sign of the straight
 // tetrahedron through its corners everywhere in it. det J is written in its Bernstein-Bezier form
-// on the reference tetrahedron: the coefficients bound it from both sides and the corner ones are
-// its values there, so all of them above zero prove it positive, and a corner value at or below
-// zero shows a fold. Where neither holds, the tetrahedron is bisected along its longest edge and
-// the halves judged alike, down to pieces too small to hide a fold that the limit would miss.
+// on the reference tetrahedron (20 coefficients): det J lies between the least and the largest of
+// them and equals the corner ones at the corners, so all of them above the limit prove it sound, and
+// a corner value at or below it shows a fold. Where neither holds, the tetrahedron is bisected along
+// its longest edge and each half judged alike (the coefficients of a half approach its values as it
+// shrinks), down to halves so small that their coefficients lie within 1e-9 of the values.
 
 namespace Oxlume {
 
@@ -19,8 +20,9 @@ namespace Oxlume {
 double const kCurvedFoldRatio = 1e-6;
 
 struct CurvedTetraFold {
-    // The least det J / straight det J found in the element, and where (reference coordinates
-    // xi, eta, zeta). Within a few thousandths of the least one in the element when it folds.
+    // Of a folded element: the least det J / straight det J found (the lower of the value that showed
+    // the fold and the least on a lattice of 24 points per edge), and where (reference coordinates
+    // xi, eta, zeta).
     double ratio = 1.0;
     double point[3] = {0.0, 0.0, 0.0};
     double place[3] = {0.0, 0.0, 0.0}; // the same point in space
