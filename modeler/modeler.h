@@ -182,6 +182,10 @@ public:
     // `corners` of its own line among them), the middle node of another edge, or farther from the
     // edge's midpoint than half the edge's length.
     void CheckCurvedMiddleNode(int a, int b, int middle, int const* corners);
+    // Refuses a curved tetrahedron that folds over itself: its Jacobian vanishes or changes sign in
+    // it. `nodes`: the ten node ids as the element takes them (corners, then the middle nodes of the
+    // edges 0-1, 1-2, 2-0, 0-3, 1-3, 2-3).
+    void CheckCurvedTetrahedronFold(int const* nodes);
 
     void PushHONodesOnVolume(int* ids, std::vector<int>& list);
     void PushHONodesOnSurface(int* ids, std::vector<int>& list);

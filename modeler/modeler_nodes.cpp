@@ -7,6 +7,8 @@
 
 #include "modeler/positions.h"
 
+#include "elements/curved_fold.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -301,8 +303,22 @@ void Modeler::GenerateVEQElement(std::vector<int>& v)
             }
         CheckCurvedMiddleNode(v[pairs[e][0]], v[pairs[e][1]], v[pairs[e][2]], v.data());
     }
+    // The tetrahedron as its element will take it: an edge given before keeps its middle node.
+    int element[10];
+    std::copy(v.begin(), v.begin() + 10, element);
+    for (int e = 0; e < 6; ++e)
+        if (known[e])
+        {
+            int const a = v[pairs[e][0]], b = v[pairs[e][1]];
+            unsigned corners[2] = {static_cast<unsigned>(std::min(a, b)), static_cast<unsigned>(std::max(a, b))};
+            std::vector<unsigned> const* entry = FindEntry(hoEdgeNodes, KeyOf(corners[0], corners[1]), corners, 2);
+            if (entry && entry->size() == 3)
+                element[pairs[e][2]] = static_cast<int>((*entry)[2]);
+        }
     // A corner that an earlier line gave as a middle node is refused as this line's.
     ContactProperties(v.data(), static_cast<unsigned>(v[10]), "VEQ");
+    // With its nodes where they belong, the tetrahedron must not fold.
+    CheckCurvedTetrahedronFold(element);
     for (int e = 0; e < 6; ++e)
     {
         int a = v[pairs[e][0]];
@@ -370,6 +386,43 @@ void Modeler::CheckCurvedMiddleNode(int a, int b, int middle, int const* corners
                 << "give the edge the node the mesher placed on it";
         throw std::invalid_argument(message.str());
     }
+}
+
+// A curved tetrahedron folds over itself where its Jacobian changes sign: there the map from the
+// reference tetrahedron runs back over a part of the element already covered, and the integrals,
+// which weigh each point by |det J|, count that part twice. Middle nodes within the half-edge
+// bound can fold a tetrahedron: they bend its edges too far for its size (a boundary's curve too
+// tight for the cells, or a middle node moved inwards across its neighbour's). Where det J vanishes
+// the element's derivatives, and so its stiffness, have no bound. Such a mesh gives wrong fields
+// with no word; it is refused, naming the middle node whose displacement folds it most.
+void Modeler::CheckCurvedTetrahedronFold(int const* nodes)
+{
+    double X[10][3];
+    for (int i = 0; i < 10; ++i)
+    {
+        Node const& node = *NodeOfId(nodes[i], "VEQ");
+        for (int c = 0; c < 3; ++c)
+            X[i][c] = node[c];
+    }
+    CurvedTetraFold fold;
+    if (!FindCurvedTetraFold(X, fold))
+        return;
+    static int const edges[6][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}};
+    int const m = fold.middleNode, ea = edges[m - 4][0], eb = edges[m - 4][1];
+    int const a = nodes[ea], b = nodes[eb];
+    Position offset;
+    for (int c = 0; c < 3; ++c)
+        offset[c] = X[m][c] - 0.5 * (X[ea][c] + X[eb][c]);
+    std::ostringstream message;
+    message << StatementName("VEQ") << " gives a curved tetrahedron (corners ";
+    WriteCorners(message, nodes, 4);
+    message << ") that folds over itself: its Jacobian falls to " << fold.ratio
+            << " times that of the straight tetrahedron through its corners (at (" << fold.place[0] << ", "
+            << fold.place[1] << ", " << fold.place[2] << ") m), and must stay above zero in it; the middle node "
+            << nodes[m] << " of the edge " << std::min(a, b) << "-" << std::max(a, b)
+            << " folds it most (it lies " << std::sqrt(Dot(offset, offset))
+            << " m from the edge's midpoint): move it toward the midpoint, or make the cells there smaller";
+    throw std::invalid_argument(message.str());
 }
 
 // An edge has one middle node, the one given first: the tetrahedra around it all take that node.

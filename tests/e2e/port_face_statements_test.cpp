@@ -363,6 +363,94 @@ TEST(FaceStatements, APortBentBetweenItsPropertyIdsIsRefused)
     }
 }
 
+// A port of two property ids, each flat, one moved off the other's plane along the guide: each id's
+// faces lie in the plane of the widest within what rounding allows there, but all of them spread
+// across the plane fitted to them by more than the faces of one id may, and the port is refused as
+// the same port of one id would be. Port 1 of a WR-90 guide of 8 x 15 x 2 cells (order 1, 10 GHz) is
+// given as property id 3, the middle row of cells across the width (the widest, 0.68 mm high), and
+// property id 4, the cells of the two middle columns in the two rows at either wall (each with port
+// 1's data); the other faces at z = L are left out. Moved 4.5e-5 m along the guide, the nodes of id 4
+// lie within what the plane of id 3 allows at the nearest of them, 3.7 mm across the narrow row
+// (rounding tilts that plane the more, the farther from its faces), but the port's faces spread
+// 4.5e-5 m across their own plane, more than the 2.7e-5 m that rounding allows: refused (with the
+// spread checked only for ports of three property ids or more, it ran with status 0 to |S11| 0.688672
+// and |S21| 1.6452). Moved 2.5e-5 m it runs.
+TEST(FaceStatements, APortOfTwoPropertyIdsApartIsRefused)
+{
+    tirvo_tools::WaveguideCase c;
+    c.nx = 8;
+    c.ny = 15;
+    c.nz = 2;
+    c.L = 0.01;
+    c.order = 1;
+    const int row = c.nx + 1, first = c.nz * row * (c.ny + 1) + 1; // the first node at z = L
+    // The property id of port 1's faces by their cell (i, j) at z = L: 0 for a face left out.
+    auto idOfCell = [](int i, int j) { return j == 7 ? 3 : ((j <= 1 || j >= 13) && (i == 3 || i == 4)) ? 4 : 0; };
+    struct Case {
+        double Move;       // m, along the guide, of the nodes of property id 4
+        std::string Named; // "" when the case runs
+    } const cases[] = {
+        {4.5e-5, " lie 4.5e-05 m apart across the plane fitted to the 32 faces of port 1, of all its property ids "
+                  "(2.25e-05 m and 2.25e-05 m off it on either side), more than the 2.74441e-05 m that rounding of the "
+                  "coordinates allows"},
+        {2.5e-5, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Named.empty() ? "moved within the allowance" : "moved beyond the allowance");
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::vector<std::string> main;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
+            int id;
+            Point p;
+            if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4 && id >= first) {
+                const int i = (id - first) % row, j = (id - first) / row;
+                if ((j <= 2 || j >= 13) && i >= 3 && i <= 5) {
+                    main.push_back("No[" + std::to_string(id) + "] = P(" + tirvo_tools::CaseNumber(p.X) + ", " +
+                                   tirvo_tools::CaseNumber(p.Y) + ", " + tirvo_tools::CaseNumber(p.Z + k.Move) + ");");
+                    continue;
+                }
+            }
+            main.push_back(line);
+            if (line.rfind("PROPERTIES[3].", 0) == 0)
+                main.push_back("PROPERTIES[4]." + line.substr(14));
+        }
+        dir.Write("guide.dat", Join(main));
+        // Port 1's faces (the two of a cell share its lowest corner) by the property ids of their cells.
+        for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
+            std::vector<std::string> lines;
+            for (const std::string& line : Lines(e2e::ReadFile(dir.Path(script)))) {
+                char keyword[8];
+                int f[3];
+                if (line.size() >= 5 && line.compare(line.size() - 5, 5, ", 3);") == 0 &&
+                    std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) == 4) {
+                    const int low = std::min(f[0], std::min(f[1], f[2])) - first;
+                    const int id = idOfCell(low % row, low / row);
+                    if (id)
+                        lines.push_back(std::string(keyword) + "(" + std::to_string(f[0]) + ", " +
+                                        std::to_string(f[1]) + ", " + std::to_string(f[2]) + ", " +
+                                        std::to_string(id) + ");");
+                    continue;
+                }
+                lines.push_back(line);
+            }
+            dir.Write(script, Join(lines));
+        }
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Named.empty()) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ(1u, SBlocks(r.Out).size()) << r.Out;
+            continue;
+        }
+        e2e::ExpectRefused(r, k.Named);
+        // Named first, a corner of id 4; the other a corner of id 3, across the plane.
+        EXPECT_EQ(0u, r.Err.find("RWP at line ")) << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find(" with property id 4 and the corner ")) << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find(" with property id 3 given by RWP at line ")) << r.Err;
+        EXPECT_EQ(std::string::npos, r.Out.find("Solving linear system")) << r.Out;
+    }
+}
+
 // A port's mode lives on one plane: the faces of a port's property id, its projection faces with
 // them, lie in one plane within what rounding of the coordinates allows, 12 times the larger of
 // 1e-4 of the port's size and 5e-6 of its largest coordinate (3.0019e-5 m for this WR-90 port of
