@@ -26,6 +26,9 @@ public:
 
     void GetStiffMatrix(Matrix<std::complex<double> >& rLeftHandSide) override;
     void GetEquationIdVector(Vector<int>& rEquationIds) override;
+    // H = curl E / (j omega mu) at the ten nodes, E interpolated on the curved map and derived through
+    // its Jacobian at each node (DerivativesInNodes). Raises std::invalid_argument, naming the node,
+    // where det J vanishes at a node.
     void CalculateDerivatives(Vector<std::complex<double> >& rHx, Vector<std::complex<double> >& rHy,
                               Vector<std::complex<double> >& rHz) override;
     void SetPeso(double value) override { peso = value; }

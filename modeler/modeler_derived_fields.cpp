@@ -112,8 +112,10 @@ void Modeler::CalculateHElement(int* ids, unsigned propertyId)
     CheckPermeability(*properties, propertyId, operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
-    // Always the straight class of the order: the nodal field of the curved class is not used.
-    boost::shared_ptr<Element> element = CreateStraightVolumeElement(*this, properties, &nodes);
+    // The class the solve used: a curved tetrahedron ("QE") takes the curl of the E it interpolates
+    // through the derivatives of its own map at each of its nodes, as the solve did, not those of the
+    // straight tetrahedron through its corners.
+    boost::shared_ptr<Element> element = CreateVolumeElement(*this, properties, &nodes);
     Vector<std::complex<double> > hx, hy, hz;
     element->CalculateDerivatives(hx, hy, hz);
 

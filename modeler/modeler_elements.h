@@ -22,10 +22,6 @@ boost::shared_ptr<Element> MakeElement(boost::shared_ptr<Properties> const& prop
 // Volume element of the current order, or the curved one under "QE".
 boost::shared_ptr<Element> CreateVolumeElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
                                                Element::NodesArrayType* nodes);
-// Volume element chosen by the order alone (the nodal magnetic field never uses the curved class).
-boost::shared_ptr<Element> CreateStraightVolumeElement(Modeler const& modeler,
-                                                       boost::shared_ptr<Properties> const& p,
-                                                       Element::NodesArrayType* nodes);
 // Rectangular-waveguide port by the order alone (there is no curved class).
 boost::shared_ptr<Element> CreateRWPortElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
                                                Element::NodesArrayType* nodes);

@@ -74,19 +74,6 @@ boost::shared_ptr<Element> CreateVolumeElement(Modeler const& modeler, boost::sh
     }
 }
 
-boost::shared_ptr<Element> CreateStraightVolumeElement(Modeler const& modeler,
-                                                       boost::shared_ptr<Properties> const& p,
-                                                       Element::NodesArrayType* nodes)
-{
-    switch (modeler.elementOrder)
-    {
-    case 1: return MakeElement<VolumeElement_1st>(p, nodes);
-    case 2: return MakeElement<VolumeElement_2nd>(p, nodes);
-    case 3: return MakeElement<VolumeElement_3th>(p, nodes);
-    default: return MakeElement<VolumeElement_4th>(p, nodes);
-    }
-}
-
 boost::shared_ptr<Element> CreateRWPortElement(Modeler const& modeler, boost::shared_ptr<Properties> const& p,
                                                Element::NodesArrayType* nodes)
 {

@@ -133,6 +133,26 @@ void Complexify(Vector<double> const& re, Vector<double> const& im, Node const& 
         out[c] = std::complex<double>(re[c], im[c]);
 }
 
+// The "CalculateH" stage sums each node's H over the tetrahedra around it; CalculateNodal(REAL_H)
+// and CalculateNodal(IMAG_H) turn the sums into averages. An integral of the sums would weigh each
+// node by its count of tetrahedra: it is refused, naming the statement and what is missing. A
+// model where no H computation ran is left to the check of each node's values (ReadFields).
+void CheckHAveraged(Modeler const& modeler, char const* operation)
+{
+    if (modeler.nodalElementCount.empty() || (modeler.realHAveraged && modeler.imagHAveraged))
+        return;
+    bool const both = !modeler.realHAveraged && !modeler.imagHAveraged;
+    std::ostringstream message;
+    message << modeler.StatementName(operation) << ": "
+            << (both ? "REAL_H and IMAG_H hold" : modeler.realHAveraged ? "IMAG_H holds" : "REAL_H holds")
+            << " the sums of the \"CalculateH\" stage over the tetrahedra at each node, which "
+            << (both ? "CalculateNodal(REAL_H) and CalculateNodal(IMAG_H) have"
+                     : modeler.realHAveraged ? "CalculateNodal(IMAG_H) has" : "CalculateNodal(REAL_H) has")
+            << " not averaged; give CalculateNodal(REAL_H); and CalculateNodal(IMAG_H); after the stage and before "
+               "the integrals";
+    throw std::runtime_error(message.str());
+}
+
 // Reads every node's fields first, so that a node without H or J refuses the element before any
 // sum changes.
 void ReadFields(Model& model, std::vector<boost::shared_ptr<Node> >& nodes, char const* operation,
@@ -248,6 +268,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
     CheckRegionName(*this, volumeIntegralsE, region, propertyId, VolumeIntegralKind, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
+    CheckHAveraged(*this, operation);
     RecordBuildElement(VolumeIntegralKind, ids, 4, region, operation);
 
     std::vector<double> xi, eta, zeta, w;
@@ -300,6 +321,7 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
     CheckRegionName(*this, surfaceIntegralsE, region, propertyId, SurfaceIntegralKind, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
+    CheckHAveraged(*this, operation);
     RecordBuildElement(SurfaceIntegralKind, ids, 3, region, operation);
 
     std::vector<double> xi, eta, w;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/coax_case.h"
 #include "e2e/e2e_support.h"
 #include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
@@ -18,6 +19,7 @@ namespace
 const double kPi = 3.141592653589793;
 const double kInvC0 = 3.33564095197768e-9;
 const double kMu0 = 1.2566370614359173e-6;
+const double kEta0 = 376.730313668; // sqrt(mu0 / eps0), ohms
 
 tirvo_tools::WaveguideCase Guide(int cells)
 {
@@ -233,4 +235,166 @@ TEST(Fields, RegionsThatTheReportsNameAlikeAreRefused)
             EXPECT_EQ(11u, e2e::Lines(e2e::ReadFile(dir.Path(name))).size());
         }
     }
+}
+
+namespace
+{
+
+// The statements that derive H (and J) for the integrals, with `averages` between the "CalculateH"
+// stage and the "CalculateJ" stage.
+std::string Derivation(const std::string& averages)
+{
+    return "PROPERTIES[7].COMPLEX_IBC = [1.0];\nProblemType = CalculateH;\n" + averages + "ProblemType = CalculateJ;\n";
+}
+
+// int |H|^2 / int |E|^2 * eta0^2 of the console's first "Volume" block: 1 for a travelling wave in a
+// lossless line or guide, whose electric and magnetic energies are equal.
+double EnergyRatio(const std::string& out)
+{
+    return NumberAfter(out, "intVol(|H|^2) = ") / NumberAfter(out, "intVol(|E|^2) = ") * kEta0 * kEta0;
+}
+
+} // namespace
+
+// The integrals of H read the nodal H: after the "CalculateH" stage each node holds the sum of the
+// values of its tetrahedra until CalculateNodal(REAL_H) and CalculateNodal(IMAG_H) average them. An
+// integral of sums (either part) is refused, naming the statement and the missing average: in the
+// matched WR-90 guide (4 x 2 x 4 cells, order 2, 10 GHz) the ratio of the energies, 1 for its
+// travelling wave, came out 33.2 without both, 18.05 with the real part alone, 0.9972 with both. A
+// new "CalculateH" stage starts new sums, which need averaging again; an average asked twice counts
+// once. Surface integrals read H the same way.
+TEST(Fields, IntegralsOfHOnlyFromAveragedH)
+{
+    const std::string both = "CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n";
+    const std::string sums = " the sums of the \"CalculateH\" stage over the tetrahedra at each node, which ";
+    const std::string remedy =
+        " not averaged; give CalculateNodal(REAL_H); and CalculateNodal(IMAG_H); after the stage and before the integrals";
+    struct Case {
+        const char* Name;
+        std::string Averages;
+        bool Surface;         // PSIE over the port faces, else PVIE over the tetrahedra
+        std::string Refusal;  // after "PVIE at line L of guide.dat: "; empty when the case runs
+    } const cases[] = {
+        {"no average", "", false,
+         "REAL_H and IMAG_H hold" + sums + "CalculateNodal(REAL_H) and CalculateNodal(IMAG_H) have" + remedy},
+        {"real part only", "CalculateNodal(REAL_H);\n", false, "IMAG_H holds" + sums + "CalculateNodal(IMAG_H) has" + remedy},
+        {"imaginary part only", "CalculateNodal(IMAG_H);\n", false,
+         "REAL_H holds" + sums + "CalculateNodal(REAL_H) has" + remedy},
+        {"both, then a new stage", both + "ProblemType = CalculateH;\n", false,
+         "REAL_H and IMAG_H hold" + sums + "CalculateNodal(REAL_H) and CalculateNodal(IMAG_H) have" + remedy},
+        {"both, then a new stage and its real part", both + "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\n", false,
+         "IMAG_H holds" + sums + "CalculateNodal(IMAG_H) has" + remedy},
+        {"surface, real part only", "CalculateNodal(REAL_H);\n", true,
+         "IMAG_H holds" + sums + "CalculateNodal(IMAG_H) has" + remedy},
+        {"both", both, false, ""},
+        {"both, the real part twice", both + "CalculateNodal(REAL_H);\n", false, ""},
+        {"a new stage averaged again", both + "ProblemType = CalculateH;\n" + both, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Guide(4));
+        std::string integrals;
+        if (c.Surface) {
+            for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("guide-2.dat"))))
+                if (line.rfind("RWP(", 0) == 0)
+                    integrals += "PSIE" + line.substr(3, line.rfind(',') - 2) + " 7);\n";
+        } else {
+            integrals = Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "PVIE", 7);
+        }
+        std::ofstream(dir.Path("guide.dat").c_str(), std::ios::app)
+            << "\n" << Derivation(c.Averages) << integrals << "ProblemType = Project;\n";
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (!c.Refusal.empty()) {
+            const int line = e2e::LineOf(dir, "guide.dat", c.Surface ? "PSIE(" : "PVIE(");
+            e2e::ExpectRefused(r, std::string(c.Surface ? "PSIE" : "PVIE") + " at line " + std::to_string(line) +
+                                      " of guide.dat: " + c.Refusal + "\n");
+            EXPECT_EQ(std::string::npos, r.Out.find("Volume [")) << r.Out;
+            continue;
+        }
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_NEAR(1.0, EnergyRatio(r.Out), 0.005) << r.Out;
+    }
+}
+
+// In a sweep each frequency derives H again from its own solve and integrates it: the integrals of
+// every frequency see the averages of their own "CalculateH" stage (V1.dat: the energy ratio 1 of
+// the travelling wave at 9 and 10 GHz), and a sweep whose scripts leave out an average is refused at
+// its first frequency.
+TEST(Fields, IntegralsOfHInASweep)
+{
+    for (const bool averaged : {true, false}) {
+        SCOPED_TRACE(averaged ? "both averages" : "no imaginary average");
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase c = Guide(4);
+        c.sweep = true;
+        c.fStart = 9e9;
+        c.fEnd = 10e9;
+        c.fStep = 1e9;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
+        std::ofstream(dir.Path("guide-5.dat").c_str(), std::ios::app)
+            << Derivation(averaged ? "CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n" : "CalculateNodal(REAL_H);\n")
+            << Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "PVIE", 7);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (!averaged) {
+            e2e::ExpectRefused(r, "PVIE at line " + std::to_string(e2e::LineOf(dir, "guide-5.dat", "PVIE(")) +
+                                      " of guide-5.dat: IMAG_H holds the sums");
+            EXPECT_EQ(std::string::npos, r.Out.find("Volume [")) << r.Out;
+            continue;
+        }
+        ASSERT_EQ(0, r.Status) << r.Err;
+        // Rows E, H, J per frequency: f, then modulus and phase of the x, y, z integrals, int |F|^2, int |F|.
+        std::vector<std::vector<double> > rows;
+        for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("V1.dat")))) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::istringstream in(line);
+            std::vector<double> row;
+            for (double v; in >> v;)
+                row.push_back(v);
+            rows.push_back(row);
+        }
+        ASSERT_EQ(6u, rows.size());
+        for (int f = 0; f < 2; ++f) {
+            const std::vector<double>& e = rows[3 * f];
+            const std::vector<double>& h = rows[3 * f + 1];
+            ASSERT_EQ(9u, e.size());
+            ASSERT_EQ(9u, h.size());
+            EXPECT_EQ(e[0], h[0]);
+            EXPECT_NEAR(1.0, h[7] / e[7] * kEta0 * kEta0, 0.005) << "at " << e[0] << " Hz";
+        }
+    }
+}
+
+// H of a curved element is the curl of the E it interpolates on its own curved geometry. A coaxial
+// line (radii 1 and 2.3 mm, 10 mm long, 10 GHz, TEM ports) with both conductors as curved circles
+// carries a travelling TEM wave, whose energy ratio is 1. With 6 cells around (one ring) it comes out
+// -0.158 off, with 12 (two rings) -0.0225; H taken from the straight tetrahedra through the corners
+// gave +2.70 and +0.288.
+TEST(Fields, MagneticFieldOfCurvedElements)
+{
+    auto offset = [](int sectors, int rings) {
+        e2e::Scratch dir;
+        e2e::CoaxCase c;
+        c.a = 0.001;
+        c.b = 0.0023;
+        c.L = 0.01;
+        c.unit = 0.001;
+        c.curved = true;
+        c.sectors = sectors;
+        c.rings = rings;
+        c.cells = 4;
+        e2e::WriteCoaxCase(dir.Path("coax"), c);
+        std::ofstream(dir.Path("coax.dat").c_str(), std::ios::app)
+            << Derivation("CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n")
+            << Retyped(e2e::ReadFile(dir.Path("coax-1.dat")), "PVIE", 7) << "ProblemType = Project;\n";
+        const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        return EnergyRatio(r.Out) - 1.0;
+    };
+    const double coarse = offset(6, 1);
+    const double fine = offset(12, 2);
+    EXPECT_LT(std::fabs(coarse), 0.2);
+    EXPECT_LT(std::fabs(fine), 0.03);
+    EXPECT_LT(std::fabs(fine), 0.2 * std::fabs(coarse));
 }

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <complex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,4 +132,69 @@ TEST(NodalMagneticField, FirstOrderValuesEqual)
         EXPECT_EQ(f.hz[j], f.hz[0]);
     }
     EXPECT_GT(std::abs(f.hx[0]), 0.0);
+}
+
+// On a curved tetrahedron (middle nodes off their edges) a field linear in x, y, z is exactly what
+// the element interpolates (the map itself is in the span of its shape functions), so its nodal H
+// is the exact, constant curl at every node, through the derivatives of the curved map. The straight
+// tetrahedron through the corners reads the same nodal values as a different field.
+TEST(NodalMagneticField, CurvedElementGivesTheCurlOnItsOwnGeometry)
+{
+    // E = A x + b: curl E = (A_zy - A_yz, A_xz - A_zx, A_yx - A_xy).
+    const Complex A[3][3] = {{1.0, Complex(2.0, 1.0), -0.5}, {0.3, -1.0, 4.0}, {Complex(0.0, 2.0), 0.7, 0.2}};
+    const Complex b[3] = {0.1, Complex(0.0, -0.3), 2.0};
+    const Complex factor = 1.0 / (Complex(0.0, kOmega) * VACUUM_PERMEABILITY);
+    const Complex curl[3] = {(A[2][1] - A[1][2]) * factor, (A[0][2] - A[2][0]) * factor, (A[1][0] - A[0][1]) * factor};
+
+    // Middle nodes moved off their edges by 6 to 12 % of the element's size, each another way.
+    std::vector<Vec3> positions = ElementTest::NominalNodes(2, kSkewTetra);
+    const double moves[6][3] = {{0.004, -0.003, 0.002}, {-0.002, 0.005, 0.003}, {0.003, 0.002, -0.004},
+                                {-0.004, 0.002, 0.001}, {0.002, -0.002, 0.005}, {0.001, 0.004, -0.003}};
+    for (int m = 0; m < 6; ++m)
+        for (int d = 0; d < 3; ++d)
+            positions[4 + m][d] += moves[m][d];
+    VolumeCase c;
+    c.m.SetMaterial(kOmega);
+    c.AddNodes(positions);
+    for (auto const& node : c.nodes) {
+        Complex e[3];
+        for (int r = 0; r < 3; ++r)
+            e[r] = A[r][0] * (*node)[0] + A[r][1] * (*node)[1] + A[r][2] * (*node)[2] + b[r];
+        c.m.SetField(*node, e[0], e[1], e[2]);
+    }
+
+    const double scale = std::abs(curl[0]) + std::abs(curl[1]) + std::abs(curl[2]);
+    Field curved = NodalH(c, ElementTest::SecondCurved);
+    Field straight = NodalH(c, ElementTest::Second);
+    ASSERT_EQ(curved.hx.size(), 10u);
+    double straightError = 0.0;
+    for (std::size_t j = 0; j < 10; ++j) {
+        EXPECT_LT(std::abs(curved.hx[j] - curl[0]) + std::abs(curved.hy[j] - curl[1]) + std::abs(curved.hz[j] - curl[2]),
+                  1e-9 * scale)
+            << "node " << j;
+        straightError = std::max(straightError, std::abs(straight.hx[j] - curl[0]) + std::abs(straight.hy[j] - curl[1]) +
+                                                    std::abs(straight.hz[j] - curl[2]));
+    }
+    // The map is genuinely curved: read as straight, the same values give another curl.
+    EXPECT_GT(straightError, 0.1 * scale);
+}
+
+// A middle node a quarter of the way along its straight edge makes the Jacobian vanish at the
+// corner next to it: no finite derivatives there, so the element refuses rather than give H = inf.
+TEST(NodalMagneticField, CurvedElementRefusesANodeWithoutJacobian)
+{
+    const Vec3 unit[4] = {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}};
+    std::vector<Vec3> positions = ElementTest::NominalNodes(2, unit);
+    positions[4] = {{0.25, 0.0, 0.0}};
+    VolumeCase c;
+    c.m.SetMaterial(kOmega);
+    c.AddNodes(positions);
+    for (auto const& node : c.nodes)
+        c.m.SetField(*node, 0.0, 0.0, (*node)[0]);
+    try {
+        NodalH(c, ElementTest::SecondCurved);
+        ADD_FAILURE() << "no refusal";
+    } catch (std::invalid_argument const& e) {
+        EXPECT_NE(std::string(e.what()).find("zero Jacobian determinant at its node 1,"), std::string::npos) << e.what();
+    }
 }
