@@ -2,6 +2,7 @@
 // transforms and the back-transform, with rotation about the z axis.
 
 #include "modeler_test_support.h"
+#include "modeler/periodic_support.h"
 
 #include <cmath>
 
@@ -613,7 +614,9 @@ TEST_F(PeriodicFixture, RotationalPairsTurnTheFieldAboutTheAxis)
 
 // Above a tolerance of 0.1 (a tenth of the model's size) every slave is tied to its nearest node;
 // below it the tolerance decides only whether the slave has a partner, whose place in the face is the
-// image's to the rounding, however coarse the tolerance.
+// image's to the rounding, however coarse the tolerance, on a curved face too (its middle node of the
+// side from (1, 0) to (0, 1) moved 0.08 inward along both axes, the slave at the point of the face's
+// map at (0.33, 0.21), the front face that covers it bent alike).
 TEST_F(PeriodicFixture, TheToleranceTiesTheNearestNodeOrPlacesTheImageExactly)
 {
     struct Case
@@ -621,21 +624,38 @@ TEST_F(PeriodicFixture, TheToleranceTiesTheNearestNodeOrPlacesTheImageExactly)
         double tolerance;
         bool node;
         double xi, eta;
-    } const cases[] = {{0.2, true, 0, 0}, {0.05, false, 0.33, 0.21}, {1e-3, false, 0.33, 0.21},
-                       {1e-6, false, 0.33, 0.21}};
+        bool curved;
+    } const cases[] = {{0.2, true, 0.33, 0.21, false},  {0.05, false, 0.33, 0.21, false},
+                       {1e-3, false, 0.33, 0.21, false}, {1e-6, false, 0.33, 0.21, false},
+                       {0.05, false, 0.33, 0.21, true},  {1e-6, false, 0.33, 0.21, true}};
     for (Case const& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "tolerance " << c.tolerance);
+        SCOPED_TRACE(testing::Message() << "tolerance " << c.tolerance << (c.curved ? ", curved face" : ""));
         model.reset(new Oxlume::Model());
         modeler.reset(new Oxlume::Modeler(model));
         Option("2nd");
         double const back[3][3] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
         std::vector<unsigned> b = Triangle(back);
-        unsigned slave = static_cast<unsigned>(AddNode(0.33, 0.21, 0.0));
+        double place[2] = {c.xi, c.eta};
+        if (c.curved)
+        {
+            NodeAt(static_cast<int>(b[4]))[0] = 0.42;
+            NodeAt(static_cast<int>(b[4]))[1] = 0.42;
+            double w[6];
+            Oxlume::periodic::TriangleWeights(c.xi, c.eta, w);
+            place[0] = place[1] = 0.0;
+            for (std::size_t i = 0; i < 6; ++i)
+                for (unsigned d = 0; d < 2; ++d)
+                    place[d] += w[i] * NodeAt(static_cast<int>(b[i]))[d];
+        }
+        unsigned slave = static_cast<unsigned>(AddNode(place[0], place[1], 0.0));
         modeler->periodicFaces11[1].push_back(std::vector<unsigned>(6, slave));
         modeler->periodicFaces12[1].push_back(b);
         double const cover[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        modeler->periodicFaces11[1].push_back(Triangle(cover));
+        std::vector<unsigned> const front = Triangle(cover);
+        if (c.curved)
+            NodeAt(static_cast<int>(front[4]))[0] = NodeAt(static_cast<int>(front[4]))[1] = 0.42;
+        modeler->periodicFaces11[1].push_back(front);
         modeler->periodicTolerance = c.tolerance;
         StartBuild();
         if (c.node)
