@@ -616,7 +616,8 @@ TEST_F(PeriodicFixture, RotationalPairsTurnTheFieldAboutTheAxis)
 // below it the tolerance decides only whether the slave has a partner, whose place in the face is the
 // image's to the rounding, however coarse the tolerance, on a curved face too (its middle node of the
 // side from (1, 0) to (0, 1) moved 0.08 inward along both axes, the slave at the point of the face's
-// map at (0.33, 0.21), the front face that covers it bent alike).
+// map at (0.33172839, 0.21394857), off every point of the search's lattice, the front face that
+// covers it bent alike).
 TEST_F(PeriodicFixture, TheToleranceTiesTheNearestNodeOrPlacesTheImageExactly)
 {
     struct Case
@@ -625,9 +626,9 @@ TEST_F(PeriodicFixture, TheToleranceTiesTheNearestNodeOrPlacesTheImageExactly)
         bool node;
         double xi, eta;
         bool curved;
-    } const cases[] = {{0.2, true, 0.33, 0.21, false},  {0.05, false, 0.33, 0.21, false},
-                       {1e-3, false, 0.33, 0.21, false}, {1e-6, false, 0.33, 0.21, false},
-                       {0.05, false, 0.33, 0.21, true},  {1e-6, false, 0.33, 0.21, true}};
+    } const cases[] = {{0.2, true, 0.33172839, 0.21394857, false},  {0.05, false, 0.33172839, 0.21394857, false},
+                       {1e-3, false, 0.33172839, 0.21394857, false}, {1e-6, false, 0.33172839, 0.21394857, false},
+                       {0.05, false, 0.33172839, 0.21394857, true},  {1e-6, false, 0.33172839, 0.21394857, true}};
     for (Case const& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "tolerance " << c.tolerance << (c.curved ? ", curved face" : ""));
