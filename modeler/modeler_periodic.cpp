@@ -332,6 +332,7 @@ void Modeler::Set_FrontBack_PBC()
     periodic::CheckFrontBackPlanes(*this);
     std::size_t untied = 0;
     unsigned firstUntied = 0;
+    periodic::FarTies far;
     for (EntryMap::iterator key = periodicFaces11.begin(); key != periodicFaces11.end(); ++key)
     {
         FaceList& masters = periodicFaces12[key->first];
@@ -346,11 +347,13 @@ void Modeler::Set_FrontBack_PBC()
                 boost::shared_ptr<Node> slave = NodeOfId(static_cast<int>(id), "PBC");
                 periodic::PairSlave(*this, slave, index);
                 periodic::RefuseFarPartner(*this, *slave, slaves[f], key->first, false);
+                periodic::NoteFarTie(*this, *slave, false, far);
             }
         periodic::RefuseUncoveredFaces(*this, slaves, masters, key->first, false);
         periodic::CountUntiedMasterNodes(*this, slaves, masters, false, untied, firstUntied);
     }
     periodic::WarnUntiedMasterNodes(*this, untied, firstUntied, false);
+    periodic::WarnFarTies(*this, far, false);
     periodicFaces11.clear();
     periodicFaces12.clear();
 }
@@ -361,6 +364,7 @@ void Modeler::Set_RightLeft_PBC()
     periodic::DecideRightLeftKind(*this);
     std::size_t untied = 0;
     unsigned firstUntied = 0;
+    periodic::FarTies far;
     for (EntryMap::iterator key = periodicFaces21.begin(); key != periodicFaces21.end(); ++key)
     {
         FaceList& masters = periodicFaces22[key->first];
@@ -400,12 +404,14 @@ void Modeler::Set_RightLeft_PBC()
                 }
                 periodic::PairSlave(*this, slave, index);
                 periodic::RefuseFarPartner(*this, *slave, slaves[f], key->first, true);
+                periodic::NoteFarTie(*this, *slave, true, far);
             }
         }
         periodic::RefuseUncoveredFaces(*this, slaves, masters, key->first, true);
         periodic::CountUntiedMasterNodes(*this, slaves, masters, true, untied, firstUntied);
     }
     periodic::WarnUntiedMasterNodes(*this, untied, firstUntied, true);
+    periodic::WarnFarTies(*this, far, true);
     periodicFaces21.clear();
     periodicFaces22.clear();
 }

@@ -202,7 +202,7 @@ void RefuseUncovered(Modeler& modeler, FaceList const& covering, FaceList const&
                            "the nearest node of the other side, and the faces of the two sides must still match "
                            "within a thousandth of the model's size)";
             else
-                message << "the periodic tolerance (" << bound << " m)";
+                message << periodic::PartnerReachText(modeler);
             message << "; a " << other << " face is left out, or the faces do not match";
             throw std::invalid_argument(message.str());
         }
@@ -370,8 +370,12 @@ void RefuseGaps(Modeler& modeler, FaceList const& slaves, FaceList const& master
                 << edges[e].from << " to node " << edges[e].to << " is held by no other " << own
                 << " face, yet its middle node " << edges[e].middle << " at (" << middle[0] << ", " << middle[1]
                 << ", " << middle[2] << ") lies " << outline.DistanceToAll(image) << " m inside the outline of the "
-                << other << " faces, farther than " << (modeler.periodicNearestNodes ? "the pair's reach" : "the periodic tolerance")
-                << " (" << bound << " m); a " << own << " face is left out, or the faces do not match";
+                << other << " faces, farther than ";
+        if (modeler.periodicNearestNodes)
+            message << "the pair's reach (" << bound << " m)";
+        else
+            message << periodic::PartnerReachText(modeler);
+        message << "; a " << own << " face is left out, or the faces do not match";
         throw std::invalid_argument(message.str());
     }
 }

@@ -2,17 +2,22 @@
 //
 // A slave's image on the other side of its pair (x and y for a front node; y, or the distance from
 // the z axis, and z for a right node) is looked for among the master faces of its key: a master node
-// at the image, else the nearest point of the faces around the nearest master node, refined on the
-// lattice of the modeler's search (modeler_periodic_search.cpp), and, where that misses the image, in
-// each master face that may hold it, polished on the face's quadratic map. A slave whose partner
-// lies farther from its image than the tolerance stops the run.
+// within the pair's reach of the image, else the nearest point of the faces around the nearest master
+// node, found on the lattice of the modeler's search (modeler_periodic_search.cpp) and placed on the
+// image by Newton steps on the faces' quadratic maps, and, where that leaves it farther from the image
+// than the rounding of the model's size, in each master face that may hold it. The tolerance decides
+// only whether the slave has a partner: one that lies farther from its image than the tolerance
+// stops the run; the place of a partner in a face is the image's to the rounding of the coordinates,
+// at any tolerance and in any unit.
 
 #include "modeler/modeler.h"
 #include "modeler/periodic_master_index.h"
 #include "modeler/periodic_support.h"
+#include "core/lengths.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -37,6 +42,20 @@ namespace periodic
 double PartnerReach(Modeler const& modeler)
 {
     return std::max(modeler.periodicTolerance, modeler.periodicReach);
+}
+
+// The farthest a partner may lie, as a refusal names it: the periodic tolerance, or the pair's reach
+// (the rounding of the model's size) where the tolerance is below it.
+std::string PartnerReachText(Modeler const& modeler)
+{
+    std::ostringstream text;
+    double const reach = PartnerReach(modeler);
+    if (modeler.periodicTolerance >= reach)
+        text << "the periodic tolerance (" << reach << " m)";
+    else
+        text << "the pair's reach (" << reach << " m: the rounding of the model's size, a millionth of it, above the "
+             << "periodic tolerance of " << modeler.periodicTolerance << " m)";
+    return text.str();
 }
 
 // The slave's image on the other side of its pair (`rightLeft` says which pair), in the pair's
@@ -273,19 +292,71 @@ struct PairSearch
     void (Modeler::*minPointInEdges)(boost::shared_ptr<Node>, double, FaceList&, std::vector<std::vector<double> >&,
                                      std::vector<unsigned>&, std::vector<double>&);
     void (Modeler::*setPointInElement)(boost::shared_ptr<Node>, std::vector<unsigned>&, std::vector<double>&);
+    bool rightLeft;
 };
 
 PairSearch const frontBackSearch = {&Modeler::FrontNodeIsBackNode,
                                     &Modeler::PBC_FB_NearestPointInElementSet,
                                     &Modeler::PBC_FB_SearchMinPointInElementToTol,
-                                    &Modeler::PBC_FB_SearchMinPointInEdges, &Modeler::PBC_FB_SetPointInElement};
+                                    &Modeler::PBC_FB_SearchMinPointInEdges, &Modeler::PBC_FB_SetPointInElement, false};
 
 PairSearch const rightLeftSearch = {&Modeler::RightNodeIsLeftNode,
                                     &Modeler::PBC_RL_NearestPointInElementSet,
                                     &Modeler::PBC_RL_SearchMinPointInElementToTol,
-                                    &Modeler::PBC_RL_SearchMinPointInEdges, &Modeler::PBC_RL_SetPointInElement};
+                                    &Modeler::PBC_RL_SearchMinPointInEdges, &Modeler::PBC_RL_SetPointInElement, true};
 
-// Refines the point found in the face set to the tolerance and records it.
+// Newton steps on the map of each face of the set toward the slave's image, from the point the lattice
+// found in it (in the lattice's face from the point it chose), the point kept where they come no
+// nearer; the nearest point of the faces wins, the lattice's face on a tie. The image is so placed
+// to the rounding of the coordinates, however coarse the lattice's last step, on curved faces too.
+void PlaceOnFaces(Modeler& modeler, Node& slave, FaceList const& set, std::vector<std::vector<double> > const& perFace,
+                  std::vector<unsigned>& face, std::vector<double>& local, bool rightLeft)
+{
+    double image[2];
+    ImageOfSlave(modeler, slave, rightLeft, image);
+    auto polished = [&](std::vector<unsigned> const& f, std::vector<double> const& from, double at[2]) {
+        FacePlaces places;
+        PlacesOfFace(modeler, f, rightLeft, false, places);
+        double p[2];
+        MapPoint(places, from[0], from[1], p);
+        double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
+        double xi = from[0], eta = from[1];
+        double const reached = NewtonOnMap(places, image, xi, eta);
+        if (!(reached < start))
+        {
+            at[0] = from[0];
+            at[1] = from[1];
+            return start;
+        }
+        at[0] = xi;
+        at[1] = eta;
+        return reached;
+    };
+    double at[2];
+    double best = polished(face, local, at);
+    std::vector<unsigned> bestFace = face;
+    double bestAt[2] = {at[0], at[1]};
+    for (std::size_t f = 0; f < set.size() && f < perFace.size(); ++f)
+    {
+        if (set[f] == face || perFace[f].size() < 2)
+            continue;
+        double const d = polished(set[f], perFace[f], at);
+        if (d < best)
+        {
+            best = d;
+            bestFace = set[f];
+            bestAt[0] = at[0];
+            bestAt[1] = at[1];
+        }
+    }
+    face = bestFace;
+    local.assign(2, 0.0);
+    local[0] = bestAt[0];
+    local[1] = bestAt[1];
+}
+
+// Refines the point found in the face set on the lattice, places it on the slave's image by Newton
+// steps on the faces' maps and records it.
 void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& set,
                      std::vector<std::vector<double> >& perFace, std::vector<unsigned>& face,
                      std::vector<double>& local, PairSearch const& search)
@@ -293,18 +364,18 @@ void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& 
     double const tolerance = modeler.PeriodicLatticeTolerance();
     double const finest = modeler.PeriodicLatticeTolerance(true);
     double step = 0.01;
-    if (modeler.periodicTolerance <= 0.01)
-        do
+    do
+    {
+        double xi = local[0], eta = local[1];
+        if (std::fabs(xi) >= tolerance && std::fabs(eta) >= tolerance && std::fabs(xi + eta - 1.0) >= tolerance)
         {
-            double xi = local[0], eta = local[1];
-            if (std::fabs(xi) >= tolerance && std::fabs(eta) >= tolerance && std::fabs(xi + eta - 1.0) >= tolerance)
-            {
-                (modeler.*search.minPointInElement)(slave, step, face, local);
-                break;
-            }
-            (modeler.*search.minPointInEdges)(slave, step, set, perFace, face, local);
-            step *= 0.1;
-        } while (step >= finest);
+            (modeler.*search.minPointInElement)(slave, step, face, local);
+            break;
+        }
+        (modeler.*search.minPointInEdges)(slave, step, set, perFace, face, local);
+        step *= 0.1;
+    } while (step >= finest);
+    PlaceOnFaces(modeler, *slave, set, perFace, face, local, search.rightLeft);
     (modeler.*search.setPointInElement)(slave, face, local);
 }
 
@@ -361,17 +432,19 @@ void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const
     message << FaceName(modeler, face) << ": the node " << slave.Id << " at (" << slave[0] << ", " << slave[1] << ", "
             << slave[2] << ") of this " << (rightLeft ? "right" : "front") << " face (key " << key
             << ") has no partner on the " << (rightLeft ? "left" : "back") << " faces of key " << key
-            << ": the nearest point of them lies " << distance << " m from the node's image, farther than the "
-            << "periodic tolerance (" << PartnerReach(modeler) << " m); a " << (rightLeft ? "left" : "back")
+            << ": the nearest point of them lies " << distance << " m from the node's image, farther than "
+            << PartnerReachText(modeler) << "; a " << (rightLeft ? "left" : "back")
             << " face is left out, or the faces do not match";
     throw std::invalid_argument(message.str());
 }
 
 // Fixes the slave's three degrees of freedom and records its partner among the master faces: a
-// coinciding master node (or one within the pair's reach of the slave's image), else the nearest point of the faces around the nearest master node, refined
-// to the periodic tolerance. A point found there that is not the slave's image (it lies in a face
-// that does not hold the nearest node, or the lattice stalled in a thin face) is searched again in
-// each master face whose box holds the image, or, when none does, among all the master faces. The
+// master node within the pair's reach of the slave's image (the nearest node, wherever it lies, under
+// a tolerance above a tenth of the model's size), else the nearest point of the faces around the
+// nearest master node, placed on the image by Newton steps. A point found there farther from the
+// image than the rounding (the image lies in a face that does not hold the nearest node, or off every
+// face by the mesher's rounding) is searched again in each master face whose box holds the image, or,
+// when none does and it lies beyond the tolerance, among all the master faces. The
 // nearest node, the faces around a node and the faces whose box holds the image come from the index
 // of the key's master faces.
 void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, MasterIndex const& index)
@@ -404,17 +477,20 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, MasterIndex cons
         (modeler.*search.nearestPointInSet)(slave, set, perFace, face, local);
     }
     RefineAndRecord(modeler, slave, set, perFace, face, local, search);
-    if (!PartnerTooFar(modeler, *slave, rightLeft, distance))
+    // A point within the rounding of the model's size of the image is the image.
+    double const found = PartnerDistance(modeler, *slave, rightLeft);
+    if (!(found > RoundingOf(modeler.ModelSize())))
         return;
     ForgetPartner(modeler, static_cast<unsigned>(slave->Id), rightLeft);
-    // The lattice may miss the image: it may pick a neighbouring face on its coarse points, and its
-    // refinement stalls in a thin face. Each master face whose box holds the image is searched on its
-    // own, its point polished on the face's map, and the nearest point wins.
+    // The image may lie in a face away from the nearest node, or off every face by the rounding a
+    // mesher leaves. Each master face whose box holds the image is searched on its own, its point
+    // polished on the face's map, and the nearest point wins, the one found around the nearest node
+    // among them where it lies within the tolerance.
     double image[2];
     ImageOfSlave(modeler, *slave, rightLeft, image);
-    double best = -1.0;
-    std::vector<unsigned> bestFace;
-    std::vector<double> bestLocal;
+    double best = found <= PartnerReach(modeler) ? found : -1.0;
+    std::vector<unsigned> bestFace = face;
+    std::vector<double> bestLocal = local;
     std::vector<std::size_t> holding;
     index.FacesWhoseBoxHolds(image, holding);
     for (std::size_t h = 0; h < holding.size(); ++h)
@@ -439,6 +515,49 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, MasterIndex cons
     }
     (modeler.*search.nearestPointInSet)(slave, masters, perFace, face, local);
     RefineAndRecord(modeler, slave, masters, perFace, face, local, search);
+}
+
+// Counts a slave that a tolerance above a tenth of the model's size tied to the nearest master node
+// though that lies beyond the pair's reach of the slave's image, keeping the farthest.
+void NoteFarTie(Modeler& modeler, Node& slave, bool rightLeft, FarTies& far)
+{
+    if (!modeler.periodicNearestNodes)
+        return;
+    double const distance = PartnerDistance(modeler, slave, rightLeft);
+    if (!(distance > modeler.periodicReach))
+        return;
+    std::map<unsigned, unsigned> const& toNode = rightLeft ? modeler.rlNodeToNode : modeler.fbNodeToNode;
+    std::map<unsigned, unsigned>::const_iterator partner = toNode.find(static_cast<unsigned>(slave.Id));
+    if (far.count++ == 0 || distance > far.distance)
+    {
+        far.node = static_cast<unsigned>(slave.Id);
+        far.partner = partner == toNode.end() ? 0 : partner->second;
+        far.distance = distance;
+    }
+}
+
+// Warns of the slaves tied to a master node beyond the pair's reach of their image, naming the
+// farthest: the field there is tied to a point that is not its image, and the S-parameters change
+// with it.
+void WarnFarTies(Modeler& modeler, FarTies const& far, bool rightLeft)
+{
+    if (far.count == 0)
+        return;
+    char const* master = rightLeft ? "left" : "back";
+    char const* slave = rightLeft ? "right" : "front";
+    Node const& node = *modeler.NodeOfId(static_cast<int>(far.node), "PBC");
+    std::cerr << "Warning! " << far.count << (far.count == 1 ? " node" : " nodes") << " of the " << slave
+              << " faces (code " << (rightLeft ? 21 : 11) << ") " << (far.count == 1 ? "is" : "are")
+              << " tied to the nearest node of the " << master << " faces (code " << (rightLeft ? 22 : 12)
+              << ") farther from " << (far.count == 1 ? "its" : "their") << " image than the pair's reach ("
+              << modeler.periodicReach << " m), the farthest the node " << far.node << " at (" << node[0] << ", "
+              << node[1] << ", " << node[2] << "), whose partner, the node " << far.partner << ", lies "
+              << far.distance << " m from its image: the periodic tolerance " << modeler.periodicTolerance
+              << " m, above a tenth of the model's size, ties each " << slave << " node to the nearest " << master
+              << " node wherever it lies, so the field there is tied to a point that is not its image. Give a "
+                 "tolerance below a tenth of the model's size (a hundredth of the shortest edge of the faces, say), "
+                 "or mesh both sides alike."
+              << std::endl;
 }
 
 } // namespace periodic

@@ -1,9 +1,11 @@
 // Periodic boundaries: the partner search.
 //
 // A slave node of a front (right) face is matched among the back (left) faces of its key: first a
-// master node within the periodic tolerance, else the nearest point of the faces around the nearest
-// master node, found on a lattice of the faces' local coordinates and refined step by step to the
-// tolerance, and recorded as a node, an edge or a face pairing. Front-back pairs compare x and y,
+// master node within the pair's reach of its image, else the nearest point of the faces around the
+// nearest master node, found on a lattice of the faces' local coordinates and refined step by step
+// (then placed on the image by Newton steps on the faces' maps, modeler_periodic_partners.cpp), and
+// recorded as a node, an edge or a face pairing: on a side or a node of the face where it lies within
+// the rounding of the model's size of it. Front-back pairs compare x and y,
 // right-left pairs y and z, or, for a rotational pair, the distance from the z axis of the right
 // node and the distance from the axis along the left side's half-plane of the left points. The
 // lattice's steps are fractions of a face: the refinement goes on until a step is below the tolerance
@@ -15,6 +17,7 @@
 
 #include "modeler/modeler.h"
 #include "modeler/periodic_support.h"
+#include "core/lengths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,8 +178,9 @@ bool Modeler::FrontNodeIsBackNode(boost::shared_ptr<Node> node, unsigned candida
 {
     boost::shared_ptr<Node> candidate = NodeOfId(static_cast<int>(candidateId), "PBC");
     double t = periodicTolerance;
-    bool coincide = (std::fabs((*node)[0] - (*candidate)[0]) <= t * std::fabs((*node)[0]) &&
-                     std::fabs((*node)[1] - (*candidate)[1]) <= t * std::fabs((*node)[1])) ||
+    double const dx = (*node)[0] - (*candidate)[0], dy = (*node)[1] - (*candidate)[1];
+    bool coincide = (std::fabs(dx) <= t * std::fabs((*node)[0]) && std::fabs(dy) <= t * std::fabs((*node)[1]) &&
+                     std::hypot(dx, dy) <= periodicReach) ||
                     periodicNearestNodes;
     if (coincide)
         fbNodeToNode[static_cast<unsigned>(node->Id)] = candidateId;
@@ -188,8 +192,9 @@ bool Modeler::RightNodeIsLeftNode(boost::shared_ptr<Node> node, unsigned candida
     boost::shared_ptr<Node> candidate = NodeOfId(static_cast<int>(candidateId), "PBC");
     double t = periodicTolerance;
     double v = PBC_RotateY(node);
-    bool coincide = (std::fabs((*node)[2] - (*candidate)[2]) <= t * std::fabs((*node)[2]) &&
-                     std::fabs(v - PBC_LeftCoordinate(*candidate)) <= t * std::fabs(v)) ||
+    double const dz = (*node)[2] - (*candidate)[2], dv = v - PBC_LeftCoordinate(*candidate);
+    bool coincide = (std::fabs(dz) <= t * std::fabs((*node)[2]) && std::fabs(dv) <= t * std::fabs(v) &&
+                     std::hypot(dz, dv) <= periodicReach) ||
                     periodicNearestNodes;
     if (coincide)
         rlNodeToNode[static_cast<unsigned>(node->Id)] = candidateId;
@@ -518,17 +523,32 @@ void SetPointInEdge(unsigned slave, std::vector<unsigned>& face, double a, doubl
 
 } // namespace
 
+namespace
+{
+
+// How near a side or a node of the face a point found in it must lie to be taken on it, in the face's
+// own coordinates: the rounding of the model's size (core/lengths.h) as a fraction of the faces'
+// size, so that the point is moved no farther than the rounding, in any unit.
+double OnSideOfFace(Modeler& modeler)
+{
+    if (!(modeler.periodicFaceSize > 0.0))
+        return modeler.PeriodicLatticeTolerance();
+    return RoundingOf(modeler.ModelSize()) / modeler.periodicFaceSize;
+}
+
+} // namespace
+
 void Modeler::PBC_FB_SetPointInElement(boost::shared_ptr<Node> node, std::vector<unsigned>& face,
                                        std::vector<double>& local)
 {
-    SetPointInElement(static_cast<unsigned>(node->Id), face, local, PeriodicLatticeTolerance(), fbNodeToNode, fbNodeToElement,
+    SetPointInElement(static_cast<unsigned>(node->Id), face, local, OnSideOfFace(*this), fbNodeToNode, fbNodeToElement,
                       fbElementCoordinates, [&](double a, double b) { PBC_FB_SetPointInEdge(node, face, a, b); });
 }
 
 void Modeler::PBC_RL_SetPointInElement(boost::shared_ptr<Node> node, std::vector<unsigned>& face,
                                        std::vector<double>& local)
 {
-    SetPointInElement(static_cast<unsigned>(node->Id), face, local, PeriodicLatticeTolerance(), rlNodeToNode, rlNodeToElement,
+    SetPointInElement(static_cast<unsigned>(node->Id), face, local, OnSideOfFace(*this), rlNodeToNode, rlNodeToElement,
                       rlElementCoordinates, [&](double a, double b) { PBC_RL_SetPointInEdge(node, face, a, b); });
 }
 

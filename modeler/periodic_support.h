@@ -133,6 +133,18 @@ class MasterIndex;
 void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, MasterIndex const& index);
 // Refuses a slave whose partner lies on no master face.
 void RefuseFarPartner(Modeler& modeler, Node& slave, std::vector<unsigned> const& face, unsigned key, bool rightLeft);
+// The farthest a partner may lie, as a refusal names it ("the periodic tolerance (1e-06 m)").
+std::string PartnerReachText(Modeler const& modeler);
+// The slaves that a tolerance above a tenth of the model's size tied to the nearest master node beyond
+// the pair's reach of their image: how many, and the farthest, its partner and its distance.
+struct FarTies
+{
+    std::size_t count = 0;
+    unsigned node = 0, partner = 0;
+    double distance = 0.0;
+};
+void NoteFarTie(Modeler& modeler, Node& slave, bool rightLeft, FarTies& far);
+void WarnFarTies(Modeler& modeler, FarTies const& far, bool rightLeft);
 
 // modeler_periodic_cover.cpp
 // Refuses a master face of the key that no slave face covers.

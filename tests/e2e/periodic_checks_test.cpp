@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,91 @@ TEST(PeriodicChecks, TheFinerSideWarningJudgesNodesAtTheTolerance)
     const CaseRun run = RunCase(g);
     EXPECT_EQ(0, run.Result.Status) << run.Result.Err;
     EXPECT_EQ(std::string::npos, run.Result.Err.find("Warning!")) << run.Result.Err;
+}
+
+// The first line of a report file after its frequency: dB, modulus and phase, as written (seven
+// significant digits).
+std::string ReportedS(const std::string& text)
+{
+    for (const std::string& line : e2e::Lines(text))
+        if (!line.empty() && line[0] != '#') {
+            const std::size_t at = line.find_first_of(" \t");
+            return at == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t", at));
+        }
+    return "";
+}
+
+// The x-tied guide with its dependent side split finer: the images of its dependent nodes fall inside
+// faces of the independent side (and on their diagonals). The tolerance decides only whether a node
+// has a partner: its place is the image's to the rounding, so every tolerance below a tenth of the
+// model's size, in any unit (lengths and tolerance scaled, frequency divided), gives the S of the
+// tolerance 1e-6 m to the digits of the report file. So does a dependent node moved within its side
+// beyond the pair's reach of the node at its image: in every unit it is placed in the faces.
+TEST(PeriodicChecks, ADependentNodesImageIsPlacedToTheRoundingAtAnyToleranceInAnyUnit)
+{
+    struct Row {
+        const char* Name;
+        double Scale, Tolerance; // the tolerance in the case's own unit
+    };
+    const Row rows[] = {
+        {"metres, 1e-6", 1.0, 1e-6},        {"metres, 3e-5 (a hundredth of the shortest edge)", 1.0, 3e-5},
+        {"metres, 3e-4", 1.0, 3e-4},        {"metres, 1e-3", 1.0, 1e-3},
+        {"millimetres, 0.03", 1e3, 0.03},   {"millimetres, 1", 1e3, 1.0},
+        {"micrometres, 1", 1e6, 1.0},       {"micrometres, 1000", 1e6, 1000.0},
+        {"kilometres, 3e-8", 1e-3, 3e-8},   {"kilometres, 1e-6", 1e-3, 1e-6},
+    };
+    const auto finer = [](double scale, double tolerance) {
+        GridCase g = WithTolerance(TiedGuide(true, scale), 1e-6 * scale, tolerance);
+        g.SplitSide = 1; // x = b, the dependent side
+        return g;
+    };
+    const std::string reference = ReportedS(RunCase(finer(1.0, 1e-6)).S11);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_NEAR(0.003360719, std::strtod(reference.substr(reference.find_first_of(" \t")).c_str(), nullptr), 6e-10)
+        << reference;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const CaseRun run = RunCase(finer(row.Scale, row.Tolerance));
+        EXPECT_EQ(0, run.Result.Status) << run.Result.Err;
+        EXPECT_EQ(reference, ReportedS(run.S11));
+        EXPECT_EQ(std::string::npos, run.Result.Err.find("Warning!")) << run.Result.Err;
+    }
+    const auto moved = [](double scale) {
+        GridCase g = WithTolerance(TiedGuide(true, scale), 1e-6 * scale, 1e-4 * scale); // a reach of 3e-5 m
+        return Moved(g, g.Id(1, 1, 1), 0.0, 5e-5 * scale, 0.0);
+    };
+    const std::string metres = ReportedS(RunCase(moved(1.0)).S11);
+    ASSERT_FALSE(metres.empty());
+    for (double scale : {1e3, 1e6, 1e-3}) {
+        SCOPED_TRACE(testing::Message() << "a dependent node moved 5e-5 m within its side, lengths times " << scale);
+        EXPECT_EQ(metres, ReportedS(RunCase(moved(scale)).S11));
+    }
+}
+
+// A tolerance above a tenth of the model's size ties each dependent node to the nearest node of the
+// other side: where that lies beyond the pair's reach of the node's image (the finer-side guide's
+// nodes inside the independent faces, 3.8 mm off), a warning names the farthest and its distance;
+// sides that match node for node are tied without a word.
+TEST(PeriodicChecks, ATieToANodeBeyondThePairsReachIsWarnedOf)
+{
+    GridCase finer = WithTolerance(TiedGuide(true), 1e-6, 0.01);
+    finer.SplitSide = 1;
+    const CaseRun far = RunCase(finer);
+    EXPECT_EQ(0, far.Result.Status) << far.Result.Err;
+    EXPECT_NE(std::string::npos,
+              far.Result.Err.find("Warning! 24 nodes of the right faces (code 21) are tied to the nearest node of the "
+                                  "left faces (code 22) farther from their image than the pair's reach (3e-05 m), the "
+                                  "farthest the node 128 at (0.01016, 0.0025, 0.0142875), whose partner, the node "
+                                  "123, lies 0.00379675 m from its image: the periodic tolerance 0.01 m, above a "
+                                  "tenth of the model's size, ties each right node to the nearest left node "
+                                  "wherever it lies"))
+        << far.Result.Err;
+    for (bool xFaces : {true, false}) {
+        SCOPED_TRACE(xFaces ? "x-tied guide" : "z-tied guide");
+        const CaseRun alike = RunCase(WithTolerance(TiedGuide(xFaces), 1e-6, 0.01));
+        EXPECT_EQ(0, alike.Result.Status) << alike.Result.Err;
+        EXPECT_EQ(std::string::npos, alike.Result.Err.find("Warning!")) << alike.Result.Err;
+    }
 }
 
 // Periodic faces read after a build start wait for the next one, which ties them; a face tied at a

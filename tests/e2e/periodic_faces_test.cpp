@@ -531,7 +531,27 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
              return g;
          },
          "the node 34 at (0, 5, 0) of this front face (key 7) has no partner on the back faces of key 7: the nearest "
-         "point of them lies 5 m from the node's image, farther than the periodic tolerance (3e-05 m)"},
+         "point of them lies 5 m from the node's image, farther than the pair's reach (3e-05 m: the rounding of the "
+         "model's size, a millionth of it, above the periodic tolerance of 1e-06 m)"},
+        // below the rounding of the model's size (3e-8 m), a tolerance leaves the pair's reach
+        {"z-tied guide of tolerance 1e-12 m, a back face left out",
+         [] {
+             GridCase g = WithTolerance(TiedGuide(false), 1e-6, 1e-12);
+             g.Dropped.insert(g.Faces(5)[1]);
+             return g;
+         },
+         "the nearest point of them lies 0.005 m from the node's image, farther than the pair's reach (3e-08 m: the "
+         "rounding of the model's size, a millionth of it, above the periodic tolerance of 1e-12 m); a back face is "
+         "left out"},
+        {"x-tied guide of tolerance 1e-12 m, a right face left out",
+         [] {
+             GridCase g = WithTolerance(TiedGuide(true), 1e-6, 1e-12);
+             g.Dropped.insert({10, 18, 20});
+             return g;
+         },
+         "this left face (key 7) is covered by no right face of key 7: its point at (0, 0.00333333, 0.01905) lies "
+         "0.00250872 m from the image of the nearest right face, farther than the pair's reach (3e-08 m: the "
+         "rounding of the model's size, a millionth of it, above the periodic tolerance of 1e-12 m)"},
         {"x-tied guide, a dependent node 1e-4 m off its plane",
          [] {
              GridCase g = TiedGuide(true);

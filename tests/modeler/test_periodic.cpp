@@ -2,6 +2,7 @@
 // transforms and the back-transform, with rotation about the z axis.
 
 #include "modeler_test_support.h"
+#include "modeler/periodic_support.h"
 
 #include <cmath>
 
@@ -263,33 +264,40 @@ TEST_F(PeriodicFixture, FrontNodesFindTheirPlaceOnTheBackFace)
 }
 
 // The coincidence test is relative to the slave's own coordinates, so a coordinate 0 must match
-// exactly; above a tolerance of 0.1 any candidate coincides. Front-back matches (x, y), right-left
-// (z, y). Among equally near candidate nodes the last one visited is the nearest.
+// exactly, and the two nodes lie within the pair's reach of one another: a node farther off, though
+// within the tolerance, is no partner at the node (its image is placed in the faces around it). Above
+// a tolerance of 0.1 any candidate coincides. Front-back matches (x, y), right-left (z, y). Among
+// equally near candidate nodes the last one visited is the nearest.
 TEST_F(PeriodicFixture, CoincidenceIsRelativeToTheSlaveAndTiesGoToTheLastCandidate)
 {
     struct Case
     {
         double slave[2], candidate[2]; // (x, y) front-back, (z, y) right-left
         double tolerance;
+        double reach;
         bool coincide;
     } const cases[] = {
-        {{0.0, 0.5}, {0.0, 0.5}, 1e-6, true},
-        {{0.0, 0.5}, {1e-17, 0.5}, 1e-6, false},     // nothing is near 0 but 0 itself
-        {{1000.0, 1000.0}, {1000.5, 1000.0}, 1e-3, true},
-        {{0.001, 0.001}, {0.0015, 0.001}, 1e-3, false},
-        {{10.0, 1.0}, {11.0, 1.0}, 0.095, false},    // relative to the slave's 10, not the candidate's 11
-        {{0.5, 0.0}, {0.5, 1e-17}, 1e-6, false},
-        {{1.0, 1000.0}, {1.0, 1000.5}, 1e-3, true},
-        {{0.001, 0.001}, {0.001, 0.0015}, 1e-3, false},
-        {{1.0, 10.0}, {1.0, 11.0}, 0.095, false},
-        {{0.0, 0.5}, {0.3, 0.9}, 0.2, true},
-        {{0.0, 0.5}, {0.3, 0.5}, 0.1, false},
+        {{0.0, 0.5}, {0.0, 0.5}, 1e-6, 1.0, true},
+        {{0.0, 0.5}, {1e-17, 0.5}, 1e-6, 1.0, false},     // nothing is near 0 but 0 itself
+        {{1000.0, 1000.0}, {1000.5, 1000.0}, 1e-3, 1.0, true},
+        {{1000.0, 1000.0}, {1000.5, 1000.0}, 1e-3, 0.4, false}, // beyond the pair's reach
+        {{0.001, 0.001}, {0.0015, 0.001}, 1e-3, 1.0, false},
+        {{10.0, 1.0}, {11.0, 1.0}, 0.095, 1.0, false},    // relative to the slave's 10, not the candidate's 11
+        {{0.5, 0.0}, {0.5, 1e-17}, 1e-6, 1.0, false},
+        {{1.0, 1000.0}, {1.0, 1000.5}, 1e-3, 1.0, true},
+        {{1.0, 1000.0}, {1.0, 1000.5}, 1e-3, 0.4, false},
+        {{0.001, 0.001}, {0.001, 0.0015}, 1e-3, 1.0, false},
+        {{1.0, 10.0}, {1.0, 11.0}, 0.095, 1.0, false},
+        {{0.0, 0.5}, {0.3, 0.9}, 0.2, 0.1, true},          // any node, wherever it lies
+        {{0.0, 0.5}, {0.3, 0.5}, 0.1, 1.0, false},
     };
     for (Case const& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "(" << c.slave[0] << ", " << c.slave[1] << ") against (" << c.candidate[0]
-                                        << ", " << c.candidate[1] << "), tolerance " << c.tolerance);
+                                        << ", " << c.candidate[1] << "), tolerance " << c.tolerance << ", reach "
+                                        << c.reach);
         modeler->periodicTolerance = c.tolerance;
+        modeler->periodicReach = c.reach;
         // the set-up ties to the nearest node where the tolerance exceeds a tenth of the model's size:
         // here a model of unit size
         modeler->periodicNearestNodes = c.tolerance > 0.1;
@@ -604,29 +612,51 @@ TEST_F(PeriodicFixture, RotationalPairsTurnTheFieldAboutTheAxis)
     EXPECT_EQ(cd(0, 3), f[2]);
 }
 
-// Coarse tolerances: above 0.1 every slave is tied to its nearest node; above 0.01 the point of the
-// 0.1 lattice stands without refinement.
-TEST_F(PeriodicFixture, CoarseTolerancesStopTheSearchEarly)
+// Above a tolerance of 0.1 (a tenth of the model's size) every slave is tied to its nearest node;
+// below it the tolerance decides only whether the slave has a partner, whose place in the face is the
+// image's to the rounding, however coarse the tolerance, on a curved face too (its middle node of the
+// side from (1, 0) to (0, 1) moved 0.08 inward along both axes, the slave at the point of the face's
+// map at (0.33172839, 0.21394857), off every point of the search's lattice, the front face that
+// covers it bent alike).
+TEST_F(PeriodicFixture, TheToleranceTiesTheNearestNodeOrPlacesTheImageExactly)
 {
     struct Case
     {
         double tolerance;
         bool node;
         double xi, eta;
-    } const cases[] = {{0.2, true, 0, 0}, {0.05, false, 0.3, 0.2}, {1e-6, false, 0.33, 0.21}};
+        bool curved;
+    } const cases[] = {{0.2, true, 0.33172839, 0.21394857, false},  {0.05, false, 0.33172839, 0.21394857, false},
+                       {1e-3, false, 0.33172839, 0.21394857, false}, {1e-6, false, 0.33172839, 0.21394857, false},
+                       {0.05, false, 0.33172839, 0.21394857, true},  {1e-6, false, 0.33172839, 0.21394857, true}};
     for (Case const& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "tolerance " << c.tolerance);
+        SCOPED_TRACE(testing::Message() << "tolerance " << c.tolerance << (c.curved ? ", curved face" : ""));
         model.reset(new Oxlume::Model());
         modeler.reset(new Oxlume::Modeler(model));
         Option("2nd");
         double const back[3][3] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
         std::vector<unsigned> b = Triangle(back);
-        unsigned slave = static_cast<unsigned>(AddNode(0.33, 0.21, 0.0));
+        double place[2] = {c.xi, c.eta};
+        if (c.curved)
+        {
+            NodeAt(static_cast<int>(b[4]))[0] = 0.42;
+            NodeAt(static_cast<int>(b[4]))[1] = 0.42;
+            double w[6];
+            Oxlume::periodic::TriangleWeights(c.xi, c.eta, w);
+            place[0] = place[1] = 0.0;
+            for (std::size_t i = 0; i < 6; ++i)
+                for (unsigned d = 0; d < 2; ++d)
+                    place[d] += w[i] * NodeAt(static_cast<int>(b[i]))[d];
+        }
+        unsigned slave = static_cast<unsigned>(AddNode(place[0], place[1], 0.0));
         modeler->periodicFaces11[1].push_back(std::vector<unsigned>(6, slave));
         modeler->periodicFaces12[1].push_back(b);
         double const cover[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        modeler->periodicFaces11[1].push_back(Triangle(cover));
+        std::vector<unsigned> const front = Triangle(cover);
+        if (c.curved)
+            NodeAt(static_cast<int>(front[4]))[0] = NodeAt(static_cast<int>(front[4]))[1] = 0.42;
+        modeler->periodicFaces11[1].push_back(front);
         modeler->periodicTolerance = c.tolerance;
         StartBuild();
         if (c.node)
@@ -635,8 +665,8 @@ TEST_F(PeriodicFixture, CoarseTolerancesStopTheSearchEarly)
             continue;
         }
         ASSERT_EQ(1u, modeler->fbElementCoordinates.count(slave));
-        EXPECT_NEAR(c.xi, modeler->fbElementCoordinates[slave][0], 1e-6);
-        EXPECT_NEAR(c.eta, modeler->fbElementCoordinates[slave][1], 1e-6);
+        EXPECT_NEAR(c.xi, modeler->fbElementCoordinates[slave][0], 1e-14);
+        EXPECT_NEAR(c.eta, modeler->fbElementCoordinates[slave][1], 1e-14);
     }
 }
 
