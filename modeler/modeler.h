@@ -685,6 +685,10 @@ public:
     // Fixes one nodal component at zero in the systems to come (slot 0, 1, 2 = cEx, cEy, cEz); the
     // node keeps the value of the last solve until the next solve.
     void ZeroAndFix(Node& node, int slot);
+    // The same for a wall frame: a component it finds free is recorded as the frame's own
+    // (wallFixedSlots), and ReleaseWallFrame frees it again before the frame is made again.
+    void FixForWallFrame(Node& node, int slot);
+    void ReleaseWallFrame(unsigned nodeId);
 
     // ================================================================ members, in declaration order
     // (and, in the records the Modeler derives from, the state of single concerns)

@@ -126,6 +126,36 @@ void RotateIntoAxisymmetricFrames(Modeler& modeler, std::vector<int> const& node
 void Modeler::ZeroAndFix(Node& node, int slot)
 {
     node.GetDof(static_cast<unsigned>(slot))->FixDof();
+    // Fixed for a reason of its own: a wall frame made again leaves it fixed.
+    std::map<unsigned, unsigned>::iterator own = wallFixedSlots.find(static_cast<unsigned>(node.Id));
+    if (own != wallFixedSlots.end())
+    {
+        own->second &= ~(1u << slot);
+        if (own->second == 0)
+            wallFixedSlots.erase(own);
+    }
+}
+
+void Modeler::FixForWallFrame(Node& node, int slot)
+{
+    boost::shared_ptr<Dof> dof = node.GetDof(static_cast<unsigned>(slot));
+    if (dof->IsFixed())
+        return;
+    dof->FixDof();
+    wallFixedSlots[static_cast<unsigned>(node.Id)] |= 1u << slot;
+}
+
+void Modeler::ReleaseWallFrame(unsigned nodeId)
+{
+    nodalNormals.erase(nodeId);
+    std::map<unsigned, unsigned>::iterator own = wallFixedSlots.find(nodeId);
+    if (own == wallFixedSlots.end())
+        return;
+    boost::shared_ptr<Node> node = NodeOfId(static_cast<int>(nodeId), "wall frame");
+    for (int slot = 0; slot < 3; ++slot)
+        if (own->second & (1u << slot))
+            node->GetDof(static_cast<unsigned>(slot))->FreeDof();
+    wallFixedSlots.erase(own);
 }
 
 void Modeler::TangencialCoordinates(std::vector<double>& n, std::vector<double>& t1, std::vector<double>& t2)

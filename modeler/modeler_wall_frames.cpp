@@ -75,8 +75,10 @@ void Modeler::SetFramesFrom(std::set<unsigned> const& nodes, FaceNormalMap (&lis
     FaceNormalMap* const inForce[4] = {&pecFaceNormals, &specFaceNormals, &pmcFaceNormals, &tepmcFaceNormals};
     for (int kind = 0; kind < 4; ++kind)
         inForce[kind]->swap(lists[kind]);
+    // A frame made again is the frame of the faces in force alone: what the frame before it fixed
+    // is freed first.
     for (std::set<unsigned>::const_iterator node = nodes.begin(); node != nodes.end(); ++node)
-        nodalNormals.erase(*node);
+        ReleaseWallFrame(*node);
     try
     {
         if (contact)
@@ -139,7 +141,7 @@ static void SettingFaceNormals(Modeler& modeler, Modeler::FaceNormalMap& list, b
             modeler.nodalNormals[id] = n;
             boost::shared_ptr<Node> node = modeler.NodeOfId(static_cast<int>(id), kind);
             for (std::size_t s = 0; s < slots.size(); ++s)
-                modeler.ZeroAndFix(*node, slots[s]);
+                modeler.FixForWallFrame(*node, slots[s]);
             continue;
         }
         Vector<double> a;

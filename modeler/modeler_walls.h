@@ -44,6 +44,11 @@ struct WallRecords
     // face since the last build start, those whose face normals a change of element order or of the
     // curved option changed, and both nodes of every contact record written at it.
     std::set<unsigned> wallNodesChanged;
+    // Node id -> the components (bit s for slot s) that the node's wall frame fixed and nothing else
+    // holds fixed: a frame made again frees them before it fixes its own. A component fixed for
+    // another reason (contact, a periodic dependent node, a component mode, a curved-mesh
+    // elimination) leaves the record.
+    std::map<unsigned, unsigned> wallFixedSlots;
     // Element order and curved option at the last build start: after a change the face normals of
     // the walls in force are computed again for the new order (0: at the next build start whatever
     // its order, after the high-order nodes were released).

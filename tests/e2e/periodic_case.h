@@ -49,6 +49,10 @@ struct GridCase {
     std::set<std::array<int, 3> > WallsLeftOut; // wall faces (corners as written) left out
     std::set<std::array<int, 3> > WallsTurned;  // wall faces (corners as written) given in the other sense
     std::vector<std::array<int, 3> > Fins;      // PEC wall faces inside the grid, written after the sides' walls
+    std::map<std::array<int, 3>, std::string> WallKinds; // wall faces (corners as written) of another kind
+    // Wall faces (corners as written) given for a later build (2, 3, ...), after the build before it.
+    std::map<std::array<int, 3>, int> WallsLater;
+    std::string MoreWalls;        // wall lines written before those of the sides
     std::vector<Position> Unused; // nodes that no element uses, written after the grid's
     std::vector<Position> Leading; // nodes that no element uses, written first (ids 1, 2, ...)
     std::string MorePeriodic;     // lines written after the periodic faces of the sides
@@ -267,14 +271,22 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
         anyPeriodic = anyPeriodic || c.Side[side] == "PBC";
     if (anyPeriodic && !c.PeriodicAfterBuildStart)
         main << "ProblemType = ImposePBC;\n";
+    main << c.MoreWalls;
+    std::map<int, std::ostringstream> later;
+    for (const auto& face : c.WallsLater)
+        later[face.second];
     for (int side = 0; side < 6; ++side)
         if (c.Side[side] == "PEC" || c.Side[side] == "PMC")
             for (auto f : c.Faces(side)) {
                 if (c.WallsLeftOut.count(f))
                     continue;
+                const std::map<std::array<int, 3>, std::string>::const_iterator kind = c.WallKinds.find(f);
+                const std::map<std::array<int, 3>, int>::const_iterator build = c.WallsLater.find(f);
+                std::ostringstream& out = build != c.WallsLater.end() ? later[build->second] : main;
                 if (c.WallsTurned.count(f))
                     std::swap(f[1], f[2]);
-                main << c.Side[side] << " = Wall([" << Corners(f) << "]);\n";
+                out << (kind != c.WallKinds.end() ? kind->second : c.Side[side]) << " = Wall([" << Corners(f)
+                    << "]);\n";
             }
     for (const auto& f : c.Fins)
         main << "PEC = Wall([" << Corners(f) << "]);\n";
@@ -284,6 +296,11 @@ inline void WriteGridCase(const std::string& prefix, const GridCase& c)
     main << "ProblemType = Build;\n";
     if (!c.Sweep)
         main << "ProblemType = Project;\n";
+    for (const auto& build : later) {
+        main << build.second.str() << "ElementsGroup = Model;\nProblemType = Build;\n";
+        if (!c.Sweep)
+            main << "ProblemType = Project;\n";
+    }
     main << c.AfterBuild;
 
     for (const auto& t : c.Tetrahedra()) {
@@ -538,8 +555,9 @@ inline GridCase LoopBox(double scale = 1.0)
 // 4 x 2 cells along y and z per period. Its lower PEC wall is a zig-zag in x, with kinks where x is a
 // multiple of 3 mm, whose height grows along the guide: 0.2 y at the peaks (x = 3 mm, 9 mm, ...),
 // 0 in the valleys; the upper wall is flat. Where x0 is a multiple of 3 mm the seam runs through a
-// kink, whose wall faces meet across it at up to 127 degrees.
-inline GridCase ZigZagGuide(double x0, int periods = 1)
+// kink, whose wall faces meet across it at up to 127 degrees. Where `frontBack`, x and z are swapped
+// (the guide periodic along z, tied front to back, the field along z).
+inline GridCase ZigZagGuide(double x0, int periods = 1, bool frontBack = false)
 {
     using tirvo_tools::CaseNumber;
     const double a = 0.02286, L = 0.03, period = 0.006;
@@ -550,25 +568,33 @@ inline GridCase ZigZagGuide(double x0, int periods = 1)
     c.Place = [=](int i, int j, int k) {
         const double x = x0 + 0.0015 * i, y = L * j / 4;
         const double phase = std::fmod(x, period) / 0.003; // 0 to 2 along a period, 1 at the peak
-        const double low = 0.2 * y * (1.0 - std::fabs(phase - 1.0));
-        return GridCase::Position{x, y, low + (a - low) * k / 2};
+        const double low = 0.2 * y * (1.0 - std::fabs(phase - 1.0)), z = low + (a - low) * k / 2;
+        return frontBack ? GridCase::Position{z, y, x} : GridCase::Position{x, y, z};
     };
     c.Side[4] = c.Side[5] = "PEC";
     c.Side[2] = c.Side[3] = "RWP";
     c.SideProperty[2] = 2;
     c.SideProperty[3] = 3;
     c.Side[0] = c.Side[1] = "PBC";
-    c.SideProperty[0] = 6; // x = x0: independent (22)
-    c.SideProperty[1] = 5; // x = x0 + periods * 6 mm: dependent (21)
+    c.SideProperty[0] = 6; // x = x0: independent (22 or 12)
+    c.SideProperty[1] = 5; // x = x0 + periods * 6 mm: dependent (21 or 11)
     for (int port = 0; port < 2; ++port) {
         const double y = port ? L : 0.0;
         const std::string p = std::to_string(2 + port);
-        c.Properties += "PROPERTIES[" + p + "].COMPLEX_IBC = [" + std::to_string(port) + ", " + CaseNumber(x0) +
-                        "];\nPROPERTIES[" + p + "].COMPLEX_IBC_2o = [" + CaseNumber(y) + ", 0.0];\nPROPERTIES[" + p +
-                        "].COMPLEX_NEUMANN_FLOW = [" + CaseNumber(x0 + periods * period) + ", " + CaseNumber(y) +
-                        ", 0.0, " + CaseNumber(x0) + ", " + CaseNumber(y) + ", " + CaseNumber(a) + "];\n";
+        // r0, P2 (along the field) and P3 as points (x, y, z) of the guide before any swap
+        double points[3][3] = {{x0, y, 0.0}, {x0 + periods * period, y, 0.0}, {x0, y, a}};
+        if (frontBack)
+            for (double* q : points)
+                std::swap(q[0], q[2]);
+        c.Properties += "PROPERTIES[" + p + "].COMPLEX_IBC = [" + std::to_string(port) + ", " +
+                        CaseNumber(points[0][0]) + "];\nPROPERTIES[" + p + "].COMPLEX_IBC_2o = [" +
+                        CaseNumber(points[0][1]) + ", " + CaseNumber(points[0][2]) + "];\nPROPERTIES[" + p +
+                        "].COMPLEX_NEUMANN_FLOW = [";
+        for (int q = 1; q < 3; ++q)
+            for (int d = 0; d < 3; ++d)
+                c.Properties += CaseNumber(points[q][d]) + (q == 2 && d == 2 ? "];\n" : ", ");
     }
-    c.Properties += Pair(5, 6, 21, 1e-6);
+    c.Properties += Pair(5, 6, frontBack ? 11 : 21, 1e-6);
     c.Frequency = Band(10e9, 1.0);
     c.Sweep = true;
     return c;
@@ -578,9 +604,9 @@ inline GridCase ZigZagGuide(double x0, int periods = 1)
 // valleys (x from -1.5 to 1.5 mm about a multiple of 6 mm): cut at a valley (x0 = 0), two strips that
 // meet across the seam alone. The cells after a valley, or those before it, are given in the other
 // sense where `turned`.
-inline GridCase ZigZagStrips(double x0, bool turned)
+inline GridCase ZigZagStrips(double x0, bool turned, bool frontBack = false)
 {
-    GridCase c = ZigZagGuide(x0);
+    GridCase c = ZigZagGuide(x0, 1, frontBack);
     const std::vector<std::array<int, 3> > faces = c.Faces(4);
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const int cell = static_cast<int>(f) / (2 * c.n[1]); // the faces run along y within a cell
@@ -625,6 +651,20 @@ inline GridCase FinnedCell(int cells, int copies = 1)
                     c.Fins.push_back({c.Id(i, j, k), c.Id(i + 1, j, k + 1), c.Id(i + 1, j + 1, k + 1)});
                 }
     return Driven(c, "1.0, 0.0, 0.0, 0.0, 1.0, 0.0", "0.0", 1.0);
+}
+
+// The zig-zag guide with a PEC fin standing on its lower wall: the cell faces of the grid plane j
+// (y = 7.5 j mm) in its lower layer of cells (k = 0), split as the cells are, their normals along -y.
+inline GridCase ZigZagFin(double x0, int periods = 1, int j = 2)
+{
+    GridCase c = ZigZagGuide(x0, periods);
+    for (int i = 0; i < c.n[0]; ++i) {
+        const int low = c.Id(i, j, 0), high = c.Id(i + 1, j, 1);
+        for (const std::array<int, 3>& f : {std::array<int, 3>{low, high, c.Id(i + 1, j, 0)},
+                                            std::array<int, 3>{low, c.Id(i, j, 1), high}})
+            c.MoreWalls += "PEC = Fin([" + Corners(f) + "]);\n";
+    }
+    return c;
 }
 
 // The case with the node `id` written (dx, dy, dz) away from its grid position.

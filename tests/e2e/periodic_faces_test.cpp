@@ -192,6 +192,33 @@ GridCase InnerPMC(GridCase c)
     return c;
 }
 
+// A coaxial case of one grid cell per segment with its conductors (or its inner conductor alone)
+// walled segment by segment, alternately of the kinds `even` and `odd` from the angle 0.
+GridCase SegmentWalls(GridCase c, const char* even, const char* odd, bool innerOnly = false)
+{
+    for (int side = 0; side < (innerOnly ? 1 : 2); ++side) {
+        const std::vector<std::array<int, 3> > faces = c.Faces(side);
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            c.WallKinds[faces[f]] = (f / (2 * c.n[2])) % 2 ? odd : even; // the faces run along z within a segment
+    }
+    return c;
+}
+
+// The 90 degree sector of two 45 degree segments, the dependent side at 0 degrees or at 90.
+GridCase TwoSegments(bool dependentAtFrom)
+{
+    return CoaxSector(0, 90, dependentAtFrom, 1.0, false, 0.001, 0.0023, 0.01, 2);
+}
+
+// The case with its wall faces of the kind given only for the build `build` (2: after the first).
+GridCase KindGivenLater(GridCase c, const std::string& kind, int build = 2)
+{
+    for (const auto& face : c.WallKinds)
+        if (face.second == kind)
+            c.WallsLater[face.first] = build;
+    return c;
+}
+
 // A case and its exact model: the moduli of S11 and S21, or of the integrals of Ez and |E|^2.
 struct ExactRow {
     const char* Name;
@@ -258,6 +285,30 @@ TEST(PeriodicFaces, ASectorGivesItsWholeModelOnTheSameMesh)
          [] { return ZigZagStrips(0.0015, false); }, false, 1e-5, printed},
         {"zig-zag strips that meet across the seam alone, the one at the dependent side given in the other sense",
          [] { return ZigZagStrips(0.0, true); }, [] { return ZigZagStrips(0.0015, false); }, false, 1e-5, printed},
+        // the same strips tied front to back: a corner of a face at a dependent node lies one period back
+        {"zig-zag strips tied front to back, the one at the dependent side given in the other sense",
+         [] { return ZigZagStrips(0.0, true, true); }, [] { return ZigZagStrips(0.0015, false); }, false, 1e-5,
+         printed},
+        // a fin standing on the wall where the period is cut: the edge of its foot at the seam is held
+        // by three wall faces, which tells none of them the sense of another
+        {"a period of the zig-zag guide with a fin, cut between kinks", [] { return ZigZagFin(0.0015); },
+         [] { return ZigZagFin(0.0); }, false, 1e-5, printed},
+        {"three periods of the zig-zag guide with a fin, cut at kinks", [] { return ZigZagFin(0.0, 3); },
+         [] { return ZigZagFin(0.0); }, false, 1e-5, printed},
+        // walls of two kinds across the seam: the frame of a point of the seam is that of the faces
+        // of both kinds around it, whatever kind its node's own faces are
+        {"two 45 degree segments walled PEC and PMC, the dependent side on the PEC segment",
+         [] { return SegmentWalls(TwoSegments(true), "PEC", "PMC"); },
+         [] { return SegmentWalls(CoaxRing(8), "PEC", "PMC"); }, false, 1e-5, printed},
+        {"two 45 degree segments walled PMC and PEC, the dependent side on the PEC segment",
+         [] { return SegmentWalls(TwoSegments(false), "PMC", "PEC"); },
+         [] { return SegmentWalls(CoaxRing(8), "PMC", "PEC"); }, false, 1e-5, printed},
+        {"two 45 degree segments walled SPEC and TEPMC, the dependent side on the SPEC segment",
+         [] { return SegmentWalls(TwoSegments(true), "SPEC", "TEPMC"); },
+         [] { return SegmentWalls(CoaxRing(8), "SPEC", "TEPMC"); }, false, 1e-5, printed},
+        {"two 45 degree segments, the inner conductor alone walled PEC and PMC",
+         [] { return SegmentWalls(TwoSegments(true), "PEC", "PMC", true); },
+         [] { return SegmentWalls(CoaxRing(8), "PEC", "PMC", true); }, false, 1e-5, printed},
         {"30 degree segment of a coaxial line, its conductors marked singular",
          [] { return ConductorsMarked(CoaxSector(0, 30, true, 1.0, false, 0.001, 0.0023, 0.01, 1)); },
          [] { return ConductorsMarked(CoaxRing(12)); }, false, 1e-5, printed},
@@ -297,6 +348,74 @@ TEST(PeriodicFaces, EveryBuildOfOneModelGivesTheSameS)
         EXPECT_EQ(once[k % 2], once[k]) << "build " << k / 2 + 1;
         EXPECT_EQ(once[k % 2], again[k]) << "build " << k / 2 + 1 << ", periodic faces given again";
     }
+}
+
+// A wall given for a later build joins the walls in force at the nodes they share: the second build
+// is the build of every wall given before the first, in its S (to the report files' digits) and in
+// its number of unknowns, at a point of a periodic seam too, whichever kind comes first.
+TEST(PeriodicFaces, WallsGivenForALaterBuildGiveTheBuildOfEveryWall)
+{
+    // The guide tied on its x faces with its lower wall of the kinds given on its cells of y < 10 mm,
+    // 10 to 20 mm and beyond: the nodes at y = 10 and 20 mm on it, one of each dependent, have a
+    // face of two kinds.
+    auto splitWall = [](const char* first, const char* second, const char* third) {
+        GridCase c = TiedGuide(true);
+        const char* kinds[3] = {first, second, third};
+        const std::vector<std::array<int, 3> > faces = c.Faces(4);
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            c.WallKinds[faces[f]] = kinds[(f / 2) % c.n[1]]; // the faces run along y
+        return c;
+    };
+    struct Row {
+        const char* Name;
+        std::function<GridCase()> Later, Once;
+    } const rows[] = {
+        {"ring of 45 degree segments walled PEC and PMC, the PEC faces given later",
+         [] { return KindGivenLater(SegmentWalls(CoaxRing(8), "PEC", "PMC"), "PEC"); },
+         [] { return SegmentWalls(CoaxRing(8), "PEC", "PMC"); }},
+        {"ring of 45 degree segments walled PEC and PMC, the PMC faces given later",
+         [] { return KindGivenLater(SegmentWalls(CoaxRing(8), "PEC", "PMC"), "PMC"); },
+         [] { return SegmentWalls(CoaxRing(8), "PEC", "PMC"); }},
+        {"x-tied guide whose lower wall is PMC, then PEC, the PEC faces given later",
+         [=] { return KindGivenLater(splitWall("PMC", "PMC", "PEC"), "PEC"); },
+         [=] { return splitWall("PMC", "PMC", "PEC"); }},
+        // a dependent node whose frame comes after the build that tied it, of PMC and then of PEC too
+        {"x-tied guide whose lower wall is SPEC, PMC and PEC, the PMC faces for a second build and the PEC faces "
+         "for a third",
+         [=] { return KindGivenLater(KindGivenLater(splitWall("SPEC", "PMC", "PEC"), "PMC", 2), "PEC", 3); },
+         [=] { return splitWall("SPEC", "PMC", "PEC"); }},
+    };
+    auto run = [](const GridCase& c, std::vector<double>& s, std::string& size) {
+        e2e::Scratch dir;
+        e2e::WriteGridCase(dir.Path("case"), c);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "case");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        s = Measure(dir, false);
+        size.clear();
+        for (const std::string& line : e2e::Lines(r.Out))
+            if (line.rfind("Problem size", 0) == 0)
+                size = line; // the last build's
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<double> later, once;
+        std::string laterSize, onceSize;
+        run(row.Later(), later, laterSize);
+        run(row.Once(), once, onceSize);
+        ASSERT_EQ(2u, later.size());
+        ASSERT_EQ(2u, once.size());
+        EXPECT_NE("", onceSize);
+        EXPECT_EQ(onceSize, laterSize);
+        EXPECT_NEAR(once[0], later[0], 1e-7);
+        EXPECT_NEAR(once[1], later[1], 1e-7 * once[1]);
+    }
+    // the whole ring's figures
+    std::vector<double> ring;
+    std::string size;
+    run(SegmentWalls(CoaxRing(8), "PEC", "PMC"), ring, size);
+    ASSERT_EQ(2u, ring.size());
+    EXPECT_NEAR(0.9791459, ring[0], 1e-7);
+    EXPECT_NEAR(1.360883e-05, ring[1], 1e-11);
 }
 
 // The console's reflection and transmission lines of a run of the case, which must end with status 0.

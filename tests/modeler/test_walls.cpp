@@ -326,6 +326,8 @@ TEST_F(WallsGivenAgain, FramesAreThoseOfEveryFaceReadOnce)
         {"some given again the other way round for a second build",
          {all, {reversed(pec1, 10), reversed(pmc, 11), again(tepmc, 12)}}},
         {"new walls at nodes with frames", {{pec1, pec2}, {pmc, tepmc, spec, pmc2, tepmc2}}},
+        {"PEC and SPEC walls at nodes whose frames fixed the normal",
+         {{pmc, tepmc, pmc2, tepmc2}, {pec1, pec2, spec}}},
         {"a new wall at a node whose frame has two kinds", {{pec1, pec2, pmc, tepmc, spec, pmc2}, {tepmc2}}},
         {"new walls and walls again", {{pec1, spec}, {pec1, again(spec, 10), pec2, pmc}, {tepmc, pmc, pmc2, tepmc2}}},
     };
