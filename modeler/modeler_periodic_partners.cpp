@@ -305,6 +305,26 @@ PairSearch const rightLeftSearch = {&Modeler::RightNodeIsLeftNode,
                                     &Modeler::PBC_RL_SearchMinPointInElementToTol,
                                     &Modeler::PBC_RL_SearchMinPointInEdges, &Modeler::PBC_RL_SetPointInElement, true};
 
+// Moves the face's local coordinates onto the image by Newton steps on the face's quadratic map,
+// kept inside the face, when that comes nearer; returns the distance left.
+double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft,
+                   std::vector<double>& local)
+{
+    FacePlaces places;
+    PlacesOfFace(modeler, face, rightLeft, false, places);
+    double p[2];
+    MapPoint(places, local[0], local[1], p);
+    double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
+    double xi = local[0], eta = local[1];
+    double const polished = NewtonOnMap(places, image, xi, eta);
+    if (!(polished < start))
+        return start;
+    local.assign(2, 0.0);
+    local[0] = xi;
+    local[1] = eta;
+    return polished;
+}
+
 // Newton steps on the map of each face of the set toward the slave's image, from the point the lattice
 // found in it (in the lattice's face from the point it chose), the point kept where they come no
 // nearer; the nearest point of the faces wins, the lattice's face on a tie. The image is so placed
@@ -315,21 +335,10 @@ void PlaceOnFaces(Modeler& modeler, Node& slave, FaceList const& set, std::vecto
     double image[2];
     ImageOfSlave(modeler, slave, rightLeft, image);
     auto polished = [&](std::vector<unsigned> const& f, std::vector<double> const& from, double at[2]) {
-        FacePlaces places;
-        PlacesOfFace(modeler, f, rightLeft, false, places);
-        double p[2];
-        MapPoint(places, from[0], from[1], p);
-        double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
-        double xi = from[0], eta = from[1];
-        double const reached = NewtonOnMap(places, image, xi, eta);
-        if (!(reached < start))
-        {
-            at[0] = from[0];
-            at[1] = from[1];
-            return start;
-        }
-        at[0] = xi;
-        at[1] = eta;
+        std::vector<double> point = from;
+        double const reached = PolishPoint(modeler, f, image, rightLeft, point);
+        at[0] = point[0];
+        at[1] = point[1];
         return reached;
     };
     double at[2];
@@ -379,25 +388,6 @@ void RefineAndRecord(Modeler& modeler, boost::shared_ptr<Node> slave, FaceList& 
     (modeler.*search.setPointInElement)(slave, face, local);
 }
 
-// Moves the face's local coordinates onto the image by Newton steps on the face's quadratic map,
-// kept inside the face, when that comes nearer; returns the distance left.
-double PolishPoint(Modeler& modeler, std::vector<unsigned> const& face, double const image[2], bool rightLeft,
-                   std::vector<double>& local)
-{
-    FacePlaces places;
-    PlacesOfFace(modeler, face, rightLeft, false, places);
-    double p[2];
-    MapPoint(places, local[0], local[1], p);
-    double const start = std::hypot(image[0] - p[0], image[1] - p[1]);
-    double xi = local[0], eta = local[1];
-    double const polished = NewtonOnMap(places, image, xi, eta);
-    if (!(polished < start))
-        return start;
-    local.assign(2, 0.0);
-    local[0] = xi;
-    local[1] = eta;
-    return polished;
-}
 
 // Ties the slave to the master node when the slave's image lies within the pair's reach of it, the
 // rounding a mesher leaves in the coordinates: the two nodes are one point of the model. A tie to a
