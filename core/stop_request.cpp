@@ -87,8 +87,9 @@ void EndProgramNow(int signal, pid_t group)
 // interrupts); every open after a stop is refused anyway, so the name is blanked whether an open is
 // under way or not. The watched descriptors are made nonblocking after the request is recorded: a
 // call that sees one of them nonblocking finds the request. A SIGINT is passed on to the external
-// command, as a Ctrl-C in a terminal reached it when it ran in the program's own group. Any signal
-// after the first, of either kind, ends the external command and the program at once.
+// command: a Ctrl-C in a terminal reaches the terminal's foreground group, the program's, and not
+// the command's own group. Any signal after the first, of either kind, ends the external command
+// and the program at once.
 extern "C" void RecordStopSignal(int signal)
 {
     int const savedErrno = errno;
@@ -128,8 +129,9 @@ void AwaitReady(int descriptor, short events)
 
 // Async-signal-safe: lock-free stores and loads, kill, sigaction and raise calls, errno kept. The
 // handler, while the external command runs, of the signals that a terminal sends to its foreground
-// group, which the command no longer belongs to: a hangup ends the command and the program at once,
-// as it ended both before; a quit is passed on to the command, which the program waits for.
+// group, which the command does not belong to: a hangup ends the command and the program at once,
+// as it ends a program and the commands of its own group; a quit is passed on to the command, which
+// the program waits for.
 extern "C" void PassOnToCommand(int signal)
 {
     int const savedErrno = errno;
