@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
@@ -12,8 +14,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace Oxlume
 {
@@ -51,18 +57,58 @@ void EndWaitsOnWatched()
             MakeNonblocking(watched - 1);
 }
 
-// Async-signal-safe: lock-free stores and loads, one byte written and fcntl calls, errno kept.
-// Blanking the name of the open under way, if there is one, makes it fail at once should it not
-// have started yet (the handler runs between two instructions of the thread it interrupts); every
-// open after a stop is refused anyway, so the name is blanked whether an open is under way or not.
-// The watched descriptors are made nonblocking after the request is recorded: a call that sees one
-// of them nonblocking finds the request.
+// The process group of the external command that RunUnlessStopped runs, while it runs; 0 otherwise.
+std::atomic<pid_t> gCommandGroup(0);
+// Whether RunUnlessStopped is starting its command: the group is not known yet.
+std::atomic<bool> gStartingCommand(false);
+// A second signal that came while the command was being started: the signal ends the program once
+// the command's group is known.
+std::atomic<int> gEndSignal(0);
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the external command's group must be lock-free");
+
+// Async-signal-safe: kill, sigaction and raise. Ends the external command's process group, then the
+// program by `signal`, with the signal's default action. Called in the handler, where the signal is
+// blocked, it ends the program as the handler returns.
+void EndProgramNow(int signal, pid_t group)
+{
+    if (group > 0)
+        kill(-group, SIGKILL);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
+
+// Async-signal-safe: lock-free stores and loads, one byte written, fcntl, kill, sigaction and raise
+// calls, errno kept. Blanking the name of the open under way, if there is one, makes it fail at once
+// should it not have started yet (the handler runs between two instructions of the thread it
+// interrupts); every open after a stop is refused anyway, so the name is blanked whether an open is
+// under way or not. The watched descriptors are made nonblocking after the request is recorded: a
+// call that sees one of them nonblocking finds the request. A SIGINT is passed on to the external
+// command: a Ctrl-C in a terminal reaches the terminal's foreground group, the program's, and not
+// the command's own group. Any signal after the first, of either kind, ends the external command
+// and the program at once.
 extern "C" void RecordStopSignal(int signal)
 {
     int const savedErrno = errno;
-    gStopSignal.store(signal);
+    int first = 0;
+    if (!gStopSignal.compare_exchange_strong(first, signal)) {
+        // The command is ended either here or, while it is being started, by RunUnlessStopped once
+        // its group is known: the end is recorded before the start is looked at, and the start
+        // ends before the end is looked at, so at least one of the two sees the other.
+        gEndSignal.store(signal);
+        if (!gStartingCommand.load())
+            EndProgramNow(signal, gCommandGroup.load());
+        errno = savedErrno;
+        return;
+    }
     *static_cast<volatile char*>(gOpeningName) = '\0';
     EndWaitsOnWatched();
+    if (signal == SIGINT)
+        if (pid_t const group = gCommandGroup.load())
+            kill(-group, SIGINT);
     errno = savedErrno;
 }
 
@@ -81,6 +127,24 @@ void AwaitReady(int descriptor, short events)
     poll(&ready, 1, 100);
 }
 
+// Async-signal-safe: lock-free stores and loads, kill, sigaction and raise calls, errno kept. The
+// handler, while the external command runs, of the signals that a terminal sends to its foreground
+// group, which the command does not belong to: a hangup ends the command and the program at once,
+// as it ends a program and the commands of its own group; a quit is passed on to the command, which
+// the program waits for.
+extern "C" void PassOnToCommand(int signal)
+{
+    int const savedErrno = errno;
+    if (signal == SIGHUP) {
+        gEndSignal.store(signal);
+        if (!gStartingCommand.load())
+            EndProgramNow(signal, gCommandGroup.load());
+    } else if (pid_t const group = gCommandGroup.load()) {
+        kill(-group, signal);
+    }
+    errno = savedErrno;
+}
+
 } // namespace
 
 void InstallStopHandlers()
@@ -89,9 +153,9 @@ void InstallStopHandlers()
     action.sa_handler = RecordStopSignal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a call that waits (the open of a named pipe that no one reads, a write to a full
-    // one) is interrupted, fails, and the failure is taken as the stop. The default action comes
-    // back after the first signal.
-    action.sa_flags = SA_RESETHAND;
+    // one) is interrupted, fails, and the failure is taken as the stop. The handler itself ends the
+    // program at a second signal, of either kind.
+    action.sa_flags = 0;
     for (const int signal : {SIGINT, SIGTERM}) {
         // A signal the run was started with ignored stays ignored: a shell starts the background
         // jobs of a script with SIGINT ignored, so that a Ctrl-C meant for the foreground leaves
@@ -139,6 +203,139 @@ StopEndsWaitsOn::~StopEndsWaitsOn()
 {
     if (mSlot >= 0)
         gWatched[mSlot].store(0);
+}
+
+namespace
+{
+
+// Whether `descriptor` is a pipe or a socket: a write to one waits for as long as no one reads it.
+bool IsPipeOrSocket(int descriptor)
+{
+    struct stat status;
+    return fstat(descriptor, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+} // namespace
+
+StopEndsWaitsOnStandardStreams::StopEndsWaitsOnStandardStreams()
+{
+    for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (!IsPipeOrSocket(descriptor))
+            continue;
+        mFlags[descriptor - STDOUT_FILENO] = fcntl(descriptor, F_GETFL);
+        mWatches[descriptor - STDOUT_FILENO].reset(new StopEndsWaitsOn(descriptor));
+    }
+}
+
+StopEndsWaitsOnStandardStreams::~StopEndsWaitsOnStandardStreams()
+{
+    // What standard output still buffers is written, or given up where it would wait; then nothing
+    // is left that a blocking write could wait on at the exit.
+    std::fflush(stdout);
+    for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+        int const flags = mFlags[descriptor - STDOUT_FILENO];
+        mWatches[descriptor - STDOUT_FILENO].reset();
+        if (flags >= 0 && fcntl(descriptor, F_GETFL) != flags)
+            fcntl(descriptor, F_SETFL, flags);
+    }
+}
+
+bool WriteWithin(int descriptor, std::string const& text, int milliseconds)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t const put = write(descriptor, text.data() + done, text.size() - done);
+        if (put >= 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        struct pollfd ready = {descriptor, POLLOUT, 0};
+        poll(&ready, 1, static_cast<int>(left));
+    }
+    return true;
+}
+
+int RunUnlessStopped(std::string const& command)
+{
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return -1;
+    // The command leads a process group of its own, so that the group can be ended whole: the shell
+    // and whatever it starts. The program's handlers are not the command's.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    struct sigaction current = {};
+    for (int const signal : {SIGINT, SIGTERM})
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            sigdelset(&defaults, signal); // an ignored signal stays ignored, as for the program
+    // The terminal's hangup and quit, unless the program ignores them, are handled while the command
+    // runs, and the command starts with their default actions.
+    int const terminalSignals[] = {SIGHUP, SIGQUIT};
+    struct sigaction earlier[2];
+    bool passedOn[2] = {false, false};
+    struct sigaction passOn = {};
+    passOn.sa_handler = PassOnToCommand;
+    sigemptyset(&passOn.sa_mask);
+    for (int i = 0; i < 2; ++i) {
+        passedOn[i] = sigaction(terminalSignals[i], nullptr, &earlier[i]) == 0 && earlier[i].sa_handler != SIG_IGN;
+        if (passedOn[i]) {
+            sigaddset(&defaults, terminalSignals[i]);
+            sigaction(terminalSignals[i], &passOn, nullptr);
+        }
+    }
+    auto const restore = [&] {
+        for (int i = 0; i < 2; ++i)
+            if (passedOn[i])
+                sigaction(terminalSignals[i], &earlier[i], nullptr);
+    };
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    char const* const arguments[] = {"sh", "-c", command.c_str(), nullptr};
+
+    gStartingCommand.store(true);
+    pid_t pid = 0;
+    int started = -1;
+    // A stop requested before the start keeps the command from starting.
+    if (!gStopSignal.load())
+        started = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(arguments), environ);
+    gCommandGroup.store(started == 0 ? pid : 0);
+    gStartingCommand.store(false);
+    posix_spawnattr_destroy(&attributes);
+    if (int const end = gEndSignal.load())
+        EndProgramNow(end, gCommandGroup.load());
+    if (started != 0) {
+        restore();
+        errno = started < 0 ? EINTR : started;
+        return -1;
+    }
+    // A SIGINT that came while the command was being started reaches it too.
+    if (gStopSignal.load() == SIGINT)
+        kill(-pid, SIGINT);
+
+    // The command's end is seen without collecting it, so that its group's id stays taken until the
+    // handler can no longer pass a signal on to it.
+    siginfo_t ended = {};
+    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    gCommandGroup.store(0);
+    restore();
+    int status = -1;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
 }
 
 ssize_t ReadUnlessStopped(int descriptor, void* data, std::size_t size)

@@ -9,6 +9,7 @@
 // ends with status 128 + signal.
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +19,9 @@ namespace Oxlume
 {
 
 // Installs the handler for SIGINT and SIGTERM, except for a signal that the process was started
-// with ignored, which stays ignored. The handler records the signal and restores the default
-// action, so that a second signal ends the process at once.
+// with ignored, which stays ignored. The handler records the first signal; a second signal, of
+// either kind, ends the external command that RunUnlessStopped runs (its whole process group) and
+// then the process at once, by that signal's default action.
 void InstallStopHandlers();
 
 // The signal that asked the run to stop, or 0.
@@ -44,8 +46,8 @@ int OpenUnlessStopped(char const* name, int flags, mode_t mode = 0666);
 // stream). A stop requested before the object was made reaches the descriptor as it is made. A
 // regular file never waits, and its descriptor is left alone. The object is made once the
 // descriptor is open and ended after it is closed, so that the handler never meets the number of
-// a descriptor opened since. At most 16 descriptors are watched at once: the scripts being read,
-// the results file and a report file.
+// a descriptor opened since. At most 16 descriptors are watched at once: standard output and
+// standard error, the scripts being read, the results file and a report file.
 class StopEndsWaitsOn
 {
 public:
@@ -57,6 +59,36 @@ public:
 private:
     int mSlot;
 };
+
+// While an object of this class lives, a stop request ends every wait of a write to standard output
+// and standard error where they are pipes or sockets (a full pipe that no one reads): they are watched
+// as StopEndsWaitsOn watches a descriptor. A terminal or a file is left alone. Its end writes what
+// standard output buffers, or gives it up where it would wait, and gives both their flags back, for
+// whoever shares them after the program.
+class StopEndsWaitsOnStandardStreams
+{
+public:
+    StopEndsWaitsOnStandardStreams();
+    ~StopEndsWaitsOnStandardStreams();
+    StopEndsWaitsOnStandardStreams(const StopEndsWaitsOnStandardStreams&) = delete;
+    StopEndsWaitsOnStandardStreams& operator=(const StopEndsWaitsOnStandardStreams&) = delete;
+
+private:
+    int mFlags[2] = {-1, -1};
+    std::unique_ptr<StopEndsWaitsOn> mWatches[2];
+};
+
+// write(2) of all of `text`, which a descriptor made nonblocking by a stop gives up once it has
+// waited `milliseconds` in all for room; a descriptor that blocks is written as usual. Whether all
+// was written.
+bool WriteWithin(int descriptor, std::string const& text, int milliseconds);
+
+// Runs `command` as std::system does (/bin/sh -c), in a process group of its own that the command
+// leads, and waits for it. While it runs, a SIGINT that asks the run to stop is passed on to the
+// group; a second stop signal ends the group with SIGKILL before it ends the program, and so does a
+// hangup (SIGHUP); a quit (SIGQUIT) is passed on to the group. Returns the wait status, or -1 with
+// errno set: EINTR when a stop was requested before the command started, which then never starts.
+int RunUnlessStopped(std::string const& command);
 
 // read(2) of at most `size` bytes, retried when a signal interrupted it; a call that waits (or
 // would wait) once a stop is requested fails with errno EINTR, and StopSignal() then names the

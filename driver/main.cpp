@@ -5,18 +5,32 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <unistd.h>
+
 #include "core/stop_request.h"
 #include "driver/kernel.h"
 #include "output/output.h"
 
+namespace
+{
+
+// How long each line of a stop may wait for room in standard output or standard error: a pipe that
+// its reader empties takes it in time; one that no one reads gets nothing, and the run ends all the
+// same.
+constexpr int kStopLineWait = 250;
+
+} // namespace
+
 // Program entry: runs the case named by the first argument. A run that fails prints the fixed
 // error block on standard output, the cause on standard error, and ends with status 1. A run
-// stopped by SIGINT or SIGTERM stops at its next safe point, or where a wait on a file ended,
-// closes the results file (when it was opened), says so on standard error (and whether the file
-// could be finished) and ends with status 128 + signal.
+// stopped by SIGINT or SIGTERM stops at its next safe point, or where a wait on a file ended
+// (standard output or error included), closes the results file (when it was opened), says so on
+// standard error (and whether the file could be finished) and ends with status 128 + signal.
 int main(int argc, char** argv)
 {
     Oxlume::InstallStopHandlers();
+    // Ended after the last line is written: it gives the streams their flags back.
+    Oxlume::StopEndsWaitsOnStandardStreams const stopEndsWaitsOnStreams;
     std::cout << "TIRVO analysis started..." << std::endl << std::endl;
     boost::shared_ptr<Oxlume::Kernel> kernel;
     std::string cause;
@@ -64,15 +78,21 @@ int main(int argc, char** argv)
     }
     if (stopSignal) {
         // A write to standard output that the signal interrupted (a full pipe) leaves its error
-        // state behind; the lines of the stop are written all the same.
+        // state behind; the lines of the stop are written all the same, after what the stream still
+        // buffers. Where standard output or error is a pipe that no one reads, the stop made it
+        // nonblocking: what would wait there is given up, and the run ends.
         std::clearerr(stdout);
         std::cout.clear();
-        std::cout << std::endl << "TIRVO analysis stopped." << std::endl;
-        std::cerr << "TIRVO " << cause
-                  << (!resultsOpened     ? "; the results file was not opened, and nothing was written to it."
-                      : resultsComplete ? "; the results file is closed and holds what was written before."
-                                        : "; the results file is closed but could not be finished.")
-                  << std::endl;
+        std::cout.flush();
+        std::fflush(stdout);
+        Oxlume::WriteWithin(STDOUT_FILENO, "\nTIRVO analysis stopped.\n", kStopLineWait);
+        std::cerr.flush();
+        Oxlume::WriteWithin(STDERR_FILENO,
+                            "TIRVO " + cause +
+                                (!resultsOpened     ? "; the results file was not opened, and nothing was written to it.\n"
+                                 : resultsComplete ? "; the results file is closed and holds what was written before.\n"
+                                                   : "; the results file is closed but could not be finished.\n"),
+                            kStopLineWait);
         return 128 + stopSignal;
     }
     if (!closeFailure.empty())

@@ -733,11 +733,13 @@ void Modeler::FetchNodes(std::vector<int> const& ids, std::size_t needed, char c
                 throw std::invalid_argument(named.str());
             }
             message << " has " << ids.size() << " nodes, but order " << elementOrder << " takes exactly " << needed;
-            // High-order nodes are made on the edges of the tetrahedra read: with none read, the mesh
-            // itself is missing.
+            // High-order nodes are made on the edges of the tetrahedra read: with none read, either no
+            // stage has read the case's volume script yet (a "CreateHONodes" missing, misspelt or
+            // later), or that script holds no volume element.
             if (tetrahedronCornerCount == 0)
-                message << " (no tetrahedron has been read, so no high-order node was made: the volume elements "
-                           "(\"VE\", the case's -1.dat script) are missing)";
+                message << " (no tetrahedron has been read, so no high-order node was made: no stage has read a "
+                           "volume element (\"VE\") before this statement; \"CreateHONodes\" reads them from the "
+                           "case's -1.dat script, and must come before the faces that need their high-order nodes)";
             else
                 message << " (were its high-order nodes created, all for this order?)";
         }

@@ -3,12 +3,14 @@
 #include "modeler/modeler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "core/stop_request.h"
 #include "solvers/MatrixFileWritting.h"
 #include "solvers/bicg_complex_solver.h"
 #include "solvers/cg_complex_solver.h"
@@ -310,7 +312,11 @@ void Modeler::SolveLinearSystem()
         solvedBefore = true;
         assembledContributions = 0;
         std::cout << "TIRVO finish, solving with an external solver..." << std::endl << std::endl;
-        int exitStatus = std::system(externalSolverCommand.c_str());
+        // A second stop signal, or a hangup, ends the external solver's whole process group with the
+        // program; a stop asked before it started keeps it from starting.
+        int exitStatus = RunUnlessStopped(externalSolverCommand);
+        if (exitStatus < 0 && errno == EINTR && StopSignal())
+            throw StopRequest(StopSignal(), "before the external solver started");
         (void)exitStatus; // success is reported through the status file only
         ReadInfoSolverFromFile();
         std::string statusText;

@@ -177,4 +177,32 @@ TEST(StopRequest, AReadOrWriteThatWouldWaitEndsWithTheStop)
     EXPECT_EQ(0, fcntl(pipe.Write, F_GETFL) & O_NONBLOCK);
 }
 
+// An external command runs as std::system runs it, its status given back, but in a process group
+// that it leads, so that the group can be ended whole; it does not start once a stop is requested.
+TEST(StopRequest, AnExternalCommandRunsInAGroupOfItsOwnUnlessAStopCameFirst)
+{
+    char pattern[] = "/tmp/tirvo-command-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string dir = pattern;
+    // The shell's process id and its group's, fields 1 and 5 of its /proc stat line.
+    const int status = Oxlume::RunUnlessStopped("read p n s pp g rest < /proc/$$/stat; echo $p $g > '" + dir +
+                                                "/group'; exit 3");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(3, WEXITSTATUS(status));
+    std::istringstream ids(Content(dir + "/group"));
+    long shell = 0, group = 0;
+    ASSERT_TRUE(ids >> shell >> group);
+    EXPECT_EQ(shell, group);
+    EXPECT_NE(static_cast<long>(getpgrp()), group);
+
+    Oxlume::SetStopSignal(SIGTERM);
+    errno = 0;
+    EXPECT_EQ(-1, Oxlume::RunUnlessStopped("touch '" + dir + "/started'"));
+    EXPECT_EQ(EINTR, errno);
+    Oxlume::SetStopSignal(0);
+    struct stat started;
+    EXPECT_NE(0, stat((dir + "/started").c_str(), &started));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 } // namespace

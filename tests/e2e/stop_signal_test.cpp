@@ -1,8 +1,10 @@
 // SIGINT and SIGTERM sent to a real run: it stops at its next safe point (a statement, an iteration
 // of the iterative solve), closes the results file as a complete compressed stream, says so on
 // standard error and ends with status 128 + signal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +34,16 @@
 namespace
 {
 
+// The descriptor that a run started with a life line, and everything it starts, holds open.
+constexpr int kLifeLine = 7;
+
 // Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out (or to the descriptor
-// `output`) and tirvo.err; with SIGINT ignored, as a shell starts a background job. The run's
-// dispositions are set either way: a test program started itself as a background job, or under
-// nohup, passes its ignored signals on.
-pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false, int output = -1)
+// `output`) and tirvo.err (or to `errors`); with SIGINT ignored, as a shell starts a background job.
+// The run's dispositions are set either way: a test program started itself as a background job, or
+// under nohup, passes its ignored signals on. A `lifeLine` descriptor is handed to the run as
+// descriptor 7, which the programs it starts inherit.
+pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false, int output = -1,
+            int errors = -1, int lifeLine = -1)
 {
     const pid_t testProgram = getpid();
     const pid_t pid = fork();
@@ -45,8 +54,10 @@ pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgno
         if (chdir(dir.Dir().c_str()) != 0)
             _exit(126);
         const int out = output >= 0 ? output : open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("tirvo.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = errors >= 0 ? errors : open("tirvo.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        if (lifeLine >= 0 && dup2(lifeLine, kLifeLine) < 0)
             _exit(126);
         execl(TIRVO_BINARY, TIRVO_BINARY, name.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -79,19 +90,27 @@ bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
     return WaitUntil(pid, [&] { return e2e::ReadFile(dir.Path("tirvo.out")).find(text) != std::string::npos; });
 }
 
-// Exit status of the run, or -1 when it did not end on its own within 60 s (it is then killed).
-int WaitForExit(pid_t pid)
+// Wait status of the run, or -1 when it did not end on its own within 60 s (it is then killed).
+int WaitForEnd(pid_t pid)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return status;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
+}
+
+// Exit status of the run, or -1 when it ended by a signal or did not end on its own within 60 s (it
+// is then killed).
+int WaitForExit(pid_t pid)
+{
+    const int status = WaitForEnd(pid);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 
@@ -295,8 +314,17 @@ TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
             output->Drain();
         EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
         EXPECT_EQ(c.Err, e2e::ReadFile(dir.Path("tirvo.err")));
-        const std::string out = output ? output->Read() : e2e::ReadFile(dir.Path("tirvo.out"));
-        EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+        std::string out = output ? output->Read() : e2e::ReadFile(dir.Path("tirvo.out"));
+        // A standard output that was full when the stop came takes its first line if the drain made
+        // room before the signal ended the write, and the stop's line if the drain made room in time;
+        // either is given up otherwise.
+        const std::string first = "TIRVO analysis started...\n\n";
+        if (output && out.compare(0, first.size(), first) == 0)
+            out.erase(0, first.size());
+        if (output)
+            EXPECT_TRUE(out.empty() || out == "\nTIRVO analysis stopped.\n") << out;
+        else
+            EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
     }
 }
 
@@ -334,16 +362,23 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
     if (!e2e::Exists("/proc/self/syscall"))
         GTEST_SKIP() << "/proc/PID/syscall is not available to see the run blocked";
     const std::string holds = "; the results file is closed and holds what was written before.\n";
-    enum Role { Script, Results, Report };
+    const std::string notOpened = "; the results file was not opened, and nothing was written to it.\n";
+    enum Role { Script, UnwrittenScript, Results, Report };
     struct Case {
         const char* File; // the named pipe
         Role What;
         int Signal;
-        const char* Err;
+        std::string Err;
     } const cases[] = {
         // The writer has written half of the script and holds the pipe open.
-        {"guide.dat", Script, SIGTERM, "TIRVO stopped by SIGTERM while reading the script \"guide.dat\""},
-        {"guide-1.dat", Script, SIGINT, "TIRVO stopped by SIGINT while reading the script \"guide-1.dat\""},
+        {"guide.dat", Script, SIGTERM, "TIRVO stopped by SIGTERM while reading the script \"guide.dat\"" + holds},
+        {"guide-1.dat", Script, SIGINT, "TIRVO stopped by SIGINT while reading the script \"guide-1.dat\"" + holds},
+        // The writer holds the pipe open and has written nothing: the stop ends the first read of the
+        // script, made as it is opened, before the results file is opened for the main script.
+        {"guide.dat", UnwrittenScript, SIGINT,
+         "TIRVO stopped by SIGINT while reading the script \"guide.dat\"" + notOpened},
+        {"guide-1.dat", UnwrittenScript, SIGTERM,
+         "TIRVO stopped by SIGTERM while reading the script \"guide-1.dat\"" + holds},
         // The reader opened the pipe and never reads; the result mesh is more than the pipe holds.
         {"guide.kempet.res", Results, SIGTERM,
          "TIRVO stopped by SIGTERM while writing the results file \"guide.kempet.res\"; the results file is closed "
@@ -352,7 +387,7 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
          "TIRVO stopped by SIGINT while writing the results file \"guide.kempet.res\"; the results file is closed "
          "but could not be finished.\n"},
         // The reader opened the pipe, which is full, and never reads.
-        {"S11.dat", Report, SIGINT, "TIRVO stopped by SIGINT while writing the report file \"S11.dat\""},
+        {"S11.dat", Report, SIGINT, "TIRVO stopped by SIGINT while writing the report file \"S11.dat\"" + holds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.File) + ", " + (c.Signal == SIGINT ? "SIGINT" : "SIGTERM"));
@@ -377,6 +412,7 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
         std::remove(dir.Path(c.File).c_str());
         ASSERT_EQ(0, mkfifo(dir.Path(c.File).c_str(), 0644));
         // The test's end of the pipe: a writer (and reader) for a script, a reader for the others.
+        const bool script = c.What == Script || c.What == UnwrittenScript;
         const int end = open(dir.Path(c.File).c_str(), (c.What == Results ? O_RDONLY : O_RDWR) | O_NONBLOCK);
         ASSERT_LE(0, end);
         if (c.What == Script) {
@@ -390,7 +426,7 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
         }
 
         const pid_t pid = Start(dir, "guide");
-        const bool waits = WaitsIn(pid, c.What == Script ? SYS_read : SYS_write, dir.Path(c.File));
+        const bool waits = WaitsIn(pid, script ? SYS_read : SYS_write, dir.Path(c.File));
         if (!waits)
             close(end);
         ASSERT_TRUE(waits) << e2e::ReadFile(dir.Path("tirvo.out")) << e2e::ReadFile(dir.Path("tirvo.err"));
@@ -399,12 +435,239 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
         close(end);
 
         const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
-        EXPECT_EQ(c.What == Results ? std::string(c.Err) : c.Err + holds, err);
+        EXPECT_EQ(c.Err, err);
         const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
         EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
-        if (c.What != Results)
+        if (c.What != Results && c.Err.find(notOpened) == std::string::npos)
             ExpectCompleteResultsFile(dir);
     }
+}
+
+// Whether the run's main thread waits in a write to its standard output, as /proc shows it. False
+// when the run ended first, or has not waited so within 60 s (the run is then killed).
+bool WaitsInWriteToStandardOutput(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid) + "/syscall";
+    return WaitUntil(pid, [&] {
+        std::istringstream fields(e2e::ReadFile(proc));
+        long number = -1;
+        std::string descriptor;
+        return fields >> number >> descriptor && number == SYS_write && std::stol(descriptor, nullptr, 16) == 1;
+    });
+}
+
+// Reads `descriptor` until its end (every writer has closed it); false when the end has not come
+// within `limit`. What was read goes to `text`.
+bool ReadToTheEnd(int descriptor, std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        struct pollfd ready = {descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char block[4096];
+        const ssize_t got = read(descriptor, block, sizeof block);
+        if (got == 0)
+            return true;
+        if (got > 0)
+            text.append(block, static_cast<std::size_t>(got));
+        else if (errno != EINTR && errno != EAGAIN)
+            return false;
+    }
+    return false;
+}
+
+// A sweep whose progress lines fill a pipe that no one reads, its standard output (or its standard
+// output and error both), waited in its write for good after SIGTERM or SIGINT: the signal
+// interrupted the write, but the stop's first line, written to the same pipe, waited again, and
+// nothing reached standard error. One signal ends the run: what the pipe can't take is given up,
+// the stop line goes to standard error, and the pipe, which the test shares, has its flags back.
+TEST(StopSignal, ASignalEndsARunWhoseStandardOutputIsAPipeThatNoOneReads)
+{
+    if (!e2e::Exists("/proc/self/syscall"))
+        GTEST_SKIP() << "/proc/PID/syscall is not available to see the run blocked";
+    struct Case {
+        int Signal;
+        bool ErrorsToo; // standard error goes to the same pipe
+    } const cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Signal == SIGINT ? "SIGINT" : "SIGTERM") + (c.ErrorsToo ? ", errors too" : ""));
+        e2e::Scratch dir;
+        // 401 frequencies: some 250 kB of progress lines, several times what a pipe holds.
+        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1, true);
+        guide.fStart = 8e9;
+        guide.fEnd = 12e9;
+        guide.fStep = 1e7;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        int ends[2];
+        ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+        const pid_t pid = Start(dir, "guide", false, ends[1], c.ErrorsToo ? ends[1] : -1);
+        const bool waits = WaitsInWriteToStandardOutput(pid);
+        if (!waits) {
+            close(ends[0]);
+            close(ends[1]);
+        }
+        ASSERT_TRUE(waits) << e2e::ReadFile(dir.Path("tirvo.err"));
+        ASSERT_EQ(0, kill(pid, c.Signal));
+        EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
+        // The run's standard output was the test's end of the pipe, flags and all.
+        EXPECT_EQ(0, fcntl(ends[1], F_GETFL) & O_NONBLOCK);
+        close(ends[1]);
+        std::string held;
+        EXPECT_TRUE(ReadToTheEnd(ends[0], held));
+        close(ends[0]);
+        // The pipe holds the progress lines it took, and nothing of the stop.
+        EXPECT_NE(std::string::npos, held.find("Reflection"));
+        EXPECT_EQ(std::string::npos, held.find("TIRVO analysis stopped.")) << held.substr(held.size() - 200);
+        EXPECT_EQ(std::string::npos, held.find("TIRVO stopped by")) << held.substr(held.size() - 200);
+        if (!c.ErrorsToo) {
+            const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
+            EXPECT_EQ(0u, err.find(std::string("TIRVO stopped by ") + (c.Signal == SIGINT ? "SIGINT " : "SIGTERM ")))
+                << err;
+            const std::string holds = "; the results file is closed and holds what was written before.\n";
+            EXPECT_TRUE(err.size() > holds.size() && err.substr(err.size() - holds.size()) == holds) << err;
+        }
+    }
+}
+
+// Whether `signal` waits to be taken by the process `pid`, as /proc shows it.
+bool Pending(pid_t pid, int signal)
+{
+    std::istringstream status(e2e::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string key, value;
+        fields >> key >> value;
+        if ((key == "SigPnd:" || key == "ShdPnd:") && ((std::stoull(value, nullptr, 16) >> (signal - 1)) & 1u))
+            return true;
+    }
+    return false;
+}
+
+// Whether the external solver that the run `run` started sleeps: a process named sleep, in the
+// process group of a child of the run, waits in its sleep, as /proc shows it.
+bool SolverSleeps(pid_t run)
+{
+    struct Process {
+        pid_t Pid, Parent, Group;
+        std::string Name;
+    };
+    std::vector<Process> all;
+    if (DIR* const proc = opendir("/proc")) {
+        while (const dirent* const entry = readdir(proc)) {
+            if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+                continue;
+            // "PID (NAME) STATE PARENT GROUP ...", where the name may hold blanks and parentheses.
+            const std::string stat = e2e::ReadFile(std::string("/proc/") + entry->d_name + "/stat");
+            const std::size_t open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+            std::istringstream rest(stat.substr(close + 1));
+            std::string state;
+            Process p{static_cast<pid_t>(std::atol(entry->d_name)), 0, 0, stat.substr(open + 1, close - open - 1)};
+            if (rest >> state >> p.Parent >> p.Group)
+                all.push_back(p);
+        }
+        closedir(proc);
+    }
+    for (const Process& child : all) {
+        if (child.Parent != run)
+            continue;
+        for (const Process& p : all) {
+            if (p.Group != child.Group || p.Name != "sleep")
+                continue;
+            std::istringstream fields(e2e::ReadFile("/proc/" + std::to_string(p.Pid) + "/syscall"));
+            long number = -1;
+            if (fields >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A second signal while the external solver ran ended the program, but the solver's shell and the
+// solver went on under init and wrote their solution later; a SIGINT after a SIGTERM was taken for a
+// first stop. The solver runs in a process group of its own, which a second signal of either kind
+// ends with the program; a first SIGINT is passed on to the solver, as a Ctrl-C in a terminal
+// reaches it, and a solver that it ends stops the run. The solver here is a shell script whose
+// sleep, like the shell and the run, holds the life line: the line's end shows that nothing of the
+// run is left.
+TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
+{
+    if (!e2e::Exists("/proc/self/syscall"))
+        GTEST_SKIP() << "/proc/PID/syscall is not available to see the solver sleep";
+    struct Case {
+        int First, Second; // no second signal: 0
+        bool SolverIgnoresInterrupt;
+    } const cases[] = {
+        {SIGTERM, SIGTERM, false},
+        {SIGTERM, SIGINT, false},
+        {SIGINT, SIGTERM, true},
+        {SIGINT, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.First) + " then " + std::to_string(c.Second));
+        e2e::Scratch dir;
+        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
+        guide.solver = "External_solver";
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        dir.Write("guide-4.dat", "sh solve.sh\n");
+        dir.Write("solve.sh",
+                  std::string(c.SolverIgnoresInterrupt ? "trap '' INT\n" : "") + "sleep 90\necho 1 > IsSolved.dat\n");
+        int life[2];
+        ASSERT_EQ(0, pipe(life));
+        fcntl(life[0], F_SETFD, FD_CLOEXEC);
+        const pid_t pid = Start(dir, "guide", false, -1, -1, life[1]);
+        close(life[1]);
+        // The signals go once the solver sleeps, its trap set: a signal that comes while its shell
+        // starts the sleep waits in the shell until the sleep has ended.
+        const bool sleeps = WaitUntil(pid, [&] { return SolverSleeps(pid); });
+        if (!sleeps)
+            close(life[0]);
+        ASSERT_TRUE(sleeps) << e2e::ReadFile(dir.Path("tirvo.out")) << e2e::ReadFile(dir.Path("tirvo.err"));
+
+        ASSERT_EQ(0, kill(pid, c.First));
+        if (c.Second) {
+            // Two signals of one kind that wait at once are one: the second goes once the run has
+            // taken the first.
+            ASSERT_TRUE(WaitUntil(pid, [&] { return !Pending(pid, c.First); }));
+            ASSERT_EQ(0, kill(pid, c.Second));
+            const int status = WaitForEnd(pid);
+            EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.Second) << status;
+        } else {
+            EXPECT_EQ(128 + SIGINT, WaitForExit(pid));
+            EXPECT_EQ("TIRVO stopped by SIGINT (Solve: the external solver did not report a solution (\"IsSolved.dat\" "
+                      "held 0 instead of 1)); the results file is closed and holds what was written before.\n",
+                      e2e::ReadFile(dir.Path("tirvo.err")));
+        }
+        std::string rest;
+        EXPECT_TRUE(ReadToTheEnd(life[0], rest, std::chrono::seconds(30))) << "the solver outlived the run";
+        close(life[0]);
+        EXPECT_EQ(std::string::npos, e2e::ReadFile(dir.Path("IsSolved.dat")).find('1'));
+        EXPECT_FALSE(e2e::Exists(dir.Path("Vector_x.dat")));
+    }
+}
+
+// Every watch of a file is handed back once the file is closed: a sweep of 21 frequencies writes two
+// report files at each that are no regular files (links to /dev/null), and so watched, more than
+// the 16 watched at once.
+TEST(StopSignal, EveryReportFileHandsItsWatchBack)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1, true);
+    guide.fStart = 9e9;
+    guide.fEnd = 11e9;
+    guide.fStep = 1e8;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+    for (const char* report : {"S11.dat", "S12.dat"})
+        ASSERT_EQ(0, symlink("/dev/null", dir.Path(report).c_str()));
+    const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+    EXPECT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ("", r.Err);
+    int frequencies = 0;
+    for (std::size_t at = r.Out.find("Reflection"); at != std::string::npos; at = r.Out.find("Reflection", at + 1))
+        ++frequencies;
+    EXPECT_EQ(21, frequencies);
 }
 
 TEST(StopSignal, ARunStartedWithInterruptIgnoredKeepsItIgnored)

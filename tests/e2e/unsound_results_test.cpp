@@ -309,15 +309,23 @@ TEST(UnsoundResults, NothingToSolveOrProjectIsRefused)
     const std::string noTetrahedron = ": no tetrahedron was read for the system of the build start (ElementsGroup at line ";
     const std::vector<std::string> noTetrahedronInTheCase = {"Solve at line 3 of guide-5.dat" + noTetrahedron,
                                                              " of guide.dat), so it holds no volume element"};
+    const std::string noVolumeElementRead =
+        " has 3 nodes, but order 2 takes exactly 6 (no tetrahedron has been read, so no high-order node was made: no "
+        "stage has read a volume element (\"VE\") before this statement; \"CreateHONodes\" reads them from the "
+        "case's -1.dat script, and must come before the faces that need their high-order nodes)";
     const std::vector<Case> noVolumeScript = {
         {"an empty volume script", 1, [](const e2e::Scratch& d) { d.Write("guide-1.dat", ""); }, noTetrahedronInTheCase},
         {"a volume script of a comment only", 1,
          [](const e2e::Scratch& d) { d.Write("guide-1.dat", "// the mesh export failed\n"); }, noTetrahedronInTheCase},
         // at a higher order the first wall face already finds no high-order node on its edges
         {"an empty volume script at order 2", 2, [](const e2e::Scratch& d) { d.Write("guide-1.dat", ""); },
-         {"PEC: the element with corners ", " has 3 nodes, but order 2 takes exactly 6 (no tetrahedron has been read, "
-                                            "so no high-order node was made: the volume elements (\"VE\", the case's "
-                                            "-1.dat script) are missing)"}},
+         {"PEC: the element with corners ", noVolumeElementRead}},
+        // the volume script is there, but no stage reads it before the walls
+        {"a misspelt \"CreateHONodes\" at order 2", 2,
+         [](const e2e::Scratch& d) {
+             EditScript(d, "guide.dat", "ProblemType = CreateHONodes;", "ProblemType = CreateHONode;");
+         },
+         {"PEC: the element with corners ", noVolumeElementRead}},
     };
     const char* const tolerance = "must be at least 0 and below 1";
     auto solverWithTolerance = [](const std::string& value) {

@@ -274,6 +274,9 @@ TEST(Waveguide, SweepWritesReportFiles)
 // enough for every kernel of the solve to run on the threads.
 TEST(Waveguide, ThreadCountChangesOnlyRounding)
 {
+    // On one processor "4pr" runs on one thread, and its sums round as the one-thread sweep's.
+    if (omp_get_num_procs() < 2)
+        GTEST_SKIP() << "needs two processors";
     struct Sweep {
         e2e::RunResult Result;
         std::vector<Row> S11, S21;

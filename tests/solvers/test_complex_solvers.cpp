@@ -13,6 +13,7 @@
 #include "solvers/cg_complex_solver.h"
 #include "solvers/complex_matrix_operations.h"
 #include "solvers/qmr_complex_solver.h"
+#include "solvers/thread_team.h"
 #include "tests/solvers/solver_test_support.h"
 
 using namespace Oxlume;
@@ -95,10 +96,15 @@ TEST_P(EverySolver, SolvesComplexSymmetricSystem)
     solver->Solve(A, b, x);
     std::string const text = capture.Text();
 
+    // Two threads are asked for; on one processor the solve runs on one, and its header says so.
+    std::string const threads = AvailableProcessors() < 2
+                                    ? "Threads         : 1 (2 requested, 1 processors available)\n"
+                                    : "";
     EXPECT_EQ(text.rfind(std::string("Iterative solver: ") + KindName(c.kind) + "\nPreconditioner  : " +
-                             c.preconditioner + "\n\n",
+                             c.preconditioner + "\n" + threads + "\n",
                          0),
-              0u);
+              0u)
+        << text;
     EXPECT_NE(text.find("--------> CONVERGENCE ACHIEVED <-------- \n"), std::string::npos) << text;
     EXPECT_GT(solver->Iterations(), 0u);
     EXPECT_LT(solver->Iterations(), 2000u);
