@@ -159,27 +159,61 @@ TEST(FaceStatements, PortsWithRoundedCoordinatesRun)
 }
 
 // Gives the faces of port 1 (property id 3) that WriteWaveguideCase wrote, in the ports' and the
-// projections' scripts, the property id `idOfColumn` returns for their cell column (counted along x
-// from the node `first`, the first at z = L, in rows of `row` nodes); returns the ids given.
-std::set<int> RetypePortColumns(const e2e::Scratch& dir, int first, int row, const std::function<int(int)>& idOfColumn)
+// projections' scripts, the property id `idOfCell` returns for their cell (its column along x and
+// its row along y, counted from the node `first`, the first at z = L, in rows of `row` nodes; the two
+// faces of a cell share its lowest corner); a face given 0 is left out. Returns the ids given.
+std::set<int> RetypePortFaces(const e2e::Scratch& dir, int first, int row, const std::function<int(int, int)>& idOfCell)
 {
     std::set<int> ids;
     for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
-        std::vector<std::string> lines = Lines(e2e::ReadFile(dir.Path(script)));
-        for (std::string& line : lines) {
+        std::vector<std::string> lines;
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path(script)))) {
             char keyword[8];
             int f[3];
             if (line.size() < 5 || line.compare(line.size() - 5, 5, ", 3);") != 0 ||
-                std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4)
+                std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) != 4) {
+                lines.push_back(line);
                 continue;
-            const int id = idOfColumn((std::min(f[0], std::min(f[1], f[2])) - first) % row);
+            }
+            const int low = std::min(f[0], std::min(f[1], f[2])) - first;
+            const int id = idOfCell(low % row, low / row);
+            if (id == 0)
+                continue;
             ids.insert(id);
-            line = std::string(keyword) + "(" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
-                   std::to_string(f[2]) + ", " + std::to_string(id) + ");";
+            lines.push_back(std::string(keyword) + "(" + std::to_string(f[0]) + ", " + std::to_string(f[1]) + ", " +
+                            std::to_string(f[2]) + ", " + std::to_string(id) + ");");
         }
         dir.Write(script, Join(lines));
     }
     return ids;
+}
+
+// The same by cell columns alone.
+std::set<int> RetypePortColumns(const e2e::Scratch& dir, int first, int row, const std::function<int(int)>& idOfColumn)
+{
+    return RetypePortFaces(dir, first, row, [&idOfColumn](int column, int) { return idOfColumn(column); });
+}
+
+// Rewrites the main script of a case that WriteWaveguideCase wrote with port 1's data given again as
+// property id 4, and each node from `first` on that `move` moves (it returns whether it moved the
+// point) written where it puts it.
+void SecondPortId(const e2e::Scratch& dir, int first, const std::function<bool(int, Point&)>& move)
+{
+    std::vector<std::string> main;
+    for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
+        int id;
+        Point p;
+        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4 && id >= first &&
+            move(id, p)) {
+            main.push_back("No[" + std::to_string(id) + "] = P(" + tirvo_tools::CaseNumber(p.X) + ", " +
+                           tirvo_tools::CaseNumber(p.Y) + ", " + tirvo_tools::CaseNumber(p.Z) + ");");
+            continue;
+        }
+        main.push_back(line);
+        if (line.rfind("PROPERTIES[3].", 0) == 0)
+            main.push_back("PROPERTIES[4]." + line.substr(14));
+    }
+    dir.Write("guide.dat", Join(main));
 }
 
 // A port may be given as several property ids of one port number: it is one port in one plane, and
@@ -327,23 +361,11 @@ TEST(FaceStatements, APortBentBetweenItsPropertyIdsIsRefused)
         SCOPED_TRACE(k.Named.empty() ? "within the allowance" : "beyond the allowance");
         e2e::Scratch dir;
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
-        std::vector<std::string> main;
-        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
-            int id;
-            Point p;
-            if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4 && id >= first) {
-                const double across = 2.0 * p.X / c.a - 1.0; // -1 at x = 0, 1 at x = a
-                p.Z += across < 0.0 ? -across * k.Left : across * k.Right;
-                main.push_back("No[" + std::to_string(id) + "] = P(" + tirvo_tools::CaseNumber(p.X) + ", " +
-                               tirvo_tools::CaseNumber(p.Y) + ", " + tirvo_tools::CaseNumber(p.Z) + ");");
-                continue;
-            }
-            main.push_back(line);
-            // Property id 4 with port 1's data.
-            if (line.rfind("PROPERTIES[3].", 0) == 0)
-                main.push_back("PROPERTIES[4]." + line.substr(14));
-        }
-        dir.Write("guide.dat", Join(main));
+        SecondPortId(dir, first, [&](int, Point& p) {
+            const double across = 2.0 * p.X / c.a - 1.0; // -1 at x = 0, 1 at x = a
+            p.Z += across < 0.0 ? -across * k.Left : across * k.Right;
+            return true;
+        });
         // Port 1's faces of the cells x > a/2 with property id 4.
         RetypePortColumns(dir, first, c.nx + 1, [&c](int column) { return 2 * column >= c.nx ? 4 : 3; });
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
@@ -399,43 +421,14 @@ TEST(FaceStatements, APortOfTwoPropertyIdsApartIsRefused)
         SCOPED_TRACE(k.Named.empty() ? "moved within the allowance" : "moved beyond the allowance");
         e2e::Scratch dir;
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), c);
-        std::vector<std::string> main;
-        for (const std::string& line : Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
-            int id;
-            Point p;
-            if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p.X, &p.Y, &p.Z) == 4 && id >= first) {
-                const int i = (id - first) % row, j = (id - first) / row;
-                if ((j <= 2 || j >= 13) && i >= 3 && i <= 5) {
-                    main.push_back("No[" + std::to_string(id) + "] = P(" + tirvo_tools::CaseNumber(p.X) + ", " +
-                                   tirvo_tools::CaseNumber(p.Y) + ", " + tirvo_tools::CaseNumber(p.Z + k.Move) + ");");
-                    continue;
-                }
-            }
-            main.push_back(line);
-            if (line.rfind("PROPERTIES[3].", 0) == 0)
-                main.push_back("PROPERTIES[4]." + line.substr(14));
-        }
-        dir.Write("guide.dat", Join(main));
-        // Port 1's faces (the two of a cell share its lowest corner) by the property ids of their cells.
-        for (const std::string script : {"guide-2.dat", "guide-5.dat"}) {
-            std::vector<std::string> lines;
-            for (const std::string& line : Lines(e2e::ReadFile(dir.Path(script)))) {
-                char keyword[8];
-                int f[3];
-                if (line.size() >= 5 && line.compare(line.size() - 5, 5, ", 3);") == 0 &&
-                    std::sscanf(line.c_str(), "%7[A-Z](%d, %d, %d,", keyword, &f[0], &f[1], &f[2]) == 4) {
-                    const int low = std::min(f[0], std::min(f[1], f[2])) - first;
-                    const int id = idOfCell(low % row, low / row);
-                    if (id)
-                        lines.push_back(std::string(keyword) + "(" + std::to_string(f[0]) + ", " +
-                                        std::to_string(f[1]) + ", " + std::to_string(f[2]) + ", " +
-                                        std::to_string(id) + ");");
-                    continue;
-                }
-                lines.push_back(line);
-            }
-            dir.Write(script, Join(lines));
-        }
+        SecondPortId(dir, first, [&](int id, Point& p) {
+            const int i = (id - first) % row, j = (id - first) / row;
+            if (!((j <= 2 || j >= 13) && i >= 3 && i <= 5))
+                return false;
+            p.Z += k.Move;
+            return true;
+        });
+        RetypePortFaces(dir, first, row, idOfCell);
         const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
         if (k.Named.empty()) {
             ASSERT_EQ(0, r.Status) << r.Err;
