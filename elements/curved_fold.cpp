@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "elements/curved_geometry.h"
+#include "quadrature/LagrangeBases.h"
 
 namespace Oxlume {
 
@@ -61,17 +62,14 @@ double LeastLatticeRatio(double const X[10][3], double straight, double point[3]
 // The point of the curved tetrahedron at the reference point p (quadratic Lagrange interpolation).
 void PlaceAt(double const X[10][3], double const p[3], double x[3])
 {
-    double const L[4] = {1.0 - p[0] - p[1] - p[2], p[0], p[1], p[2]};
-    double N[10];
-    for (int i = 0; i < 4; ++i)
-        N[i] = L[i] * (2.0 * L[i] - 1.0);
-    for (int e = 0; e < 6; ++e)
-        N[4 + e] = 4.0 * L[kEdges[e][0]] * L[kEdges[e][1]];
+    std::vector<double> xi(1, p[0]), eta(1, p[1]), zeta(1, p[2]);
+    Matrix<double> N;
+    Lagrange3D_Ni_2nd(N, xi, eta, zeta);
     for (int c = 0; c < 3; ++c)
     {
         x[c] = 0.0;
         for (int i = 0; i < 10; ++i)
-            x[c] += N[i] * X[i][c];
+            x[c] += N(i, 0) * X[i][c];
     }
 }
 
