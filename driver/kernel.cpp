@@ -464,6 +464,7 @@ void Kernel::SetProblemType(const String& word)
         CalculateHStage = true;
         ModelerPtr->IniHDerivation();
         ReadDerivingScript("-1.dat", "CalculateH");
+        ModelerPtr->EndHDerivation();
         CalculateHStage = false;
     } else if (word == "CalculateJouleHeating") {
         ModelerPtr->StartDerivingStage("\"ProblemType = CalculateJouleHeating\"", {REAL_E.Key(), IMAG_E.Key()},

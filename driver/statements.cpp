@@ -563,6 +563,9 @@ void PrintStatement<T>::Execute(Kernel* kernel)
         modeler.CheckNodalSolution(operation);
     // A field derived from an earlier solve is not the last solve's.
     modeler.CheckDerived(operation, key);
+    // The sums of the "CalculateH" stage are no H until averaged.
+    if (key == Oxlume::REAL_H.Key() || key == Oxlume::IMAG_H.Key())
+        modeler.CheckHAveraged(operation, key == Oxlume::REAL_H.Key(), key == Oxlume::IMAG_H.Key(), "printing it");
     kernel->OutputPtr->Print(mVariable);
     if (solutionField)
         modeler.solved.resultsPrinted = true;

@@ -309,9 +309,18 @@ public:
     // ------------------------------------------------ derived fields (modeler_derived_fields.cpp)
     void IniHDerivation();
     void CalculateHElement(int* ids, unsigned propertyId);
+    // The "CalculateH" stage has read every tetrahedron of its script: its sums are complete.
+    void EndHDerivation();
+    // Refuses a reader of H (`operation`, reading the real part, the imaginary part or both) while
+    // REAL_H or IMAG_H it reads hold the stage's sums over the tetrahedra at each node, not yet
+    // averaged, or sums of a stage still reading its tetrahedra; `reading` ends the advice ("before
+    // the integrals"). A model where no H computation ran is left to the check of each node's values.
+    void CheckHAveraged(std::string const& operation, bool real, bool imag, char const* reading) const;
     void IniJCalculation();
     void CalculateJVEElement(int* ids, unsigned propertyId);
     void CalculateJJEElement(int* ids, unsigned propertyId);
+    // Adds the source tetrahedron's volume to each of its nodes (`nodeIds`) once in a "CalculateJ" stage.
+    void CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, char const* operation);
     void EndJCalculation();
     void CalculateJouleHElement(int* ids, unsigned propertyId);
 
@@ -344,6 +353,9 @@ public:
     void CheckNoPeriodicFacesWaiting() const;
     void SetPBC();
     void UpdateCoordEPBC();
+    // Keeps in the solve's record the copies of each point that its periodic ties made, and the nodes
+    // of its rotational pair on the axis, for the averages of its nodal H.
+    void RecordSolvedTies();
     void Set_FrontBack_PBC();
     void Set_RightLeft_PBC();
     // modeler_periodic_frames.cpp: the wall frame of a point of the seam from the wall faces of both
@@ -739,6 +751,21 @@ public:
     // computation (IniHDerivation) clears both.
     bool realHAveraged;
     bool imagHAveraged;
+    // The H computation of the run: none yet, its stage reading the tetrahedra (or stopped while it
+    // did), or its sums complete. A change of element order releases the per-node counts
+    // (nodalElementCount) but leaves this, so that sums not averaged before it stay refused.
+    enum HSumsState
+    {
+        NoHSums,
+        HSumsOpen,
+        HSumsComplete
+    };
+    HSumsState hSums = NoHSums;
+    // The "CalculateJ" stage's sums of the volumes of the source tetrahedra around each node, by node
+    // id (the impressed current it sums in impressedCurrentReal and impressedCurrentImag, weighted
+    // alike), and the source tetrahedra already counted, by their corners in ascending order.
+    std::map<unsigned, double> nodalVolume;
+    std::set<std::vector<int> > currentVolumesCounted;
     // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
     // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
     std::vector<int> meshTetrahedra;

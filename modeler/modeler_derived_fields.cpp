@@ -3,11 +3,16 @@
 // Joule heating 0.5 (sigma + w eps0 eps'') |E|^2.
 //
 // H is summed over the tetrahedra of the "CalculateH" stage and counted per node; the nodal
-// result values average it. J and the Joule heating take the value of the last tetrahedron that
-// writes a node.
+// result values average it, and every reader of H refuses the sums before that. The impressed
+// current is the current the solve took on each source tetrahedron (the sum of the source lines
+// given on it), averaged at each node over the source tetrahedra around it, weighted by their
+// volumes: the same whatever the order of the lines, and where the source tetrahedra around a node
+// carry one current, that current. The conduction current and the Joule heating take the value of
+// the last tetrahedron that writes a node.
 
 #include "modeler/modeler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -83,9 +88,45 @@ void Modeler::IniHDerivation()
         (*model)(REAL_H, *nodes[i]) = Zeros();
         (*model)(IMAG_H, *nodes[i]) = Zeros();
     }
-    // A new computation: its sums have not been averaged yet.
+    // A new computation: its sums have not been averaged yet, nor are they complete.
     realHAveraged = false;
     imagHAveraged = false;
+    hSums = HSumsOpen;
+}
+
+void Modeler::EndHDerivation()
+{
+    hSums = HSumsComplete;
+}
+
+void Modeler::CheckHAveraged(std::string const& operation, bool real, bool imag, char const* reading) const
+{
+    if (hSums == NoHSums)
+        return;
+    std::ostringstream message;
+    if (hSums == HSumsOpen)
+    {
+        message << operation << ": the \"CalculateH\" stage has not read every tetrahedron of its script yet, "
+                << "so REAL_H and IMAG_H hold the sums of H over the tetrahedra read so far; give "
+                   "CalculateNodal(REAL_H); and CalculateNodal(IMAG_H); after the stage and before "
+                << reading;
+        throw std::runtime_error(message.str());
+    }
+    bool const realSums = real && !realHAveraged;
+    bool const imagSums = imag && !imagHAveraged;
+    if (!realSums && !imagSums)
+        return;
+    bool const both = realSums && imagSums;
+    message << operation << ": "
+            << (both ? "REAL_H and IMAG_H hold" : realSums ? "REAL_H holds" : "IMAG_H holds")
+            << " the sums of the \"CalculateH\" stage over the tetrahedra at each node, which "
+            << (both ? "CalculateNodal(REAL_H) and CalculateNodal(IMAG_H) have"
+                     : realSums ? "CalculateNodal(REAL_H) has" : "CalculateNodal(IMAG_H) has")
+            << " not averaged; give "
+            << (real && imag ? "CalculateNodal(REAL_H); and CalculateNodal(IMAG_H);"
+                             : real ? "CalculateNodal(REAL_H);" : "CalculateNodal(IMAG_H);")
+            << " after the stage and before " << reading;
+    throw std::runtime_error(message.str());
 }
 
 void Modeler::CalculateHElement(int* ids, unsigned propertyId)
@@ -141,6 +182,55 @@ void Modeler::IniJCalculation()
         (*model)(REAL_J, *nodes[i]) = Zeros();
         (*model)(IMAG_J, *nodes[i]) = Zeros();
     }
+    impressedCurrentReal.clear();
+    impressedCurrentImag.clear();
+    nodalVolume.clear();
+    currentVolumesCounted.clear();
+}
+
+namespace
+{
+
+// The volume of the tetrahedron through its four corners.
+double CornerVolume(Modeler& modeler, int const* corners, char const* operation)
+{
+    double p[4][3];
+    for (int c = 0; c < 4; ++c)
+    {
+        Node const& node = *modeler.NodeOfId(corners[c], operation);
+        for (int d = 0; d < 3; ++d)
+            p[c][d] = node[d];
+    }
+    double a[3], b[3], e[3];
+    for (int d = 0; d < 3; ++d)
+    {
+        a[d] = p[1][d] - p[0][d];
+        b[d] = p[2][d] - p[0][d];
+        e[d] = p[3][d] - p[0][d];
+    }
+    double const det = a[0] * (b[1] * e[2] - b[2] * e[1]) - a[1] * (b[0] * e[2] - b[2] * e[0]) +
+                       a[2] * (b[0] * e[1] - b[1] * e[0]);
+    return std::fabs(det) / 6.0;
+}
+
+// The tetrahedron's corners in ascending order: one tetrahedron however its lines give them.
+std::vector<int> SortedCorners(int const* corners)
+{
+    std::vector<int> sorted(corners, corners + 4);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+} // namespace
+
+void Modeler::CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, char const* operation)
+{
+    // A tetrahedron given again by another line of the script weighs once.
+    if (!currentVolumesCounted.insert(SortedCorners(ids)).second)
+        return;
+    double const volume = CornerVolume(*this, ids, operation);
+    for (std::size_t k = 0; k < nodeIds.size(); ++k)
+        nodalVolume[static_cast<unsigned>(nodeIds[k])] += volume;
 }
 
 void Modeler::CalculateJVEElement(int* ids, unsigned propertyId)
@@ -197,6 +287,9 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
     }
     double const loopRe = Entry(loop, 0) * std::cos(Entry(loop, 1));
     double const loopIm = Entry(loop, 0) * std::sin(Entry(loop, 1));
+    // The tetrahedron's current weighs by its volume at each of its nodes; the lines of one
+    // tetrahedron add up, as the solve adds them.
+    double const volume = CornerVolume(*this, ids, operation);
 
     for (std::size_t k = 0; k < nodes.size(); ++k)
     {
@@ -217,9 +310,18 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
         im[1] = uniformIm[1];
         im[2] = uniformIm[2] + w * loopIm;
         unsigned const id = static_cast<unsigned>(nodeIds[k]);
-        impressedCurrentReal[id] = re;
-        impressedCurrentImag[id] = im;
+        std::vector<double>& sumRe = impressedCurrentReal[id];
+        std::vector<double>& sumIm = impressedCurrentImag[id];
+        sumRe.resize(3, 0.0);
+        sumIm.resize(3, 0.0);
+        for (int c = 0; c < 3; ++c)
+        {
+            sumRe[c] += volume * re[c];
+            sumIm[c] += volume * im[c];
+        }
     }
+    // The tetrahedron's volume counts once at its nodes, however many source lines it has.
+    CountCurrentVolume(ids, nodeIds, operation);
 }
 
 void Modeler::EndJCalculation()
@@ -236,14 +338,17 @@ void Modeler::EndJCalculation()
             re.resize(3, 0.0);
         if (im.size() < 3)
             im.resize(3, 0.0);
+        // The impressed current: its volume-weighted sum over the source tetrahedra around the node.
+        std::map<unsigned, double>::const_iterator volume = nodalVolume.find(id);
+        double const weight = volume != nodalVolume.end() && volume->second > 0.0 ? 1.0 / volume->second : 0.0;
         std::map<unsigned, std::vector<double> >::const_iterator found = impressedCurrentReal.find(id);
         if (found != impressedCurrentReal.end())
             for (int c = 0; c < 3; ++c)
-                re[c] += found->second[c];
+                re[c] += weight * found->second[c];
         found = impressedCurrentImag.find(id);
         if (found != impressedCurrentImag.end())
             for (int c = 0; c < 3; ++c)
-                im[c] += found->second[c];
+                im[c] += weight * found->second[c];
         (*model)(REAL_J, node) = re;
         (*model)(IMAG_J, node) = im;
         (*model)(MOD_J, node) =
@@ -251,6 +356,8 @@ void Modeler::EndJCalculation()
     }
     impressedCurrentReal.clear();
     impressedCurrentImag.clear();
+    nodalVolume.clear();
+    currentVolumesCounted.clear();
 }
 
 void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)

@@ -1,8 +1,10 @@
 // Nodal result values derived for output: real and imaginary parts, instantaneous values and moduli
 // of E, H and J, and the boundary and contact normals.
 //
-// H is averaged over the tetrahedra around a node; a point that periodic ties give several nodes is
-// averaged over the tetrahedra around all of them, as the whole model would average it.
+// H is averaged over the tetrahedra around a node; a point that the solve's periodic ties give
+// several nodes is averaged over the tetrahedra around all of them, as the whole model would average
+// it, and a node on the axis of a rotational pair over its copies in every sector, which leaves it
+// no component across the axis.
 //
 // A complex nodal value F stands for Re(F) cos(w t) + Im(F) sin(w t).
 
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -152,6 +155,8 @@ void Modeler::CalculateNodalE3D(int key)
     {
         if (key != instantaneous[f].target->Key())
             continue;
+        if (f == 1)
+            CheckHAveraged(StatementName("CalculateNodal(H)"), true, true, "deriving H at an instant from them");
         for (std::size_t i = 0; i < nodes.size(); ++i)
         {
             Node& node = *nodes[i];
@@ -183,6 +188,9 @@ void Modeler::CalculateNodalE3D(int key)
     if (key == MOD_E.Key() || key == LOG_MOD_E.Key() || key == MOD_H.Key() || key == LOG_MOD_H.Key())
     {
         bool electric = key == MOD_E.Key() || key == LOG_MOD_E.Key();
+        if (!electric)
+            CheckHAveraged(StatementName(key == MOD_H.Key() ? "CalculateNodal(MOD_H)" : "CalculateNodal(LOG_MOD_H)"),
+                           true, true, "deriving the modulus from them");
         bool logarithm = key == LOG_MOD_E.Key() || key == LOG_MOD_H.Key();
         Variable<Vector<double> > const& reVariable = electric ? REAL_E : REAL_H;
         Variable<Vector<double> > const& imVariable = electric ? IMAG_E : IMAG_H;
@@ -209,23 +217,43 @@ void Modeler::CalculateNodalE3D(int key)
         // The sums of one H computation are averaged once: a repeated request keeps the average.
         bool real = key == REAL_H.Key();
         bool& averaged = real ? realHAveraged : imagHAveraged;
+        std::string const operation = StatementName(real ? "CalculateNodal(REAL_H)" : "CalculateNodal(IMAG_H)");
+        if (hSums == HSumsOpen)
+        {
+            // Averaged now, the sums would leave out the tetrahedra the stage has yet to read, and
+            // those would add their H to the averages.
+            std::ostringstream message;
+            message << operation << ": the \"CalculateH\" stage has not read every tetrahedron of its script yet: "
+                    << "an average now would leave out the tetrahedra after this statement, and the stage would add "
+                       "their H to it; give "
+                    << (real ? "CalculateNodal(REAL_H);" : "CalculateNodal(IMAG_H);") << " after the stage";
+            throw std::runtime_error(message.str());
+        }
         if (averaged)
             return;
         if (nodalElementCount.size() < nodes.size())
-            throw std::runtime_error("CalculateNodal: the magnetic field has not been computed for every node; "
-                                     "run the \"CalculateH\" stage first");
+        {
+            std::ostringstream message;
+            message << operation << ": "
+                    << (hSums == HSumsComplete && nodalElementCount.empty()
+                            ? "the high-order nodes were replaced since the \"CalculateH\" stage, which left its sums "
+                              "unaveraged; run the stage again, then average"
+                            : "the magnetic field has not been computed for every node; run the \"CalculateH\" stage "
+                              "first");
+            throw std::runtime_error(message.str());
+        }
         Variable<Vector<double> > const& variable = real ? REAL_H : IMAG_H;
         for (std::size_t i = 0; i < nodes.size(); ++i)
             RequireThree((*model)(variable, *nodes[i]), *nodes[i], variable.Name().c_str());
-        // A point of the whole model that periodic ties give several nodes (a dependent node, its
-        // partner and, at a corner, the copies along the other pair) is averaged over the tetrahedra
-        // of all its copies, each sum turned to the root's orientation and the average turned back.
-        std::map<unsigned, std::vector<periodic::TiedCopy> > points;
-        periodic::CopiesOfTiedPoints(*this, nodes.size(), points);
+        // A point of the whole model that the solve's periodic ties give several nodes (a dependent
+        // node, its partner and, at a corner, the copies along the other pair) is averaged over the
+        // tetrahedra of all its copies, each sum turned to the root's orientation and the average
+        // turned back. Ties a build start made after the solve, for a next build, take no part.
+        ModelerRecords::TiedPoints const& points = solved.tiedPoints;
         std::vector<bool> copy(nodes.size(), false);
-        for (std::map<unsigned, std::vector<periodic::TiedCopy> >::const_iterator point = points.begin();
-             point != points.end(); ++point)
-            AverageTiedPoint(*this, variable, point->first, point->second, copy);
+        for (ModelerRecords::TiedPoints::const_iterator point = points.begin(); point != points.end(); ++point)
+            if (point->first <= nodes.size())
+                AverageTiedPoint(*this, variable, point->first, point->second, copy);
         for (std::size_t i = 0; i < nodes.size(); ++i)
         {
             if (copy[i])
@@ -237,6 +265,17 @@ void Modeler::CalculateNodalE3D(int key)
             for (int d = 0; d < 3; ++d)
                 value[d] /= static_cast<double>(count);
         }
+        // A node on the axis of a rotational pair is a copy of itself in every sector, each turned by
+        // the sector's angle from the last: its average over them keeps the component along the axis
+        // and no other (the field of the whole model is unchanged by the turn, and so is a vector on
+        // the axis only where it lies along it).
+        for (std::set<unsigned>::const_iterator it = solved.axisNodes.begin(); it != solved.axisNodes.end(); ++it)
+            if (*it >= 1 && *it <= nodes.size())
+            {
+                Vector<double>& value = (*model)(variable, *nodes[*it - 1]);
+                value[0] = 0.0;
+                value[1] = 0.0;
+            }
         averaged = true;
         return;
     }

@@ -126,31 +126,15 @@ void Complexify(Vector<double> const& re, Vector<double> const& im, Node const& 
     {
         std::ostringstream message;
         message << operation << ": node " << node.Id << " has no " << name << " value; run the \"Calculate"
-                << name << "\" stage before integrating";
+                << name << "\" stage";
+        // H is the average of the stage's sums, which the two averages make.
+        if (std::string(name) == "H")
+            message << ", then CalculateNodal(REAL_H); and CalculateNodal(IMAG_H);,";
+        message << " before integrating";
         throw std::runtime_error(message.str());
     }
     for (int c = 0; c < 3; ++c)
         out[c] = std::complex<double>(re[c], im[c]);
-}
-
-// The "CalculateH" stage sums each node's H over the tetrahedra around it; CalculateNodal(REAL_H)
-// and CalculateNodal(IMAG_H) turn the sums into averages. An integral of the sums would weigh each
-// node by its count of tetrahedra: it is refused, naming the statement and what is missing. A
-// model where no H computation ran is left to the check of each node's values (ReadFields).
-void CheckHAveraged(Modeler const& modeler, char const* operation)
-{
-    if (modeler.nodalElementCount.empty() || (modeler.realHAveraged && modeler.imagHAveraged))
-        return;
-    bool const both = !modeler.realHAveraged && !modeler.imagHAveraged;
-    std::ostringstream message;
-    message << modeler.StatementName(operation) << ": "
-            << (both ? "REAL_H and IMAG_H hold" : modeler.realHAveraged ? "IMAG_H holds" : "REAL_H holds")
-            << " the sums of the \"CalculateH\" stage over the tetrahedra at each node, which "
-            << (both ? "CalculateNodal(REAL_H) and CalculateNodal(IMAG_H) have"
-                     : modeler.realHAveraged ? "CalculateNodal(IMAG_H) has" : "CalculateNodal(REAL_H) has")
-            << " not averaged; give CalculateNodal(REAL_H); and CalculateNodal(IMAG_H); after the stage and before "
-               "the integrals";
-    throw std::runtime_error(message.str());
 }
 
 // Reads every node's fields first, so that a node without H or J refuses the element before any
@@ -268,7 +252,7 @@ void Modeler::GenerateVolIntElement(int* ids, unsigned propertyId)
     CheckRegionName(*this, volumeIntegralsE, region, propertyId, VolumeIntegralKind, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
-    CheckHAveraged(*this, operation);
+    CheckHAveraged(StatementName(operation), true, true, "the integrals");
     RecordBuildElement(VolumeIntegralKind, ids, 4, region, operation);
 
     std::vector<double> xi, eta, zeta, w;
@@ -321,7 +305,7 @@ void Modeler::GenerateSurfIntElement(int* ids, unsigned propertyId)
     CheckRegionName(*this, surfaceIntegralsE, region, propertyId, SurfaceIntegralKind, operation);
     std::vector<NodalFields> fields;
     ReadFields(*model, nodes, operation, fields);
-    CheckHAveraged(*this, operation);
+    CheckHAveraged(StatementName(operation), true, true, "the integrals");
     RecordBuildElement(SurfaceIntegralKind, ids, 3, region, operation);
 
     std::vector<double> xi, eta, w;

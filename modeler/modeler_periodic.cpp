@@ -394,6 +394,7 @@ void Modeler::Set_RightLeft_PBC()
                 double x = (*slave)[0], y = (*slave)[1];
                 if (rotationalPeriodicity && (std::sqrt(x * x + y * y) <= periodicReach || bothSides.count(id)))
                 {
+                    periodicAxisNodes.insert(id);
                     // On the axis of rotation the transverse field vanishes; cEz stays free.
                     if (!nodalNormals.count(id))
                     {
@@ -446,6 +447,18 @@ bool Modeler::PBC_LeftNodeIsFrontNode(unsigned nodeId, std::vector<unsigned>& pa
             return true;
         }
     return false;
+}
+
+void Modeler::RecordSolvedTies()
+{
+    std::size_t const count = model->GetNodesArray().size();
+    periodic::CopiesOfTiedPoints(*this, count, solved.tiedPoints);
+    solved.axisNodes.clear();
+    if (!rotationalPeriodicity)
+        return;
+    for (std::set<unsigned>::const_iterator it = periodicAxisNodes.begin(); it != periodicAxisNodes.end(); ++it)
+        if (*it >= 1 && *it <= count)
+            solved.axisNodes.insert(*it);
 }
 
 void Modeler::UpdateCoordEPBC()

@@ -44,6 +44,19 @@ struct ElementKeyHash
     std::size_t operator()(ElementKey const& k) const;
 };
 
+// A copy of a point of the whole model: a node tied node to node by periodic faces, directly or along
+// a chain of such ties, to the point's root (the node that no such tie leads on from), and the turn
+// that brings a vector at the node to the root's orientation, (a x - b y, b x + a y, z): the ties'
+// rotations composed, none (`turned` false) where every tie of the chain is a translation.
+struct TiedCopy
+{
+    unsigned node = 0;
+    bool turned = false;
+    double a = 1.0, b = 0.0;
+};
+// The points of the whole model that more than one node holds, by their roots: each root's other copies.
+typedef std::map<unsigned, std::vector<TiedCopy> > TiedPoints;
+
 } // namespace ModelerRecords
 } // namespace Oxlume
 

@@ -398,6 +398,7 @@ void Modeler::SolveProblem()
     UpdateCoordEPEC();
     UpdateContactCoord();
     UpdateCoordEPBC();
+    RecordSolvedTies();
 }
 
 // End of one frequency of a sweep: reports of ports and integrals, then an empty system for the next.

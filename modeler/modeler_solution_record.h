@@ -5,6 +5,7 @@
 // values a build took, the fields derived from a solve, and what the readers of the solution use.
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -69,6 +70,12 @@ struct SolutionRecord
     // Wall faces that a build start applied since the solve, new to the walls in force: no wall of
     // the solution, which projections measure.
     std::unordered_set<ElementKey, ElementKeyHash> wallFacesSinceSolve;
+    // The points of the whole model that the periodic ties of the solve give several nodes, and the
+    // nodes of its rotational pair on the axis of rotation (copies of themselves in every sector), as
+    // the solve left them: the nodal H of the solve is averaged over these copies, whatever ties a
+    // later build start makes.
+    TiedPoints tiedPoints;
+    std::set<unsigned> axisNodes;
 };
 
 // Whether a property statement gives the value a property has.

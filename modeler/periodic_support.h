@@ -78,16 +78,8 @@ bool SlavePartners(unsigned id, std::map<unsigned, unsigned> const& toNode,
                    std::vector<double>& weights);
 // The statement that gave a periodic face, or the face's corners when none is known.
 std::string FaceName(Modeler const& modeler, std::vector<unsigned> const& face);
-// A copy of a point of the whole model: a node tied node to node, directly or along a chain of such
-// ties, to the point's root (the node that no such tie leads on from), and the turn that brings a
-// vector at the node to the root's orientation, (a x - b y, b x + a y, z): the ties' rotations
-// composed, none (`turned` false) where every tie of the chain is a translation.
-struct TiedCopy
-{
-    unsigned node = 0;
-    bool turned = false;
-    double a = 1.0, b = 0.0;
-};
+// A copy of a point of the whole model tied to its root (modeler_records.h).
+typedef ModelerRecords::TiedCopy TiedCopy;
 // The points of the whole model that more than one node holds, by their roots: each root's other
 // copies, in the order of their ids. A node is a copy only where every pair that it is dependent in
 // ties it to a node; one whose image lies on an edge or inside a face of the other side (its field

@@ -1,10 +1,14 @@
 // End-to-end runs of the post-processing stages on the matched empty waveguide: the magnetic field,
 // current density and Joule heating stages, volume integrals through "Project", and the singularity
 // stages before the build. The field inside is the TE10 mode E_y = nu sin(pi x / a) exp(j beta z).
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -397,4 +401,168 @@ TEST(Fields, MagneticFieldOfCurvedElements)
     EXPECT_LT(std::fabs(coarse), 0.2);
     EXPECT_LT(std::fabs(fine), 0.03);
     EXPECT_LT(std::fabs(fine), 0.2 * std::fabs(coarse));
+}
+
+// Every reader of H refuses the stage's sums until both averages have run: the integrals after any
+// number of order changes (the order-1 guide whose sums, read after two changes, gave 235 times the
+// energy of H), the moduli and the field at an instant derived from H, a Print of either part, and
+// an average asked by the stage's own script while it still reads its tetrahedra (its later
+// tetrahedra would add to the average). The averages before the order changes, or the order changes
+// before the stage, give the guide's own figures.
+TEST(Fields, EveryReaderOfHRefusesTheSums)
+{
+    const std::string both = "CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n";
+    const std::string stage = "PROPERTIES[7].COMPLEX_IBC = [1.0];\nProblemType = CalculateH;\n";
+    const std::string changes = "ProblemType = 2nd;\nProblemType = CreateHONodes;\nProblemType = 3rd;\n"
+                                "ProblemType = CreateHONodes;\nProblemType = 1st;\n";
+    const std::string one = "ProblemType = 2nd;\nProblemType = CreateHONodes;\nProblemType = 1st;\n";
+    const std::string sums = "hold the sums of the \"CalculateH\" stage over the tetrahedra at each node";
+    const std::string open = ": the \"CalculateH\" stage has not read every tetrahedron of its script yet";
+    // An average in the stage's script that fires once, when the variable set after the solve allows it.
+    const std::string inside = "for (CONVECTION_COEFFICIENT = CONVECTION_COEFFICIENT; CONVECTION_COEFFICIENT > 0.5; "
+                               "CONVECTION_COEFFICIENT = 0.0) { CalculateNodal(REAL_H); CalculateNodal(IMAG_H); }\n";
+    struct Case {
+        const char* Name;
+        std::string Tail;      // after the solve, before the "CalculateJ" stage and the integrals
+        bool Inside;           // the line `inside` in the middle of guide-1.dat
+        std::string Statement; // the refused statement's first words in guide.dat ("" for guide-1.dat's average)
+        std::string Refusal;   // after the statement's place; empty when the case runs
+    } const cases[] = {
+        {"sums, two order changes", stage + changes, false, "PVIE(", "REAL_H and IMAG_H " + sums},
+        {"sums, one order change", stage + one, false, "PVIE(", "REAL_H and IMAG_H " + sums},
+        {"sums, the modulus", stage + "CalculateNodal(MOD_H);\n", false, "CalculateNodal(MOD_H)",
+         "REAL_H and IMAG_H " + sums},
+        {"sums, log of the modulus", stage + "CalculateNodal(LOG_MOD_H);\n", false, "CalculateNodal(LOG_MOD_H)",
+         "REAL_H and IMAG_H " + sums},
+        {"real part averaged, H at an instant", stage + "CalculateNodal(REAL_H);\nCalculateNodal(H);\n", false,
+         "CalculateNodal(H)", "IMAG_H holds the sums"},
+        {"sums printed", stage + "Print(REAL_H);\n", false, "Print(REAL_H)", "REAL_H holds the sums"},
+        {"the average inside the stage", "CONVECTION_COEFFICIENT = 1.0;\n" + stage + both, true, "", open},
+        {"averages, then two order changes", stage + both + changes, false, "", ""},
+        {"two order changes, then the stage and its averages", changes + stage + both, false, "", ""},
+        {"the real part averaged and printed", stage + "CalculateNodal(REAL_H);\nPrint(REAL_H);\n" + "CalculateNodal(IMAG_H);\n",
+         false, "", ""},
+    };
+    auto run = [&](const Case* c, e2e::Scratch& dir) {
+        tirvo_tools::WaveguideCase guide = Guide(4);
+        guide.order = 1;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        const std::string volumes = e2e::ReadFile(dir.Path("guide-1.dat"));
+        std::ofstream(dir.Path("guide.dat").c_str(), std::ios::app)
+            << "\n" << (c ? c->Tail : stage + both) << "ProblemType = CalculateJ;\n" << Retyped(volumes, "PVIE", 7)
+            << "ProblemType = Project;\n";
+        if (c && c->Inside) {
+            const std::vector<std::string> lines = e2e::Lines(volumes);
+            std::ofstream out(dir.Path("guide-1.dat").c_str());
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                out << (i == lines.size() / 2 ? inside : "") << lines[i] << "\n";
+        }
+        return e2e::RunTirvo(dir, "guide");
+    };
+    e2e::Scratch referenceDir;
+    const e2e::RunResult reference = run(nullptr, referenceDir);
+    ASSERT_EQ(0, reference.Status) << reference.Err;
+    const double energyH = NumberAfter(reference.Out, "intVol(|H|^2) = ");
+    ASSERT_GT(energyH, 0.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        const e2e::RunResult r = run(&c, dir);
+        if (!c.Refusal.empty()) {
+            const std::string place =
+                c.Statement.empty()
+                    ? "CalculateNodal(REAL_H) at line " + std::to_string(e2e::LineOf(dir, "guide-1.dat", "for (")) +
+                          " of guide-1.dat"
+                    : (c.Statement == "PVIE(" ? std::string("PVIE") : c.Statement) + " at line " +
+                          std::to_string(e2e::LineOf(dir, "guide.dat", c.Statement)) + " of guide.dat";
+            e2e::ExpectRefused(r, place + (c.Statement.empty() ? "" : ": ") + c.Refusal);
+            EXPECT_EQ(std::string::npos, r.Out.find("Volume [")) << r.Out;
+            continue;
+        }
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ(energyH, NumberAfter(r.Out, "intVol(|H|^2) = ")) << r.Out;
+    }
+}
+
+// The nodal current density of the source lines is the current the solve took. Two lines on one
+// tetrahedron (Jz 1 A/m^2 each) give what one line of their sum gives (the last line alone gave
+// half); where tetrahedra of different currents share nodes (Jx 1 A/m^2 on the first half of the
+// lines, 2 A/m^2 on the others), each node holds the volume-weighted average of the currents of the
+// source tetrahedra around it, whatever the order of the lines, and the integral over every
+// tetrahedron is the exact 1.5 times the guide's volume (the last line at each node gave 1.54 or
+// 1.46 times, by the order of the lines).
+TEST(Fields, CurrentDensityOfSeveralSourceLines)
+{
+    const std::string properties = "PROPERTIES[8].SINUSOIDAL_SURFACE_CURRENT = [0.0, 0.0, 0.0, 0.0, 1.0, 0.0];\n"
+                                   "PROPERTIES[9].SINUSOIDAL_SURFACE_CURRENT = [0.0, 0.0, 0.0, 0.0, 1.0, 0.0];\n"
+                                   "PROPERTIES[10].SINUSOIDAL_SURFACE_CURRENT = [0.0, 0.0, 0.0, 0.0, 2.0, 0.0];\n"
+                                   "PROPERTIES[11].SINUSOIDAL_SURFACE_CURRENT = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0];\n"
+                                   "PROPERTIES[12].SINUSOIDAL_SURFACE_CURRENT = [2.0, 0.0, 0.0, 0.0, 0.0, 0.0];\n"
+                                   "PROPERTIES[8].COMPLEX_IBC = [0.0, 0.0];\nPROPERTIES[9].COMPLEX_IBC = [0.0, 0.0];\n"
+                                   "PROPERTIES[10].COMPLEX_IBC = [0.0, 0.0];\nPROPERTIES[11].COMPLEX_IBC = [0.0, 0.0];\n"
+                                   "PROPERTIES[12].COMPLEX_IBC = [0.0, 0.0];\n";
+    enum Sources { TwoLines, OneLine, Halves, HalvesReversed };
+    // The console's volume block and the nodal J (real x, y, z of every node, from the results file).
+    struct Run {
+        std::string Block;
+        std::map<int, std::vector<float> > J;
+    };
+    auto run = [&](Sources sources) {
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Guide(4));
+        const std::vector<std::string> volumes = e2e::Lines(Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "", 0));
+        std::vector<std::string> lines; // the source lines
+        if (sources == TwoLines || sources == OneLine) {
+            const std::string corners = volumes[0].substr(1, volumes[0].rfind(',') - 1);
+            if (sources == TwoLines)
+                lines = {"JE(" + corners + ", 8);", "JE(" + corners + ", 9);"};
+            else
+                lines = {"JE(" + corners + ", 10);"};
+        } else {
+            for (std::size_t t = 0; t < volumes.size(); ++t)
+                lines.push_back("JE" + volumes[t].substr(0, volumes[t].rfind(',')) +
+                                (2 * t < volumes.size() ? ", 11);" : ", 12);"));
+            if (sources == HalvesReversed)
+                std::reverse(lines.begin(), lines.end());
+        }
+        std::string integrals = Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "PVIE", 7);
+        if (sources == TwoLines || sources == OneLine)
+            integrals = e2e::Lines(integrals)[0] + "\n";
+        std::ofstream(dir.Path("guide-2.dat").c_str(), std::ios::app) << [&] {
+            std::string text;
+            for (const std::string& line : lines)
+                text += line + "\n";
+            return text;
+        }();
+        dir.Write("guide.dat", properties + e2e::ReadFile(dir.Path("guide.dat")) + "\n" +
+                                   Derivation("CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n") + integrals +
+                                   "ProblemType = Project;\nPrint(REAL_J);\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        Run result;
+        const std::size_t at = r.Out.find("Volume [");
+        if (r.Status != 0 || at == std::string::npos)
+            return result;
+        result.Block = r.Out.substr(at);
+        const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+        const std::vector<const vyx_reader::Result*> j = file.Find("rJ");
+        EXPECT_EQ(1u, j.size());
+        if (j.size() == 1)
+            result.J = j[0]->values;
+        return result;
+    };
+    auto after = [](const Run& r, const std::string& prefix) { return NumberAfter(r.Block, prefix); };
+    const Run two = run(TwoLines), one = run(OneLine);
+    ASSERT_FALSE(two.Block.empty());
+    ASSERT_FALSE(one.Block.empty());
+    EXPECT_EQ(two.Block, one.Block);
+    EXPECT_EQ(two.J, one.J);
+    EXPECT_DOUBLE_EQ(2.0 * after(one, "Volume [1]: "), after(one, "intVolJz = "));
+
+    const Run halves = run(Halves), reversed = run(HalvesReversed);
+    ASSERT_FALSE(halves.Block.empty());
+    ASSERT_FALSE(reversed.Block.empty());
+    EXPECT_EQ(halves.Block, reversed.Block);
+    EXPECT_EQ(halves.J, reversed.J);
+    EXPECT_NEAR(1.5 * after(halves, "Volume [1]: "), after(halves, "intVolJx = "), 1e-5 * after(halves, "intVolJx = "));
 }

@@ -28,15 +28,25 @@ struct NodalH {
     std::array<double, 6> H;
 };
 
-std::vector<NodalH> SolveForH(GridCase c)
+// The case's nodal H. Where `later` is given, the case derives H there, after its build (its own
+// stages then derive nothing), and where `tiesLater`, its "ImposePBC" before the build is left out.
+std::vector<NodalH> SolveForH(GridCase c, const std::string& later = "", bool tiesLater = false)
 {
-    if (!c.Integral) {
+    if (!later.empty())
+        c.Integral = 0;
+    else if (!c.Integral) {
         c.Properties += "PROPERTIES[7].COMPLEX_IBC = [1];\n";
         c.Integral = 7; // the case's own stages then derive H after every solve
     }
-    c.AfterBuild = "ProblemType = PrintHOMesh;\nPrint(REAL_H);\nPrint(IMAG_H);\n";
+    c.AfterBuild = later + "ProblemType = PrintHOMesh;\nPrint(REAL_H);\nPrint(IMAG_H);\n";
     e2e::Scratch dir;
     e2e::WriteGridCase(dir.Path("case"), c);
+    if (tiesLater) {
+        std::string main = e2e::ReadFile(dir.Path("case.dat"));
+        const std::string ties = "ProblemType = ImposePBC;\n";
+        main.erase(main.find(ties), ties.size());
+        dir.Write("case.dat", main);
+    }
     const e2e::RunResult run = e2e::RunTirvo(dir, "case");
     EXPECT_EQ(0, run.Status) << run.Err;
     std::vector<NodalH> nodes;
@@ -87,6 +97,32 @@ double LargestDifference(const std::vector<NodalH>& cell, const std::vector<Noda
     return largest;
 }
 
+// The H of the node at the place, or nullptr.
+const NodalH* At(const std::vector<NodalH>& nodes, double x, double y, double z)
+{
+    for (const NodalH& n : nodes)
+        if (std::fabs(n.At[0] - x) < 1e-8 && std::fabs(n.At[1] - y) < 1e-8 && std::fabs(n.At[2] - z) < 1e-8)
+            return &n;
+    return nullptr;
+}
+
+double LargestH(const std::vector<NodalH>& nodes)
+{
+    double largest = 0.0;
+    for (const NodalH& n : nodes)
+        for (double h : n.H)
+            largest = std::max(largest, std::fabs(h));
+    return largest;
+}
+
+// The box quadrant of CurrentBox, or the whole box, with its floor (z = 0) a SPEC wall.
+GridCase SpecFloor(GridCase c)
+{
+    for (const auto& f : c.Faces(4))
+        c.WallKinds[f] = "SPEC";
+    return c;
+}
+
 } // namespace
 
 // Each cell is tied on its seams to itself; the model of several cells holds it once more, on the
@@ -123,5 +159,82 @@ TEST(PeriodicSeamH, ACellGivesTheHOfTheSameCellAmongOthers)
                                        << ", " << shift[1] << ", " << shift[2] << ")";
             EXPECT_LT(difference, 1e-5) << "shifted by (" << shift[0] << ", " << shift[1] << ", " << shift[2] << ")";
         }
+    }
+}
+
+// The H of a solve is averaged over the copies that its own ties made. The finned cell solved with
+// no periodic faces, then given them for a next build (its "ImposePBC" and a build start after the
+// solve), keeps the H of the cell never tied at every node (averaged over the later ties, the nodes
+// of the seams moved by up to 0.72 times the peak of H).
+TEST(PeriodicSeamH, TiesForALaterBuildLeaveTheSolvesH)
+{
+    const std::string derive = "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n";
+    const std::vector<NodalH> untied = SolveForH(FinnedCell(2), derive, true);
+    const std::vector<NodalH> tiedLater =
+        SolveForH(FinnedCell(2), "ProblemType = ImposePBC;\nElementsGroup = Model;\n" + derive, true);
+    ASSERT_FALSE(untied.empty());
+    ASSERT_EQ(untied.size(), tiedLater.size());
+    EXPECT_EQ(0.0, LargestDifference(untied, tiedLater, {0.0, 0.0, 0.0}));
+}
+
+// A node of the dependent corner line of a cell tied along both pairs is replaced in the solve by its
+// front-back partner, and that by its right-left one; its H is averaged over the same chain. With
+// every dependent node tied to the nearest node of the other side (the tolerance 5 mm), the finned
+// cell of 4 x 4 x 4 cells with its node (10, 6, 10) mm moved to y = 6.6 mm ties the node
+// (10, 6, 0) mm front-back to that node and on right-left to (0, 7, 10) mm; its right-left tie leads
+// to (0, 6, 0) mm and front-back on to (0, 6, 10) mm, another point.
+TEST(PeriodicSeamH, ACornerLineNodeFollowsItsFrontBackTieFirst)
+{
+    GridCase c = WithTolerance(FinnedCell(4), 1e-6, 0.005);
+    c = Moved(c, c.Id(4, 3, 4), 0.0, 0.0006, 0.0);
+    const std::vector<NodalH> nodes = SolveForH(c);
+    ASSERT_FALSE(nodes.empty());
+    const NodalH* node = At(nodes, 0.01, 0.006, 0.0);
+    const NodalH* frontBackFirst = At(nodes, 0.0, 0.007, 0.01);
+    const NodalH* rightLeftFirst = At(nodes, 0.0, 0.006, 0.01);
+    ASSERT_TRUE(node && frontBackFirst && rightLeftFirst);
+    const double peak = LargestH(nodes);
+    double same = 0.0, other = 0.0;
+    for (int k = 0; k < 6; ++k) {
+        same = std::max(same, std::fabs(node->H[k] - frontBackFirst->H[k]) / peak);
+        other = std::max(other, std::fabs(node->H[k] - rightLeftFirst->H[k]) / peak);
+    }
+    EXPECT_LT(same, 1e-6);
+    EXPECT_GT(other, 1e-3); // the two chains lead to points of other H
+}
+
+// A node on the axis of a rotational pair is a copy of itself in every sector, its field unchanged by
+// the turn: its H, averaged over the copies, lies along the axis. The box quadrant about the z axis
+// driven by a uniform Jz, its floor a PEC or a SPEC wall: its H circles the axis, and the five nodes
+// on the axis hold none (their own averages gave Hx = -Hy of up to 0.028 of the peak of H with the
+// PEC floor, 0.024 with the SPEC floor). The whole box, whose mesh is not unchanged by the quarter
+// turn, holds up to 0.0094 of it there.
+TEST(PeriodicSeamH, AxisNodesHoldNoHAcrossTheAxis)
+{
+    struct Row {
+        const char* Name;
+        GridCase Case;
+    };
+    const Row rows[] = {
+        {"PEC floor", CurrentBox(0, true, false)},
+        {"SPEC floor", SpecFloor(CurrentBox(0, true, false))},
+        {"SPEC floor, the dependent side at 90 degrees", SpecFloor(CurrentBox(0, false, false))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::vector<NodalH> quadrant = SolveForH(row.Case);
+        ASSERT_FALSE(quadrant.empty());
+        const double peak = LargestH(quadrant);
+        int onAxis = 0;
+        for (const NodalH& n : quadrant) {
+            if (std::fabs(n.At[0]) > 1e-9 || std::fabs(n.At[1]) > 1e-9)
+                continue;
+            ++onAxis;
+            for (int c : {0, 1, 3, 4})
+                EXPECT_EQ(0.0, n.H[c] / peak) << "component " << c << " at z = " << n.At[2];
+            for (int c : {2, 5})
+                EXPECT_LT(std::fabs(n.H[c]), 1e-9 * peak) << "component " << c << " at z = " << n.At[2];
+        }
+        EXPECT_EQ(5, onAxis);
     }
 }

@@ -88,8 +88,8 @@ TEST(Print, ResultsThatSomeNodeHoldsArePrinted)
         std::string Result;
     };
     const Case cases[] = {
-        // The stage's sums, before CalculateNodal averages them.
-        {"H summed by its stage", "ProblemType = CalculateH;\nPrint(REAL_H);\n", "rH"},
+        // The real part of H averaged, while the imaginary part still holds the stage's sums.
+        {"H averaged by its real part", "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nPrint(REAL_H);\n", "rH"},
         {"modulus of J set by its stage", "ProblemType = CalculateJ;\nPrint(MOD_J);\n", "mod(J)"},
         {"normals after the build", "CalculateNodal(BOUNDARY_NORMALS);\nPrint(BOUNDARY_NORMALS);\n",
          "boundary_normals"},

@@ -28,6 +28,7 @@ struct DerivedFields : public FieldsFixture
         modeler->IniHDerivation();
         for (auto& t : tetrahedra)
             modeler->CalculateHElement(t.data(), 1);
+        modeler->EndHDerivation();
     }
 
     void Average()
@@ -164,7 +165,10 @@ TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
     modeler->SetProperties<Vector<double> >(4, Oxlume::COMPLEX_IBC, Vector<double>({2.0, 0.0}));
     modeler->SetProperties<Vector<double> >(4, Oxlume::SINUSOIDAL_SURFACE_CURRENT,
                                             Vector<double>({0, 0, 3.0, half, 0, 0}));
+    modeler->IniJCalculation();
     modeler->CalculateJJEElement(source, 4);
+    // The end of the stage adds the impressed current to the conduction current and forms |J|.
+    modeler->EndJCalculation();
 
     struct Expected
     {
@@ -173,20 +177,11 @@ TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
     } const table[] = {{1, {0, 0, 2}, {0, 3, 0}}, {2, {-2, 0, 0}, {0, 3, 0}}, {3, {0, 0, 0}, {0, 3, 0}},
                                  {4, {0, 0, 0}, {0, 3, 0}}};
     for (auto const& row : table)
-    {
-        ASSERT_EQ(1u, modeler->impressedCurrentReal.count(row.id));
         for (int c = 0; c < 3; ++c)
         {
-            EXPECT_NEAR(row.re[c], modeler->impressedCurrentReal[row.id][c], 1e-12) << "node " << row.id;
-            EXPECT_NEAR(row.im[c], modeler->impressedCurrentImag[row.id][c], 1e-12) << "node " << row.id;
+            EXPECT_NEAR(row.re[c], Vec(Oxlume::REAL_J, row.id)[c], 1e-12) << "node " << row.id;
+            EXPECT_NEAR(row.im[c], Vec(Oxlume::IMAG_J, row.id)[c], 1e-12) << "node " << row.id;
         }
-    }
-
-    // The end of the stage adds the impressed current to the conduction current and forms |J|.
-    modeler->IniJCalculation();
-    modeler->EndJCalculation();
-    EXPECT_NEAR(2.0, Vec(Oxlume::REAL_J, 1)[2], 1e-12);
-    EXPECT_NEAR(3.0, Vec(Oxlume::IMAG_J, 1)[1], 1e-12);
     EXPECT_NEAR(std::sqrt(13.0), Scalar(Oxlume::MOD_J, 1), 1e-12);
     EXPECT_EQ(0.0, Scalar(Oxlume::MOD_J, 5)); // no conduction, no source
     EXPECT_TRUE(modeler->impressedCurrentReal.empty());
@@ -196,9 +191,13 @@ TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
 TEST_F(DerivedFields, MissingSourceValuesCountAsZero)
 {
     modeler->SetProperties<Vector<double> >(5, Oxlume::SINUSOIDAL_SURFACE_CURRENT, Vector<double>({4.0}));
+    modeler->IniJCalculation();
     modeler->CalculateJJEElement(tetrahedra[0].data(), 5);
-    EXPECT_EQ(std::vector<double>({4, 0, 0}), modeler->impressedCurrentReal[1]);
-    EXPECT_EQ(std::vector<double>({0, 0, 0}), modeler->impressedCurrentImag[1]);
+    modeler->EndJCalculation();
+    EXPECT_NEAR(4.0, Vec(Oxlume::REAL_J, 1)[0], 1e-12);
+    EXPECT_EQ(0.0, Vec(Oxlume::REAL_J, 1)[1]);
+    EXPECT_EQ(0.0, Vec(Oxlume::REAL_J, 1)[2]);
+    EXPECT_EQ(Vector<double>({0, 0, 0}), Vec(Oxlume::IMAG_J, 1));
 }
 
 // With E = (1, 0, 0) + j (0, 1, 0) and an effective conductivity of 2 S/m: 0.5 * 2 * 2 = 2 W/m^3.
