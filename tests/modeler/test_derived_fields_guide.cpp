@@ -104,6 +104,7 @@ TEST_F(SolvedGuide, MagneticFieldIntegralsAndCurrentOfTheTravellingMode)
     modeler->IniHDerivation();
     for (auto t : mesh.tetrahedra)
         modeler->CalculateHElement(t.data(), 1);
+    modeler->EndHDerivation();
     modeler->CalculateNodalE3D(Oxlume::REAL_H.Key());
     modeler->CalculateNodalE3D(Oxlume::IMAG_H.Key());
     cd cross = 0.0;

@@ -173,8 +173,8 @@ TEST_F(NodalResults, MagneticFieldSumsAreAveragedOncePerComputation)
     VectorValue(Oxlume::REAL_H, 2) = V(0, 0, 0); // in no tetrahedron
     VectorValue(Oxlume::IMAG_H, 2) = V(0, 0, 0);
 
-    modeler->CalculateNodalE3D(Oxlume::MOD_H.Key()); // before averaging: the magnitude of the sums
-    EXPECT_DOUBLE_EQ(std::sqrt(9.0 + 36.0 + 81.0 + 9.0), (*model)(Oxlume::MOD_H, NodeAt(1)));
+    modeler->hSums = Oxlume::Modeler::HSumsComplete; // as the stage leaves them
+    EXPECT_THROW(modeler->CalculateNodalE3D(Oxlume::MOD_H.Key()), std::runtime_error); // the sums are no H
 
     modeler->CalculateNodalE3D(Oxlume::REAL_H.Key());
     modeler->CalculateNodalE3D(Oxlume::REAL_H.Key()); // repeated: no second division
