@@ -264,7 +264,7 @@ double EnergyRatio(const std::string& out)
 // values of its tetrahedra until CalculateNodal(REAL_H) and CalculateNodal(IMAG_H) average them. An
 // integral of sums (either part) is refused, naming the statement and the missing average: in the
 // matched WR-90 guide (4 x 2 x 4 cells, order 2, 10 GHz) the ratio of the energies, 1 for its
-// travelling wave, came out 33.2 without both, 18.05 with the real part alone, 0.9972 with both. A
+// travelling wave, would come out -33.2 without both, -18.05 with the real part alone, 0.9972 with both. A
 // new "CalculateH" stage starts new sums, which need averaging again; an average asked twice counts
 // once. Surface integrals read H the same way.
 TEST(Fields, IntegralsOfHOnlyFromAveragedH)
