@@ -521,12 +521,14 @@ void NoteFarTie(Modeler& modeler, Node& slave, bool rightLeft, FarTies& far)
     std::map<unsigned, unsigned>::const_iterator partner = toNode.find(static_cast<unsigned>(slave.Id));
     unsigned const id = static_cast<unsigned>(slave.Id);
     double const tie = EquallyNear(modeler);
-    if (far.count++ == 0 || distance > far.distance + tie || (!(distance < far.distance - tie) && id < far.node))
+    bool const first = far.count++ == 0;
+    if (first || distance > far.farthest + tie || (!(distance < far.farthest - tie) && id < far.node))
     {
         far.node = id;
         far.partner = partner == toNode.end() ? 0 : partner->second;
         far.distance = distance;
     }
+    far.farthest = first ? distance : std::max(far.farthest, distance);
 }
 
 // Warns of the slaves tied to a master node beyond the pair's reach of their image, naming the

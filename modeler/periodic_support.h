@@ -150,7 +150,8 @@ struct FarTies
 {
     std::size_t count = 0;
     unsigned node = 0, partner = 0;
-    double distance = 0.0;
+    double distance = 0.0; // of the node named
+    double farthest = 0.0; // of all
 };
 void NoteFarTie(Modeler& modeler, Node& slave, bool rightLeft, FarTies& far);
 void WarnFarTies(Modeler& modeler, FarTies const& far, bool rightLeft);
