@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "elements/curved_geometry.h"
@@ -225,6 +226,18 @@ bool FindCurvedTetraFold(double const X[10][3], CurvedTetraFold& fold)
         std::copy(point, point + 3, fold.point);
     }
     PlaceAt(X, fold.point, fold.place);
+    // Each entry of J sums ten products of a derivative of a shape function (at most 4 in size) and a
+    // coordinate, rounded within some 40 units of the last place of the largest coordinate; det J
+    // sums six products of three entries, each entry at most a few times the longest edge. Its
+    // rounding is so within some 500 units of the last place of longest^2 times the larger of the
+    // longest edge and the largest coordinate, well below 1024 of them.
+    double largest = longest;
+    for (int i = 0; i < 10; ++i)
+        for (int c = 0; c < 3; ++c)
+            largest = std::max(largest, std::fabs(X[i][c]));
+    double const rounding =
+        1024.0 * std::numeric_limits<double>::epsilon() * longest * longest * largest / std::fabs(straight);
+    fold.vanishes = std::fabs(fold.ratio) <= rounding;
     // The node whose displacement from its edge's midpoint folds the element most: each middle node
     // in turn put back on its edge's midpoint, the one that leaves the highest least ratio.
     double best = 0.0;

@@ -26,6 +26,9 @@ struct CurvedTetraFold {
     double ratio = 1.0;
     double point[3] = {0.0, 0.0, 0.0};
     double place[3] = {0.0, 0.0, 0.0}; // the same point in space
+    // Whether that least ratio is zero to the rounding of det J (a middle node at a quarter point of
+    // its edge, say): det J vanishes there rather than changing sign.
+    bool vanishes = false;
     // Of a folded element: the canonical index (4 to 9) of the middle node to move toward its
     // edge's midpoint, the one whose own displacement folds it most (with that node on its edge's
     // midpoint, the least ratio is the highest of the six).

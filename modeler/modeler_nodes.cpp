@@ -394,7 +394,8 @@ void Modeler::CheckCurvedMiddleNode(int a, int b, int middle, int const* corners
 // bound can fold a tetrahedron: they bend its edges too far for its size (a boundary's curve too
 // tight for the cells, or a middle node moved inwards across its neighbour's). Where det J vanishes
 // the element's derivatives, and so its stiffness, have no bound. Such a mesh gives wrong fields
-// with no word; it is refused, naming the middle node whose displacement folds it most.
+// with no word; it is refused, naming the middle node whose displacement folds it most (or, where
+// det J only vanishes to the rounding, squeezes it most).
 void Modeler::CheckCurvedTetrahedronFold(int const* nodes)
 {
     double X[10][3];
@@ -416,11 +417,16 @@ void Modeler::CheckCurvedTetrahedronFold(int const* nodes)
     std::ostringstream message;
     message << StatementName("VEQ") << " gives a curved tetrahedron (corners ";
     WriteCorners(message, nodes, 4);
-    message << ") that folds over itself: its Jacobian falls to " << fold.ratio
-            << " times that of the straight tetrahedron through its corners (at (" << fold.place[0] << ", "
-            << fold.place[1] << ", " << fold.place[2] << ") m), and must stay above zero in it; the middle node "
-            << nodes[m] << " of the edge " << std::min(a, b) << "-" << std::max(a, b)
-            << " folds it most (it lies " << std::sqrt(Dot(offset, offset))
+    if (fold.vanishes)
+        message << ") whose Jacobian vanishes at (" << fold.place[0] << ", " << fold.place[1] << ", "
+                << fold.place[2] << ") m, and must stay above zero in it; the middle node " << nodes[m]
+                << " of the edge " << std::min(a, b) << "-" << std::max(a, b) << " squeezes it most";
+    else
+        message << ") that folds over itself: its Jacobian falls to " << fold.ratio
+                << " times that of the straight tetrahedron through its corners (at (" << fold.place[0] << ", "
+                << fold.place[1] << ", " << fold.place[2] << ") m), and must stay above zero in it; the middle node "
+                << nodes[m] << " of the edge " << std::min(a, b) << "-" << std::max(a, b) << " folds it most";
+    message << " (it lies " << std::sqrt(Dot(offset, offset))
             << " m from the edge's midpoint): move it toward the midpoint, or make the cells there smaller";
     throw std::invalid_argument(message.str());
 }

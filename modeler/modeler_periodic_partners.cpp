@@ -508,7 +508,8 @@ void PairSlave(Modeler& modeler, boost::shared_ptr<Node> slave, MasterIndex cons
 }
 
 // Counts a slave that a tolerance above a tenth of the model's size tied to the nearest master node
-// though that lies beyond the pair's reach of the slave's image, keeping the farthest.
+// though that lies beyond the pair's reach of the slave's image, keeping the farthest (of slaves
+// equally far, within the rounding of the model's size, the one of the lowest id, in any unit).
 void NoteFarTie(Modeler& modeler, Node& slave, bool rightLeft, FarTies& far)
 {
     if (!modeler.periodicNearestNodes)
@@ -518,12 +519,16 @@ void NoteFarTie(Modeler& modeler, Node& slave, bool rightLeft, FarTies& far)
         return;
     std::map<unsigned, unsigned> const& toNode = rightLeft ? modeler.rlNodeToNode : modeler.fbNodeToNode;
     std::map<unsigned, unsigned>::const_iterator partner = toNode.find(static_cast<unsigned>(slave.Id));
-    if (far.count++ == 0 || distance > far.distance)
+    unsigned const id = static_cast<unsigned>(slave.Id);
+    double const tie = EquallyNear(modeler);
+    bool const first = far.count++ == 0;
+    if (first || distance > far.farthest + tie || (!(distance < far.farthest - tie) && id < far.node))
     {
-        far.node = static_cast<unsigned>(slave.Id);
+        far.node = id;
         far.partner = partner == toNode.end() ? 0 : partner->second;
         far.distance = distance;
     }
+    far.farthest = first ? distance : std::max(far.farthest, distance);
 }
 
 // Warns of the slaves tied to a master node beyond the pair's reach of their image, naming the

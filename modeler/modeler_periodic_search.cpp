@@ -41,7 +41,7 @@ void FaceNodes(Modeler& modeler, std::vector<unsigned> const& face, std::vector<
         nodes.push_back(modeler.NodeOfId(static_cast<int>(face[i]), "periodic boundaries"));
 }
 
-// Front-back in-plane distance |dx| + |dy|.
+// The distances of the lattice searches of a face: front-back in-plane distance |dx| + |dy|.
 double FrontBackDistance(Node const& slave, double x, double y)
 {
     return std::fabs(slave[0] - x) + std::fabs(slave[1] - y);
@@ -77,6 +77,27 @@ void WalkLattice(double xiMin, double xiMax, double etaMin, double etaMax, doubl
             break;
         xi = next;
     }
+}
+
+// The nearest node of the faces to a dependent node's image, `distance` the straight-line distance
+// in the pair's matching coordinates: of the nodes within the rounding of the model's size of the
+// least distance (equally near, as a mesher's rounding leaves them), the one of the lowest id, so that
+// the choice is the same in any unit of length.
+template <class TDistance>
+unsigned NearestOfPass(Modeler& modeler, FaceList& faces, TDistance distance)
+{
+    double const tie = periodic::EquallyNear(modeler);
+    std::vector<std::pair<double, unsigned> > near;
+    double least = std::numeric_limits<double>::infinity();
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        for (std::size_t i = 0; i < faces[f].size(); ++i)
+        {
+            double const d = distance(*modeler.NodeOfId(static_cast<int>(faces[f][i]), "PBC"));
+            if (near.empty() || d <= least + tie)
+                near.push_back(std::make_pair(d, faces[f][i]));
+            least = std::min(least, d);
+        }
+    return periodic::LowestEquallyNear(near, least, tie);
 }
 
 } // namespace
@@ -137,41 +158,17 @@ double Modeler::PeriodicLatticeTolerance(bool refinement)
 
 int Modeler::PBC_FB_SearchNearestNode(boost::shared_ptr<Node> node, FaceList& faces)
 {
-    unsigned best = faces[0][0];
-    boost::shared_ptr<Node> first = NodeOfId(static_cast<int>(best), "PBC");
-    double bestDistance = FrontBackDistance(*node, (*first)[0], (*first)[1]);
-    for (std::size_t f = 0; f < faces.size(); ++f)
-        for (std::size_t i = 0; i < faces[f].size(); ++i)
-        {
-            boost::shared_ptr<Node> candidate = NodeOfId(static_cast<int>(faces[f][i]), "PBC");
-            double d = FrontBackDistance(*node, (*candidate)[0], (*candidate)[1]);
-            if (d <= bestDistance)
-            {
-                bestDistance = d;
-                best = faces[f][i];
-            }
-        }
-    return static_cast<int>(best);
+    return static_cast<int>(NearestOfPass(*this, faces, [&](Node const& candidate) {
+        return std::hypot((*node)[0] - candidate[0], (*node)[1] - candidate[1]);
+    }));
 }
 
 int Modeler::PBC_RL_SearchNearestNode(boost::shared_ptr<Node> node, FaceList& faces)
 {
-    double v = PBC_RotateY(node);
-    unsigned best = faces[0][0];
-    boost::shared_ptr<Node> first = NodeOfId(static_cast<int>(best), "PBC");
-    double bestDistance = RightLeftDistance(v, *node, (*first)[2], PBC_LeftCoordinate(*first));
-    for (std::size_t f = 0; f < faces.size(); ++f)
-        for (std::size_t i = 0; i < faces[f].size(); ++i)
-        {
-            boost::shared_ptr<Node> candidate = NodeOfId(static_cast<int>(faces[f][i]), "PBC");
-            double d = RightLeftDistance(v, *node, (*candidate)[2], PBC_LeftCoordinate(*candidate));
-            if (d <= bestDistance)
-            {
-                bestDistance = d;
-                best = faces[f][i];
-            }
-        }
-    return static_cast<int>(best);
+    double const v = PBC_RotateY(node);
+    return static_cast<int>(NearestOfPass(*this, faces, [&](Node const& candidate) {
+        return std::hypot(v - PBC_LeftCoordinate(candidate), (*node)[2] - candidate[2]);
+    }));
 }
 
 bool Modeler::FrontNodeIsBackNode(boost::shared_ptr<Node> node, unsigned candidateId)

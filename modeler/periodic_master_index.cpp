@@ -1,7 +1,7 @@
 // Periodic boundaries: the index of a key's master faces (periodic::MasterIndex).
 //
 // The master faces of a key are indexed once for all its slaves: a tree of their nodes' places gives
-// the nearest node, a list per node the faces around it, and a grid of buckets the faces whose box
+// the nearest node (by the straight-line distance, of equally near ones the lowest id), a list per node the faces around it, and a grid of buckets the faces whose box
 // holds a point, each exactly what the modeler's pass over all the faces gives
 // (PBC_FB_SearchNearestNode, PBC_RL_SearchNearestNode, FillElemSetNearNode in
 // modeler_periodic_search.cpp), so that the set-up grows with the faces of a side rather than with
@@ -10,9 +10,11 @@
 #include "modeler/modeler.h"
 #include "modeler/periodic_master_index.h"
 #include "modeler/periodic_support.h"
+#include "core/lengths.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace Oxlume
@@ -28,25 +30,41 @@ namespace
 std::size_t const kLeafSize = 8;
 std::size_t const kNone = static_cast<std::size_t>(-1);
 
-// The distance of the search passes: |du| + |dv| in the matching coordinates, as FrontBackDistance
-// and RightLeftDistance compute it.
+// The distance of the search passes: the straight-line distance in the matching coordinates, as
+// PBC_FB_SearchNearestNode and PBC_RL_SearchNearestNode compute it.
 inline double MatchingDistance(double const p[2], double const q[2])
 {
-    return std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]);
+    return std::hypot(p[0] - q[0], p[1] - q[1]);
 }
 
 } // namespace
 
-MasterIndex::MasterIndex(Modeler& modeler, FaceList& faces, bool rightLeft)
-    : modeler_(&modeler), faces_(&faces), rightLeft_(rightLeft)
+double EquallyNear(Modeler& modeler)
 {
-    // Every node once, in the order of its first entry, with the position of its last entry and the
-    // faces that hold it.
+    return RoundingOf(modeler.ModelSize());
+}
+
+unsigned LowestEquallyNear(std::vector<std::pair<double, unsigned> > const& near, double least, double tie)
+{
+    bool found = false;
+    unsigned lowest = near.empty() ? 0u : near.front().second;
+    for (std::size_t k = 0; k < near.size(); ++k)
+        if (near[k].first <= least + tie && (!found || near[k].second < lowest))
+        {
+            lowest = near[k].second;
+            found = true;
+        }
+    return lowest;
+}
+
+MasterIndex::MasterIndex(Modeler& modeler, FaceList& faces, bool rightLeft)
+    : modeler_(&modeler), faces_(&faces), rightLeft_(rightLeft), tie_(EquallyNear(modeler))
+{
+    // Every node once, in the order of its first entry, with the faces that hold it.
     std::unordered_map<unsigned, std::size_t> known;
     std::vector<std::pair<std::uint32_t, std::uint32_t> > holds; // (node's place, face) in the faces' order
-    std::size_t entry = 0;
     for (std::size_t f = 0; f < faces.size(); ++f)
-        for (std::size_t i = 0; i < faces[f].size(); ++i, ++entry)
+        for (std::size_t i = 0; i < faces[f].size(); ++i)
         {
             unsigned const id = faces[f][i];
             std::pair<std::unordered_map<unsigned, std::size_t>::iterator, bool> const found =
@@ -59,13 +77,10 @@ MasterIndex::MasterIndex(Modeler& modeler, FaceList& faces, bool rightLeft)
                 place.at[0] = rightLeft ? modeler.PBC_LeftCoordinate(node) : node[0];
                 place.at[1] = rightLeft ? node[2] : node[1];
                 place.id = id;
-                place.last = entry;
                 places_.push_back(place);
                 if (!std::isfinite(place.at[0]) || !std::isfinite(place.at[1]))
                     passOnly_ = true;
             }
-            else
-                places_[k].last = entry;
             // A face holds the node once, however often its list names it.
             if (std::find(faces[f].begin(), faces[f].begin() + static_cast<std::ptrdiff_t>(i), id) ==
                 faces[f].begin() + static_cast<std::ptrdiff_t>(i))
@@ -123,14 +138,15 @@ std::size_t MasterIndex::Split(std::size_t begin, std::size_t end)
 }
 
 // No place of the part lies nearer the point than this, as the distance is rounded: a difference
-// rounded, its magnitude and the sum of two magnitudes all grow with their exact values.
+// rounded, its magnitude and the straight-line distance of two magnitudes all grow with their exact
+// values.
 double MasterIndex::LowerBound(Part const& part, double const p[2]) const
 {
     double bound[2];
     for (int d = 0; d < 2; ++d)
         bound[d] = p[d] < part.low[d] ? std::fabs(p[d] - part.low[d])
                                       : p[d] > part.high[d] ? std::fabs(p[d] - part.high[d]) : 0.0;
-    return bound[0] + bound[1];
+    return std::hypot(bound[0], bound[1]);
 }
 
 unsigned MasterIndex::NearestNode(boost::shared_ptr<Node> const& slave) const
@@ -141,38 +157,37 @@ unsigned MasterIndex::NearestNode(boost::shared_ptr<Node> const& slave) const
     if (passOnly_ || parts_.empty() || !std::isfinite(p[0]) || !std::isfinite(p[1]))
         return static_cast<unsigned>(rightLeft_ ? modeler_->PBC_RL_SearchNearestNode(slave, *faces_)
                                                 : modeler_->PBC_FB_SearchNearestNode(slave, *faces_));
-    // The pass keeps a node whose distance is not above the best so far: of equal distances, the one
-    // met last.
-    std::size_t best = kNone;
-    double bestDistance = 0.0;
+    // Every node within the tie of the least distance so far is kept, and a part farther than that
+    // is passed over: the least distance only falls, so no node within the tie of the least one is
+    // missed. Of those kept, the pass's choice: the lowest id within the tie of the least distance.
+    std::vector<std::pair<double, unsigned> > near;
+    double least = std::numeric_limits<double>::infinity();
     std::vector<std::size_t> pending(1, 0);
     while (!pending.empty())
     {
         Part const& part = parts_[pending.back()];
         pending.pop_back();
-        if (best != kNone && LowerBound(part, p) > bestDistance)
+        if (LowerBound(part, p) > least + tie_)
             continue;
         if (part.halves[0] == kNone)
         {
             for (std::size_t k = part.begin; k < part.end; ++k)
             {
                 double const d = MatchingDistance(p, places_[k].at);
-                if (best == kNone || d < bestDistance || (d == bestDistance && places_[k].last > places_[best].last))
-                {
-                    best = k;
-                    bestDistance = d;
-                }
+                if (d <= least + tie_)
+                    near.push_back(std::make_pair(d, places_[k].id));
+                least = std::min(least, d);
             }
             continue;
         }
         // The nearer half is searched first.
-        std::size_t near = part.halves[0], far = part.halves[1];
-        if (LowerBound(parts_[far], p) < LowerBound(parts_[near], p))
-            std::swap(near, far);
-        pending.push_back(far);
-        pending.push_back(near);
+        std::size_t nearer = part.halves[0], farther = part.halves[1];
+        if (LowerBound(parts_[farther], p) < LowerBound(parts_[nearer], p))
+            std::swap(nearer, farther);
+        pending.push_back(farther);
+        pending.push_back(nearer);
     }
-    return places_[best].id;
+    return LowestEquallyNear(near, least, tie_);
 }
 
 void MasterIndex::FacesAround(unsigned node, FaceList& set) const

@@ -37,8 +37,8 @@ public:
 
     // The node that the modeler's nearest-node search (PBC_FB_SearchNearestNode or
     // PBC_RL_SearchNearestNode) returns for the dependent node against the faces: the node at the
-    // least distance |du| + |dv| in the pair's matching coordinates, of equal distances the one whose
-    // last place in the faces' node lists comes last.
+    // least straight-line distance in the pair's matching coordinates, of nodes equally near (within
+    // EquallyNear of the least distance) the one of the lowest id.
     unsigned NearestNode(boost::shared_ptr<Node> const& slave) const;
 
     // The faces that hold the node, in the faces' order; none when no face holds it.
@@ -49,13 +49,11 @@ public:
     void FacesWhoseBoxHolds(double const point[2], std::vector<std::size_t>& found) const;
 
 private:
-    // A node of the faces: its place in the matching coordinates, its id and the position of its last
-    // entry in the faces' node lists.
+    // A node of the faces: its place in the matching coordinates and its id.
     struct Place
     {
         double at[2];
         unsigned id;
-        std::size_t last;
     };
     // A part of the tree of places: the box of its places, and its two halves or, for a leaf, the
     // range of its places.
@@ -73,6 +71,8 @@ private:
     Modeler* modeler_;
     FaceList* faces_;
     bool rightLeft_;
+    // How much nearer one node must lie than another to be the nearer (EquallyNear).
+    double tie_;
     // Set when a place is not finite: the search is then the modeler's own pass over the faces.
     bool passOnly_ = false;
     std::vector<Place> places_;

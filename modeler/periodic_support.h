@@ -69,6 +69,15 @@ inline bool AnyPairing(std::map<unsigned, unsigned> const& toNode,
     return !toNode.empty() || !toEdge.empty() || !toElement.empty();
 }
 
+// periodic_master_index.cpp
+// How much nearer than another a node of the other side must lie to a dependent node's image to be
+// the nearer: the rounding of the model's size. Nodes nearer alike are equally near, and the one of
+// the lowest id is the nearest, in any unit of length.
+double EquallyNear(Modeler& modeler);
+// Of the (distance, node id) pairs, the lowest id among those within `tie` of the least distance
+// `least`; the first pair's id where no distance is a number.
+unsigned LowestEquallyNear(std::vector<std::pair<double, unsigned> > const& near, double least, double tie);
+
 // modeler_periodic.cpp
 // Partner ids and weights of a slave in one direction; false when the node is no slave there.
 bool SlavePartners(unsigned id, std::map<unsigned, unsigned> const& toNode,
@@ -133,7 +142,8 @@ struct FarTies
 {
     std::size_t count = 0;
     unsigned node = 0, partner = 0;
-    double distance = 0.0;
+    double distance = 0.0; // of the node named
+    double farthest = 0.0; // of all
 };
 void NoteFarTie(Modeler& modeler, Node& slave, bool rightLeft, FarTies& far);
 void WarnFarTies(Modeler& modeler, FarTies const& far, bool rightLeft);

@@ -1,6 +1,7 @@
 // A curved tetrahedron that folds over itself is refused at its VEQ line, before anything is built;
 // curved meshes whose tetrahedra do not fold run as before.
 
+#include <array>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -59,4 +60,27 @@ TEST(CurvedMesh, AFoldedTetrahedronIsRefusedAtItsLine)
         EXPECT_EQ("", r.Err);
         EXPECT_EQ(k.Integral, IntegralOfE2(r.Out)) << r.Out;
     }
+}
+
+// A middle node a quarter of its edge from a corner makes det J vanish at that corner, and nowhere
+// else: zero to the rounding of the coordinates, which the refusal calls vanishing rather than a
+// fall to a tiny ratio. The box of straight tetrahedra with the middle node of the edge n1-n2 of its
+// line 7 moved so, a quarter of the edge from its corner at (5, 0, 0) mm (det J there rounds to
+// -1.4e-15 of the straight one), is refused at that line.
+TEST(CurvedMesh, AJacobianThatVanishesAtACornerIsRefusedAsVanishing)
+{
+    e2e::CurvedBox box = e2e::MakeCurvedBox(0.0);
+    const std::array<int, 10>& t = box.Tetrahedra[6];
+    const e2e::GridCase::Position a = box.Nodes[t[0]], b = box.Nodes[t[1]];
+    for (int c = 0; c < 3; ++c)
+        box.Nodes[t[4]][c] = 0.25 * a[c] + 0.75 * b[c];
+    e2e::Scratch dir;
+    e2e::WriteCurvedBox(dir.Path("box"), box);
+    const e2e::RunResult r = e2e::RunTirvo(dir, "box");
+    e2e::ExpectRefused(r, "VEQ at line 7 of box-6.dat gives a curved tetrahedron (corners " + std::to_string(t[0]) +
+                              ", " + std::to_string(t[1]) + ", " + std::to_string(t[2]) + ", " +
+                              std::to_string(t[3]) +
+                              ") whose Jacobian vanishes at (0.005, 0, 0) m, and must stay above zero in it; the "
+                              "middle node " + std::to_string(t[4]) + " of the edge");
+    EXPECT_EQ(std::string::npos, r.Err.find("falls to")) << r.Err;
 }

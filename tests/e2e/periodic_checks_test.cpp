@@ -182,21 +182,46 @@ TEST(PeriodicChecks, ADependentNodesImageIsPlacedToTheRoundingAtAnyToleranceInAn
 // A tolerance above a tenth of the model's size ties each dependent node to the nearest node of the
 // other side: where that lies beyond the pair's reach of the node's image (the finer-side guide's
 // nodes inside the independent faces, 3.8 mm off), a warning names the farthest and its distance;
-// sides that match node for node are tied without a word.
+// sides that match node for node are tied without a word. The nearest is the nearest in a straight
+// line, and of the four nodes equally near each image (a corner of its cell face, two middle nodes of
+// its sides and the middle node of its diagonal) the one of the lowest id, so that the case scaled to
+// other units (lengths and tolerance scaled, frequency divided) ties the same nodes and gives the same
+// S to the digits of the report file, and names the same node.
 TEST(PeriodicChecks, ATieToANodeBeyondThePairsReachIsWarnedOf)
 {
-    GridCase finer = WithTolerance(TiedGuide(true), 1e-6, 0.01);
-    finer.SplitSide = 1;
-    const CaseRun far = RunCase(finer);
-    EXPECT_EQ(0, far.Result.Status) << far.Result.Err;
-    EXPECT_NE(std::string::npos,
-              far.Result.Err.find("Warning! 24 nodes of the right faces (code 21) are tied to the nearest node of the "
-                                  "left faces (code 22) farther from their image than the pair's reach (3e-05 m), the "
-                                  "farthest the node 128 at (0.01016, 0.0025, 0.0142875), whose partner, the node "
-                                  "123, lies 0.00379675 m from its image: the periodic tolerance 0.01 m, above a "
-                                  "tenth of the model's size, ties each right node to the nearest left node "
-                                  "wherever it lies"))
-        << far.Result.Err;
+    struct Row {
+        const char* Name;
+        double Scale;
+        const char* Warning;
+    } const rows[] = {
+        {"metres", 1.0,
+         "(3e-05 m), the farthest the node 49 at (0.01016, 0.0025, 0.0028575), whose partner, the node 1, lies "
+         "0.00379675 m from its image: the periodic tolerance 0.01 m, above a tenth of the model's size, ties each "
+         "right node to the nearest left node wherever it lies"},
+        {"millimetres", 1e3,
+         "(0.03 m), the farthest the node 49 at (10.16, 2.5, 2.8575), whose partner, the node 1, lies 3.79675 m from "
+         "its image: the periodic tolerance 10 m"},
+        {"micrometres", 1e6,
+         "(30 m), the farthest the node 49 at (10160, 2500, 2857.5), whose partner, the node 1, lies 3796.75 m from "
+         "its image: the periodic tolerance 10000 m"},
+        {"kilometres", 1e-3,
+         "(3e-08 m), the farthest the node 49 at (1.016e-05, 2.5e-06, 2.8575e-06), whose partner, the node 1, lies "
+         "3.79675e-06 m from its image: the periodic tolerance 1e-05 m"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        GridCase finer = WithTolerance(TiedGuide(true, row.Scale), 1e-6 * row.Scale, 0.01 * row.Scale);
+        finer.SplitSide = 1;
+        const CaseRun far = RunCase(finer);
+        EXPECT_EQ(0, far.Result.Status) << far.Result.Err;
+        EXPECT_NE(std::string::npos,
+                  far.Result.Err.find(std::string("Warning! 24 nodes of the right faces (code 21) are tied to the "
+                                                  "nearest node of the left faces (code 22) farther from their image "
+                                                  "than the pair's reach ") +
+                                      row.Warning))
+            << far.Result.Err;
+        EXPECT_EQ("-2.910335e+01    3.506165e-02    -7.377242e-01", ReportedS(far.S11));
+    }
     for (bool xFaces : {true, false}) {
         SCOPED_TRACE(xFaces ? "x-tied guide" : "z-tied guide");
         const CaseRun alike = RunCase(WithTolerance(TiedGuide(xFaces), 1e-6, 0.01));

@@ -167,6 +167,8 @@ TEST(CurvedFold, FoldedTetrahedraAreFoundAndSoundOnesPass)
         // The least value lies at a corner or at the middle of an edge, on the lattice.
         EXPECT_NEAR(k.Ratio, fold.ratio, 1e-12);
         EXPECT_LE(fold.ratio, kCurvedFoldRatio);
+        // det J vanishes (at the quarter point) or falls below zero, or to 4e-7, far above its rounding.
+        EXPECT_EQ(k.Ratio == 0.0, fold.vanishes);
         if (k.Point[0] >= 0) {
             // The point, in space too: a node of the element.
             for (int c = 0; c < 3; ++c)
@@ -207,4 +209,42 @@ TEST(CurvedFold, AFoldInsideIsFoundByBisection)
     t.X[fold.middleNode][2] = 0.5 * (t.X[kEdges[fold.middleNode - 4][0]][2] + t.X[kEdges[fold.middleNode - 4][1]][2]);
     CurvedTetraFold none;
     EXPECT_FALSE(FindCurvedTetraFold(t.X, none)) << none.ratio;
+}
+
+// A sound tetrahedron whose det J dips close to zero needs deep bisection: the middle nodes of the
+// edges 0-1 and 1-2 moved by 0.4325 (1, -1, -1) and 0.4325 (0, -1, -1) leave det J 0.00236667 of the
+// straight one at (1/3, 2/3, 0) on the edge 1-2, its least, and above zero everywhere. Its Bernstein
+// coefficients decide it only on pieces some 14 bisections deep: it is sound, not folded. Moved by
+// 0.434, det J falls below zero there (-0.00456533) and it folds.
+TEST(CurvedFold, ASoundTetrahedronWhoseJacobianDipsCloseToZeroPasses)
+{
+    auto bent = [](double by) {
+        Tetra t(kUnit);
+        const double shift[2][3] = {{by, -by, -by}, {0.0, -by, -by}};
+        for (int m = 0; m < 2; ++m)
+            for (int c = 0; c < 3; ++c)
+                t.X[4 + m][c] += shift[m][c];
+        return t;
+    };
+    const double dip[3] = {1.0 / 3.0, 2.0 / 3.0, 0.0};
+    const Tetra sound = bent(0.4325);
+    EXPECT_NEAR(0.00236667, JacobianAt(sound.X, dip) / StraightTetraJacobian(sound.X), 1e-8);
+    // The least of det J on a lattice of 60 points per edge is the dip's.
+    const int n = 60;
+    double least = 1.0;
+    for (int a = 0; a <= n; ++a)
+        for (int b = 0; a + b <= n; ++b)
+            for (int c = 0; a + b + c <= n; ++c) {
+                const double p[3] = {double(a) / n, double(b) / n, double(c) / n};
+                least = std::min(least, JacobianAt(sound.X, p) / StraightTetraJacobian(sound.X));
+            }
+    EXPECT_NEAR(0.00236667, least, 1e-8);
+    CurvedTetraFold fold;
+    EXPECT_FALSE(FindCurvedTetraFold(sound.X, fold)) << fold.ratio;
+
+    const Tetra folded = bent(0.434);
+    CurvedTetraFold found;
+    ASSERT_TRUE(FindCurvedTetraFold(folded.X, found));
+    EXPECT_NEAR(-0.00456533, found.ratio, 1e-8);
+    EXPECT_FALSE(found.vanishes);
 }

@@ -266,9 +266,11 @@ TEST_F(PeriodicFixture, FrontNodesFindTheirPlaceOnTheBackFace)
 // The coincidence test is relative to the slave's own coordinates, so a coordinate 0 must match
 // exactly, and the two nodes lie within the pair's reach of one another: a node farther off, though
 // within the tolerance, is no partner at the node (its image is placed in the faces around it). Above
-// a tolerance of 0.1 any candidate coincides. Front-back matches (x, y), right-left (z, y). Among
-// equally near candidate nodes the last one visited is the nearest.
-TEST_F(PeriodicFixture, CoincidenceIsRelativeToTheSlaveAndTiesGoToTheLastCandidate)
+// a tolerance of 0.1 any candidate coincides. Front-back matches (x, y), right-left (z, y). The
+// nearest candidate node is the one at the least straight-line distance; of candidates equally near,
+// within the rounding of the model's size, the one of the lowest id, whatever the rounding of their
+// distances.
+TEST_F(PeriodicFixture, CoincidenceIsRelativeToTheSlaveAndTiesGoToTheLowestId)
 {
     struct Case
     {
@@ -313,12 +315,23 @@ TEST_F(PeriodicFixture, CoincidenceIsRelativeToTheSlaveAndTiesGoToTheLastCandida
     auto node = [&](double x, double y, double z) { return model->GetNode(AddNode(x, y, z) - 1); };
     unsigned const near1 = id(0.0, 0.0, 1.0), far1 = id(3, 3, 3), near2 = id(1.0, 0.0, 1.0), far2 = id(4, 4, 4);
     std::vector<std::vector<unsigned> > faces = {{near1, far1}, {near2, far2}};
-    EXPECT_EQ(static_cast<int>(near2), modeler->PBC_FB_SearchNearestNode(node(0.5, 0.0, 0.0), faces));
+    EXPECT_EQ(static_cast<int>(near1), modeler->PBC_FB_SearchNearestNode(node(0.5, 0.0, 0.0), faces));
     faces = {{near1, near2, far1}};
-    EXPECT_EQ(static_cast<int>(near2), modeler->PBC_FB_SearchNearestNode(node(0.5, 0.0, 0.0), faces));
+    EXPECT_EQ(static_cast<int>(near1), modeler->PBC_FB_SearchNearestNode(node(0.5, 0.0, 0.0), faces));
     unsigned const low = id(9.0, 0.0, 0.0), high = id(9.0, 0.0, 1.0);
     faces = {{low, far1}, {high, far2}};
-    EXPECT_EQ(static_cast<int>(high), modeler->PBC_RL_SearchNearestNode(node(3.0, 0.0, 0.5), faces));
+    EXPECT_EQ(static_cast<int>(low), modeler->PBC_RL_SearchNearestNode(node(3.0, 0.0, 0.5), faces));
+    // 0.2 from the image, and 0.19999999999999998 as rounded: equally near, the lower id wins.
+    unsigned const fifth = id(0.5, 7.0, 1.0), rounded = id(0.1, 7.0, 1.0);
+    faces = {{rounded, fifth}};
+    EXPECT_EQ(static_cast<int>(fifth), modeler->PBC_FB_SearchNearestNode(node(0.3, 7.0, 0.0), faces));
+    // The straight-line distance: 3.82 against 5 (|dx| + |dy| 5.4 against 5).
+    unsigned const diagonal = id(12.7, 2.7, 1.0), along = id(15.0, 0.0, 1.0);
+    faces = {{along, diagonal}};
+    EXPECT_EQ(static_cast<int>(diagonal), modeler->PBC_FB_SearchNearestNode(node(10.0, 0.0, 0.0), faces));
+    unsigned const leftDiagonal = id(9.0, 2.7, 12.7), leftAlong = id(9.0, 0.0, 15.0);
+    faces = {{leftAlong, leftDiagonal}};
+    EXPECT_EQ(static_cast<int>(leftDiagonal), modeler->PBC_RL_SearchNearestNode(node(3.0, 0.0, 10.0), faces));
 }
 
 TEST_F(PeriodicFixture, FoundPointsAreClassifiedWithTheTolerance)
