@@ -115,6 +115,11 @@ std::complex<double> PortFace::Projection(const PortMode& mode, double portNumbe
         E[3 * j + 1] = properties(cEy, node);
         E[3 * j + 2] = properties(cEz, node);
     }
+    // The surface integral of e . E over the face: a straight face weighs its points by D (twice its
+    // area) as its matrix and excitation do, a curved one carries its Jacobian in the weights and has
+    // D = 1. Faces of every size then count by their area, and the quotient S filters out of the
+    // field exactly the part that the surface inner product finds orthogonal to the mode.
+    const double D = mQuadrature.D();
     const double* w = mQuadrature.Weights();
     std::vector<double> profile;
     Profiles(mode, profile);
@@ -133,6 +138,8 @@ std::complex<double> PortFace::Projection(const PortMode& mode, double portNumbe
         re += w[k] * dot.real();
         im += w[k] * dot.imag();
     }
+    re *= D;
+    im *= D;
     if (IsHalvedPortNumber(portNumber)) {
         re *= 0.5;
         im *= 0.5;
@@ -150,6 +157,8 @@ std::complex<double> PortFace::Normalization(const PortMode& mode, double portNu
         const double* e = &profile[3 * k];
         sum += w[k] * (e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     }
+    // Weighed as the projection is: a face with collinear corners (D = 0) adds nothing to either.
+    sum *= mQuadrature.D();
     if (IsHalvedPortNumber(portNumber))
         sum *= 0.5;
     return std::complex<double>(sum, 0.0) * mode.Nu();

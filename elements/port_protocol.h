@@ -75,9 +75,11 @@ public:
     // The excitation of the port numbered 0; 3n zeros for any other port number.
     void ResidualVector(const PortMode& mode, double portNumber, Vector<std::complex<double>>& f) const;
 
-    // Projection of the field that the nodes hold (looked up through the property set).
+    // Projection of the field that the nodes hold (looked up through the property set): the surface
+    // integral of e . E over the face, D sum_k w_k (e . E)(x_k) (the curved class: D = 1 and w_k J_k).
     std::complex<double> Projection(const PortMode& mode, double portNumber, Properties& properties) const;
 
+    // nu times the surface integral of |e|^2 over the face, weighed as the projection is.
     std::complex<double> Normalization(const PortMode& mode, double portNumber) const;
 
 private:

@@ -613,6 +613,9 @@ public:
     // else at the first solve), warned of once per run. The same look warns of singular marks that
     // act nowhere.
     void LookForReentrantWallEdges(std::vector<int> const& tetrahedra);
+    // Adds the wall edges on periodic faces whose sector, joined to that of the edge tied to them on
+    // the other side, is re-entrant: once the faces are tied (called by WarnReentrantWallEdges).
+    void CountReentrantSeamEdges();
     void WarnReentrantWallEdges();
     // The dihedral angle of a curved tetrahedron at its edge a-b, c and d its other corners: between
     // the tangents of its sides at the edge's ends, the mean of the two.

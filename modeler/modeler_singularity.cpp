@@ -6,7 +6,7 @@
 // its layer k - 1 corners exceeds k - 1. Volume elements with a corner in any layer are built
 // without their divergence regularisation. A mark therefore acts only where the marked node is a
 // corner of a tetrahedron: the build warns of marks that act nowhere, and of coaxial ports whose
-// faceted conductors carry no mark.
+// conductors (faceted or curved) carry no mark.
 
 #include "modeler/modeler.h"
 
@@ -219,9 +219,10 @@ void Modeler::WarnInertSingularMarks(std::vector<int> const& tetrahedra)
 
 void Modeler::WarnUnmarkedCoaxialConductors()
 {
-    // The warning is about round conductors given as flat facets: a curved mesh ("QE") puts the
-    // middle nodes of its walls on the conductors themselves.
-    if (unmarkedCoaxialWarned || portFaces.empty() || curvedElements)
+    // Round conductors need their marks whether they are given as flat facets or as curved elements
+    // ("QE") whose middle nodes lie on the conductors: the radial field ends on them as a surface
+    // charge, which the divergence term of the elements around them fights in either case.
+    if (unmarkedCoaxialWarned || portFaces.empty())
         return;
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
     // The corners of the wall faces, each once.
@@ -242,7 +243,7 @@ void Modeler::WarnUnmarkedCoaxialConductors()
 
     // The wall nodes at the inner or the outer radius from the axis of each coaxial port (through r0,
     // across the plane of its faces): the radii at the scale of the port's corners, whose farthest
-    // from r0 lies on the outer one. Such a node without a mark leaves the faceted conductor to fight
+    // from r0 lies on the outer one. Such a node without a mark leaves the conductor to fight
     // the divergence term of its elements.
     std::vector<unsigned char> counted(nodes.size() + 1, 0);
     std::size_t count = 0;
@@ -302,10 +303,10 @@ void Modeler::WarnUnmarkedCoaxialConductors()
               << node[0] << ", " << node[1] << ", " << node[2] << ") on the " << (firstInner ? "inner" : "outer")
               << " radius of the line of property id " << firstPort->propertyId << " (port "
               << firstPort->portNumber << ", given by " << StatementText(firstPort->keyword, firstPort->place)
-              << "). Round conductors given as flat facets make the S-parameters converge to a wrong answer, with "
-                 "status 0, unless the nodes of both conductors are marked singular all along the line "
-                 "(\"No[n].Sg.Fix(v);\" for each, before the build): section 12 of the user's guide (Limits, curved "
-                 "conductors) tells how."
+              << "). Round conductors, given as flat facets or as curved elements (\"QE\") alike, make the "
+                 "S-parameters converge to a wrong answer, with status 0, unless the nodes of both conductors are "
+                 "marked singular all along the line (\"No[n].Sg.Fix(v);\" for each, before the build): section 12 "
+                 "of the user's guide (Limits, curved conductors) tells how."
               << std::endl;
 }
 

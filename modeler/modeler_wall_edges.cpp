@@ -17,6 +17,12 @@
 // below 255 for N >= 5) and the 270 degrees of a right-angle edge. Curved elements ("QE") fill the
 // angle between the tangents of their curved sides at the edge, the mean of its two ends: a
 // conductor given as curved elements, a smooth cylinder of however few facets, has none.
+//
+// A sector or a cell of a periodic model is the whole model cut: a wall edge on its periodic faces
+// is one edge with the edge tied to it on the other side, and its sector opens onto the faces. The
+// two sectors that open onto the periodic faces are one sector of the whole model, so their angles
+// are added once the faces are tied (a coaxial sector whose seams pass through the corners of a
+// square inner conductor has 135 degrees on each side of the seam, 270 round the edge).
 
 #include "modeler/modeler.h"
 
@@ -28,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -69,6 +76,23 @@ double DihedralAngle(Position const& p0, Position const& p1, Position const& p2,
     return DihedralAngleOfSides(Minus(p1, p0), Minus(p2, p0), Minus(p3, p0));
 }
 
+// The edge of the other side tied to the edge a-b of a dependent periodic face: its two ends tied to
+// nodes by one pair. False where the edge has no such partner (an end on the axis, tied to a point
+// inside a face or on an edge, or no periodic tie at all).
+bool TiedEdge(Modeler const& modeler, int a, int b, std::uint64_t& partner)
+{
+    for (std::map<unsigned, unsigned> const* ties : {&modeler.rlNodeToNode, &modeler.fbNodeToNode})
+    {
+        std::map<unsigned, unsigned>::const_iterator const ta = ties->find(static_cast<unsigned>(a));
+        std::map<unsigned, unsigned>::const_iterator const tb = ties->find(static_cast<unsigned>(b));
+        if (ta == ties->end() || tb == ties->end() || ta->second == tb->second)
+            continue;
+        partner = EdgeKey(static_cast<int>(ta->second), static_cast<int>(tb->second));
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
@@ -80,6 +104,8 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
     if (reentrantEdgesWarned)
         return;
     reentrantEdgeCount = 0;
+    reentrantEdgeOnSeam = false;
+    reentrantSeamSectors.clear();
 
     // The wall faces of the build (those in force, and at the build start those about to be) by their
     // sorted corners, and their edges.
@@ -108,6 +134,29 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
     auto wallCorner = [&](int id) {
         return id >= 1 && static_cast<std::size_t>(id) < onWall.size() && onWall[static_cast<std::size_t>(id)];
     };
+
+    // The periodic faces of the build (those about to be tied at the build start, those tied at the
+    // solve), by their sorted corners: the field goes on through them into the other side. Periodic
+    // faces are tied at order 2 only.
+    std::set<std::array<int, 3> > seams;
+    if (elementOrder == 2)
+    {
+        for (EntryMap const* faces : {&periodicFaces11, &periodicFaces12, &periodicFaces21, &periodicFaces22})
+            for (EntryMap::const_iterator key = faces->begin(); key != faces->end(); ++key)
+                for (std::vector<unsigned> const& face : key->second)
+                    if (face.size() >= 3)
+                    {
+                        std::array<int, 3> corners = {
+                            {static_cast<int>(face[0]), static_cast<int>(face[1]), static_cast<int>(face[2])}};
+                        std::sort(corners.begin(), corners.end());
+                        seams.insert(corners);
+                    }
+        // code, key, then the sorted corners
+        for (std::vector<unsigned> const& face : appliedPeriodicFaces)
+            if (face.size() == 5)
+                seams.insert(std::array<int, 3>{
+                    {static_cast<int>(face[2]), static_cast<int>(face[3]), static_cast<int>(face[4])}});
+    }
 
     // The tetrahedra that have such an edge, each once (the stages may have read a tetrahedron more
     // than once), by their sorted corners.
@@ -168,6 +217,7 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
     double const threshold = reentrantDegrees * 3.141592653589793 / 180.0;
     std::vector<std::size_t> sector;
     std::vector<double> sums;
+    std::vector<unsigned char> opens;
     for (std::size_t first = 0, last = 0; first < wedges.size(); first = last)
     {
         std::uint64_t const edge = wedges[first].edge;
@@ -196,11 +246,34 @@ void Modeler::LookForReentrantWallEdges(std::vector<int> const& tetrahedra)
                         sector[root(m)] = root(n);
                 }
         sums.assign(count, 0.0);
-        double widest = 0.0;
+        opens.assign(count, 0);
         for (std::size_t m = 0; m < count; ++m)
-            widest = std::max(widest, sums[root(m)] += wedges[first + m].angle);
+        {
+            sums[root(m)] += wedges[first + m].angle;
+            for (int s : wedges[first + m].other)
+            {
+                std::array<int, 3> face = {{a, b, s}};
+                std::sort(face.begin(), face.end());
+                if (seams.count(face) && !walls.count(face))
+                    opens[root(m)] = 1;
+            }
+        }
+        // The sectors closed between wall faces, and the one that opens onto periodic faces.
+        double widest = 0.0, seam = -1.0;
+        for (std::size_t m = 0; m < count; ++m)
+            if (root(m) == m)
+            {
+                if (opens[m])
+                    seam = std::max(seam, sums[m]);
+                else
+                    widest = std::max(widest, sums[m]);
+            }
         if (!(widest > threshold))
+        {
+            if (seam >= 0.0)
+                reentrantSeamSectors[edge] = seam;
             continue;
+        }
         // A mark acts through the corners of the tetrahedra: the edge is marked where one of its ends
         // is in the singular zone. A mark on a high-order node of the edge changes nothing.
         if (IsSingularNode(a) || IsSingularNode(b))
@@ -235,8 +308,56 @@ double Modeler::CurvedDihedralAngle(int a, int b, int c, int d)
                   DihedralAngleOfSides(leaving(b, a), leaving(b, c), leaving(b, d)));
 }
 
+void Modeler::CountReentrantSeamEdges()
+{
+    if (reentrantSeamSectors.empty())
+        return;
+    std::map<std::uint64_t, double> sectors;
+    sectors.swap(reentrantSeamSectors);
+    if (reentrantEdgesWarned)
+        return;
+    double const threshold = reentrantDegrees * 3.141592653589793 / 180.0;
+    auto marked = [&](std::uint64_t edge) {
+        return IsSingularNode(static_cast<int>(edge >> 32)) || IsSingularNode(static_cast<int>(edge & 0xFFFFFFFFu));
+    };
+    auto count = [&](std::uint64_t edge, double angle) {
+        if (reentrantEdgeCount == 0 || edge < EdgeKey(reentrantEdge[0], reentrantEdge[1]))
+        {
+            reentrantEdge[0] = static_cast<int>(edge >> 32);
+            reentrantEdge[1] = static_cast<int>(edge & 0xFFFFFFFFu);
+            reentrantEdgeDegrees = angle * 180.0 / 3.141592653589793;
+            reentrantEdgeOnSeam = true;
+        }
+        ++reentrantEdgeCount;
+    };
+    // A dependent edge and the edge it is tied to are one edge of the whole model: its angle is that
+    // of both sectors, and it is marked where each of the two has a singular end.
+    std::set<std::uint64_t> joined;
+    for (std::map<std::uint64_t, double>::const_iterator it = sectors.begin(); it != sectors.end(); ++it)
+    {
+        std::uint64_t partner = 0;
+        if (joined.count(it->first) ||
+            !TiedEdge(*this, static_cast<int>(it->first >> 32), static_cast<int>(it->first & 0xFFFFFFFFu), partner))
+            continue;
+        std::map<std::uint64_t, double>::const_iterator const other = sectors.find(partner);
+        if (other == sectors.end() || partner == it->first || joined.count(partner))
+            continue;
+        joined.insert(it->first);
+        joined.insert(partner);
+        double const angle = it->second + other->second;
+        if (angle > threshold && !(marked(it->first) && marked(partner)))
+            count(std::min(it->first, partner), angle);
+    }
+    // An edge tied to no edge (one end on the axis, or tied inside a face of the other side) is seen
+    // from its own side alone.
+    for (std::map<std::uint64_t, double>::const_iterator it = sectors.begin(); it != sectors.end(); ++it)
+        if (!joined.count(it->first) && it->second > threshold && !marked(it->first))
+            count(it->first, it->second);
+}
+
 void Modeler::WarnReentrantWallEdges()
 {
+    CountReentrantSeamEdges();
     if (reentrantEdgesWarned || reentrantEdgeCount == 0)
         return;
     reentrantEdgesWarned = true;
@@ -251,7 +372,8 @@ void Modeler::WarnReentrantWallEdges()
                                "than a half-turn, and have no singular corner; the first is the edge ")
               << a << "-" << b << " from (" << pa[0] << ", " << pa[1] << ", " << pa[2] << ") to (" << pb[0] << ", "
               << pb[1] << ", " << pb[2] << "), around which they fill " << std::lround(reentrantEdgeDegrees)
-              << " degrees. Where the electric field crosses such a conductor edge (a capacitive iris, a step in "
+              << " degrees" << (reentrantEdgeOnSeam ? " with those around the edge tied to it by the periodic faces" : "")
+              << ". Where the electric field crosses such a conductor edge (a capacitive iris, a step in "
                  "height, a ridge), the nodal field cannot hold its singularity and the S-parameters converge to a "
                  "wrong answer: mark the corner nodes of such edges singular (\"No[n].Sg.Fix(v);\"). Where the field "
                  "runs along the edges (an inductive iris), the answer converges unmarked, and marks can make it "

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -68,6 +69,11 @@ struct WallRecords
     int reentrantEdge[2] = {0, 0};
     double reentrantEdgeDegrees = 0.0;
     bool reentrantEdgesWarned = false;
+    // Wall edges on periodic faces: the angle of their sector that opens onto the periodic faces, by
+    // edge key. The whole model joins it to the sector of the tied edge on the other side, known once
+    // the faces are tied; whether the named edge is such an edge.
+    std::map<std::uint64_t, double> reentrantSeamSectors;
+    bool reentrantEdgeOnSeam = false;
 };
 
 } // namespace ModelerRecords

@@ -35,6 +35,9 @@ struct CoaxCase {
     // axis between its corners, so that the conductors are smooth cylinders; PREFIX-6.dat gives each
     // tetrahedron its VEQ line. The order is then 2.
     bool curved = false;
+    // With curved elements, every middle node at the straight midpoint of its edge instead: the
+    // geometry of the straight mesh, given as curved elements.
+    bool straightMiddles = false;
     int marked = 0;    // conductors whose nodes are marked singular: 0 none, 1 the inner, 2 both
     double unit = 1.0; // of the radii in the port data (m)
     bool sweep = false;
@@ -143,7 +146,10 @@ inline void WriteCoaxCase(const std::string& prefix, const CoaxCase& c)
                                               std::max(id(p.i, p.j, p.k), id(q.i, q.j, q.k)));
                 if (!middles.count(key)) {
                     middles[key] = ++next;
-                    const Point m = point(0.5 * (p.i + q.i), 0.5 * (p.j + q.j), 0.5 * (p.k + q.k));
+                    const Point pp = position(p), qq = position(q);
+                    const Point m = c.straightMiddles
+                                        ? Point{0.5 * (pp.x + qq.x), 0.5 * (pp.y + qq.y), 0.5 * (pp.z + qq.z)}
+                                        : point(0.5 * (p.i + q.i), 0.5 * (p.j + q.j), 0.5 * (p.k + q.k));
                     main << "No[" << next << "] = P(" << CaseNumber(m.x) << ", " << CaseNumber(m.y) << ", "
                          << CaseNumber(m.z) << ");\n";
                 }

@@ -256,10 +256,10 @@ TEST(Guide, BundledCoaxialLinePrintsTheGuidesFigures)
         std::vector<std::string> Printed;
     } const cases[] = {
         {"marked", true,
-         {"Reflection  (0): (-40.3269 dB) 0.00963068  -2.54768", "Transmision (1): (-0.161647 dB) 0.981562  0.822546",
-          "Energy: 0.963556"}},
+         {"Reflection  (0): (-46.6551 dB) 0.00464775  -1.49955", "Transmision (1): (-0.0761371 dB) 0.991273  0.830041",
+          "Energy: 0.982643"}},
         {"unmarked", false,
-         {"Reflection  (0): (-10.7849 dB) 0.288905  -1.44073", "Transmision (1): (-0.533062 dB) 0.940474  0.448628"}},
+         {"Reflection  (0): (-10.5964 dB) 0.295245  -1.36147", "Transmision (1): (-0.462046 dB) 0.948195  0.452844"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);

@@ -414,8 +414,8 @@ TEST(PeriodicFaces, WallsGivenForALaterBuildGiveTheBuildOfEveryWall)
     std::string size;
     run(SegmentWalls(CoaxRing(8), "PEC", "PMC"), ring, size);
     ASSERT_EQ(2u, ring.size());
-    EXPECT_NEAR(0.9791459, ring[0], 1e-7);
-    EXPECT_NEAR(1.360883e-05, ring[1], 1e-11);
+    EXPECT_NEAR(0.9769642, ring[0], 1e-7);
+    EXPECT_NEAR(1.559273e-05, ring[1], 1e-11);
 }
 
 // The console's reflection and transmission lines of a run of the case, which must end with status 0.

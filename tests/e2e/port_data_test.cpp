@@ -84,6 +84,36 @@ TEST(PortData, CoaxialRadiiInMillimetresGiveTheBytesOfMetres)
 // corners on both conductors: an r0 off the line's axis or off the port's plane, and radii of
 // another ratio than the conductors', are refused when the port is complete (at the solve). The
 // radii in millimetres; the conductors at 0.8 and 2.3 mm.
+// S is the overlap of the field with the mode over the port's faces, each weighed by its area: the
+// coaxial line of 12 sectors, 2 rings and 4 cells (radii 1 and 2.3 mm, 10 mm) as straight elements
+// of order 2 and as curved elements ("QE") whose middle nodes lie at their edges' straight midpoints
+// is one mesh and one field, and gives one S, though its port triangles differ in area from ring to
+// ring (straight faces summed without their areas give |S11| 0.0132624 against 0.0114972).
+TEST(PortData, ACoaxialLineGivesOneSAsStraightOrAsCurvedElementsOfItsGeometry)
+{
+    std::vector<double> moduli[2];
+    for (int curved = 0; curved < 2; ++curved) {
+        SCOPED_TRACE(curved ? "curved" : "straight");
+        e2e::CoaxCase c;
+        c.a = 0.001;
+        c.L = 0.01;
+        c.rings = 2;
+        c.sectors = 12;
+        c.cells = 4;
+        c.marked = 2;
+        c.curved = curved == 1;
+        c.straightMiddles = true;
+        e2e::Scratch dir;
+        e2e::WriteCoaxCase(dir.Path("coax"), c);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
+        ASSERT_EQ(0, r.Status) << r.Err;
+        moduli[curved] = e2e::Moduli(r.Out);
+        ASSERT_EQ(2u, moduli[curved].size()) << r.Out;
+    }
+    EXPECT_NEAR(moduli[0][0], moduli[1][0], 2e-6 * moduli[0][0]);
+    EXPECT_NEAR(moduli[0][1], moduli[1][1], 2e-6);
+}
+
 TEST(PortData, CoaxialDataOfNoAnnulusOfTheFacesAreRefused)
 {
     struct Case {

@@ -321,7 +321,7 @@ TEST(FaceStatements, APortSplitIntoPropertyIdsIsOnePort)
         EXPECT_EQ(std::string::npos, r.Out.find("Reflection")) << r.Out;
     }
     ASSERT_EQ(1u, expected.size());
-    EXPECT_EQ((std::vector<double>{0.00216729, 0.999108}), Moduli(expected[0])) << expected[0];
+    EXPECT_EQ((std::vector<double>{0.00216929, 0.99911}), Moduli(expected[0])) << expected[0];
 }
 
 // A port of two property ids bent along the line where they meet: the faces of each id lie in a

@@ -6,8 +6,8 @@
 // a re-entrant conductor edge, warned of once, at the build start when "CreateHONodes" read the
 // tetrahedra and at the first solve at order 1. A mark on a node that is no corner of a tetrahedron
 // (a high-order node) changes no byte of the results and silences nothing; marks on the free edge's
-// corners silence it. A coaxial line whose faceted conductors carry no marks converges to a wrong
-// answer: the run names a wall node of a conductor without a mark.
+// corners silence it. A coaxial line whose conductors carry no marks, faceted or curved, converges to
+// a wrong answer: the run names a wall node of a conductor without a mark.
 #include <array>
 #include <set>
 #include <sstream>
@@ -123,26 +123,34 @@ TEST(SingularMarks, ConductorEdgesAreNamedWhereTheTetrahedraOfOneSideFillOverAHa
 TEST(SingularMarks, CoaxialConductorsWithoutMarksAreNamed)
 {
     // 16 sectors, 2 cells along the line: 48 wall nodes on each conductor.
+    // Curved elements ("QE") with their middle nodes on the circles need the marks as flat facets do.
     struct Case {
         const char* Name;
         int Order, Marked;
+        bool Curved;
         const char* Warning; // empty: standard error empty
     } const cases[] = {
-        {"no conductor marked", 2, 0,
+        {"no conductor marked", 2, 0, false,
          "Warning! 96 wall nodes on the conductors of a coaxial port carry no singular mark, the first the node 1 "
          "at (0.0008, 0, 0) on the inner radius of the line of property id 2 (port 0, given by COP at line 1 of "
          "coax-2.dat)."},
-        {"no conductor marked, first order", 1, 0, "Warning! 96 wall nodes on the conductors"},
-        {"the inner conductor marked", 2, 1,
+        {"no conductor marked, first order", 1, 0, false, "Warning! 96 wall nodes on the conductors"},
+        {"the inner conductor marked", 2, 1, false,
          "Warning! 48 wall nodes on the conductors of a coaxial port carry no singular mark, the first the node 2 "
          "at (0.0023, 0, 0) on the outer radius"},
-        {"both conductors marked", 2, 2, ""},
+        {"both conductors marked", 2, 2, false, ""},
+        {"curved, no conductor marked", 2, 0, true,
+         "Warning! 96 wall nodes on the conductors of a coaxial port carry no singular mark, the first the node 1 "
+         "at (0.0008, 0, 0) on the inner radius"},
+        {"curved, the inner conductor marked", 2, 1, true, "Warning! 48 wall nodes on the conductors"},
+        {"curved, both conductors marked", 2, 2, true, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
         e2e::CoaxCase c;
         c.order = k.Order;
         c.marked = k.Marked;
+        c.curved = k.Curved;
         e2e::Scratch dir;
         e2e::WriteCoaxCase(dir.Path("coax"), c);
         const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
@@ -162,22 +170,41 @@ TEST(SingularMarks, CoaxialConductorsWithoutMarksAreNamed)
 // along the line (2 cells) fill 270 degrees on the field's side of the inner conductor, and are
 // warned of. Given as curved elements ("QE"), whose middle nodes lie on the circles, the conductors
 // are smooth cylinders: no edge is re-entrant, and nothing is said of one (the warning counted the
-// same 8 edges at 270 degrees from the straight corners).
+// same 8 edges at 270 degrees from the straight corners). Its quarter, one sector tied to itself by
+// a rotation, has its seams through the square's corners, 135 degrees of tetrahedra on each side:
+// the two sides make one edge of 270 degrees, as in the whole line, and the quarter names its 2.
 TEST(SingularMarks, ConductorsGivenAsCurvedElementsHaveNoReentrantEdges)
 {
-    for (const bool curved : {false, true}) {
-        SCOPED_TRACE(curved ? "curved" : "straight");
+    struct Case {
+        const char* Name;
+        bool Curved;
+        int Span, Marked;
+        const char* Warning; // empty: no re-entrant edge named
+    } const cases[] = {
+        {"straight", false, 0, 0, "Warning! 8 wall edges are re-entrant"},
+        {"curved", true, 0, 0, ""},
+        {"straight quarter", false, 1, 0,
+         "Warning! 2 wall edges are re-entrant, the tetrahedra between their wall faces filling more than a "
+         "half-turn, and have no singular corner; the first is the edge 1-5 from (0.0008, 0, 0) to (0.0008, 0, "
+         "0.002), around which they fill 270 degrees with those around the edge tied to it by the periodic faces."},
+        {"straight quarter, marked", false, 1, 2, ""},
+        {"curved quarter", true, 1, 0, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
         e2e::CoaxCase c;
         c.sectors = 4;
-        c.curved = curved;
+        c.curved = k.Curved;
+        c.span = k.Span;
+        c.marked = k.Marked;
         e2e::Scratch dir;
         e2e::WriteCoaxCase(dir.Path("coax"), c);
         const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
         ASSERT_EQ(0, r.Status) << r.Err;
         ASSERT_NE(std::string::npos, r.Out.find("TIRVO analysis finished.")) << r.Out;
-        if (curved)
-            EXPECT_EQ("", r.Err);
+        if (*k.Warning)
+            EXPECT_NE(std::string::npos, r.Err.find(k.Warning)) << r.Err;
         else
-            EXPECT_NE(std::string::npos, r.Err.find("Warning! 8 wall edges are re-entrant")) << r.Err;
+            EXPECT_EQ(std::string::npos, r.Err.find("re-entrant")) << r.Err;
     }
 }

@@ -325,8 +325,7 @@ TEST(PortElements, ModeFieldProjectsOntoItsAmplitude)
 }
 
 // On a flat six-node face with midpoint nodes the curved coaxial class gives the straight class's
-// matrix and excitation; its projection and normalisation are the surface integrals, D times the
-// straight class's plain-weight sums.
+// matrix, excitation, projection and normalisation: all four are surface integrals over the face.
 TEST(CoaxialPortTEM, CurvedClassOnFlatFace)
 {
     auto field = [](Vec3 const& x) { return Vec3{{1.0 + x[0] * 1e3, 2.0 - x[1] * 1e3, 0.5}}; };
@@ -335,11 +334,56 @@ TEST(CoaxialPortTEM, CurvedClassOnFlatFace)
     Build(curved, CoaxialPort(), 0.0, 2, kCoaxFace, field);
     PortResults const s = Evaluate(Coaxial, Second, straight);
     PortResults const q = Evaluate(Coaxial, SecondCurved, curved);
-    double const D = 2.0 * Oxlume::CoaxialPortTEM_2nd(straight.m.properties, &straight.nodes).CalculateArea();
     EXPECT_LT(MaxDifference(s.K, q.K), 1e-12 * MaxAbs(s.K));
     EXPECT_LT(MaxDifference(s.f, q.f), 1e-12 * std::abs(s.f[0]));
-    ExpectRelative(q.projection, D * s.projection, 1e-12);
-    ExpectRelative(q.normalization, D * s.normalization, 1e-12);
+    ExpectRelative(q.projection, s.projection, 1e-12);
+    ExpectRelative(q.normalization, s.normalization, 1e-12);
+}
+
+// The projection and the normalisation are surface integrals over the port, each face weighed by
+// its area: the waveguide's cross-section cut into columns of one width or of widths from 1 to 9
+// gives the integrals of the mode, nu ab/2 and, for E = (0, 1, 0), 2ab/pi, at every order, and so
+// the same S for one field.
+TEST(RectangularPortTE10, ProjectionWeighsEachFaceByItsArea)
+{
+    RectangularPort port;
+    auto faces = [&](std::vector<double> const& widths) {
+        std::vector<std::array<Vec3, 3> > all;
+        double total = 0.0, x0 = 0.0;
+        for (double w : widths)
+            total += w;
+        for (double w : widths) {
+            double const x1 = x0 + port.a * w / total;
+            for (int j = 0; j < 2; ++j) {
+                double const y0 = port.b * j / 2, y1 = port.b * (j + 1) / 2;
+                all.push_back({{{{x0, y0, 0.0}}, {{x1, y0, 0.0}}, {{x1, y1, 0.0}}}});
+                all.push_back({{{{x0, y0, 0.0}}, {{x1, y1, 0.0}}, {{x0, y1, 0.0}}}});
+            }
+            x0 = x1;
+        }
+        return all;
+    };
+    std::vector<double> const tilings[2] = {std::vector<double>(12, 1.0), {1, 1, 2, 3, 5, 9, 5, 3, 2, 1, 1, 1}};
+    for (Kind kind : Kinds(Rectangular)) {
+        SCOPED_TRACE(KindName(kind));
+        Complex ratio[2];
+        for (int t = 0; t < 2; ++t) {
+            Complex P, Nn, nu;
+            for (auto const& face : faces(tilings[t])) {
+                Case c;
+                Build(c, port, 1.0, ShapeOrder(kind), face.data(),
+                      [](Vec3 const&) { return Vec3{{0.0, 1.0, 0.0}}; });
+                nu = Oxlume::RWPortTE10_1st(c.m.properties, &c.nodes).CalculateN10();
+                PortResults const r = Evaluate(Rectangular, kind, c);
+                P += r.projection;
+                Nn += r.normalization;
+            }
+            ExpectRelative(P, 2.0 * port.a * port.b / kPi, 2e-3);
+            ExpectRelative(Nn, nu * port.a * port.b / 2.0, 2e-3);
+            ratio[t] = P / Nn;
+        }
+        ExpectRelative(ratio[1], ratio[0], 2e-3);
+    }
 }
 
 // Straight classes take their geometry from the corners alone; the curved class follows its nodes.
@@ -565,9 +609,9 @@ TEST(PortElements, NonExcitedPortNeedsNoModeForItsRightHandSide)
     EXPECT_THROW(e->GetStiffMatrix(K), std::invalid_argument);
 }
 
-// Collinear corners: no matrix and no excitation, but the projection and normalisation are still
-// formed with the plain weights.
-TEST(PortElements, CollinearFaceAddsOnlyToTheProjectionSums)
+// Collinear corners: no area, so no matrix, no excitation, and nothing added to the projection
+// sums.
+TEST(PortElements, CollinearFaceAddsNothing)
 {
     Vec3 const line[3] = {{{0.004, 0.002, 0.0}}, {{0.008, 0.004, 0.0}}, {{0.012, 0.006, 0.0}}};
     for (Family family : {Rectangular, Coaxial}) {
@@ -581,7 +625,7 @@ TEST(PortElements, CollinearFaceAddsOnlyToTheProjectionSums)
         EXPECT_EQ(MaxAbs(r.K), 0.0);
         for (Complex const& v : r.f)
             EXPECT_EQ(std::abs(v), 0.0);
-        EXPECT_GT(std::abs(r.normalization), 0.0);
-        EXPECT_GT(std::abs(r.projection), 0.0);
+        EXPECT_EQ(std::abs(r.normalization), 0.0);
+        EXPECT_EQ(std::abs(r.projection), 0.0);
     }
 }
