@@ -394,12 +394,9 @@ void Modeler::Set_RightLeft_PBC()
                 double x = (*slave)[0], y = (*slave)[1];
                 if (rotationalPeriodicity && (std::sqrt(x * x + y * y) <= periodicReach || bothSides.count(id)))
                 {
-                    // On the axis of rotation the transverse field vanishes; cEz stays free.
-                    if (!nodalNormals.count(id))
-                    {
-                        ZeroAndFix(*slave, 0);
-                        ZeroAndFix(*slave, 1);
-                    }
+                    // On the axis of rotation the transverse field vanishes: every build start fixes it
+                    // in the node's frame of the moment (FixOnRotationAxis).
+                    rotationAxisNodes.insert(id);
                     continue;
                 }
                 periodic::PairSlave(*this, slave, index);
