@@ -264,6 +264,10 @@ public:
     // frames are dropped and made again as the normals set-up makes them (`contact`: with the steps of
     // material contact); the lists are consumed, those in force kept.
     void SetFramesFrom(std::set<unsigned> const& nodes, FaceNormalMap (&lists)[4], bool contact);
+    // Build start, after the frames and the periodic ties: a node on the axis of a periodic rotation
+    // gets its frame's normal along the axis (the whole model's faces there are this sector's turned
+    // about it, their parts across the axis cancelling) and its components across the axis fixed.
+    void FixOnRotationAxis();
     void SettingPECNormals();
     void SettingSPECNormals();
     void SettingPMCNormals();

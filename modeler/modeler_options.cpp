@@ -203,6 +203,7 @@ void Modeler::IniBuilding()
     SetContactDiscontinuity();
     SetNormals();
     SetPBC();
+    FixOnRotationAxis();
     if (modeExy3D)
         SetAllcEzToCero();
     if (modeEz3D)

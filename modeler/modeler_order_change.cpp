@@ -186,6 +186,7 @@ void Modeler::ReplaceHighOrderNodesOfAnotherOrder(bool forCurvedElements)
     for (int kind = 0; kind < 4; ++kind)
         DropFrom(wallFacesAtNodes[kind], first);
     DropFrom(wallNodesChanged, first);
+    DropFrom(rotationAxisNodes, first);
     DropFrom(wallFixedSlots, first);
     // The walls in force reach the new nodes at the next build start, whatever order it has.
     wallFramesOrder = 0;

@@ -394,13 +394,9 @@ void Modeler::Set_RightLeft_PBC()
                 double x = (*slave)[0], y = (*slave)[1];
                 if (rotationalPeriodicity && (std::sqrt(x * x + y * y) <= periodicReach || bothSides.count(id)))
                 {
-                    periodicAxisNodes.insert(id);
-                    // On the axis of rotation the transverse field vanishes; cEz stays free.
-                    if (!nodalNormals.count(id))
-                    {
-                        ZeroAndFix(*slave, 0);
-                        ZeroAndFix(*slave, 1);
-                    }
+                    // On the axis of rotation the transverse field vanishes: every build start fixes it
+                    // in the node's frame of the moment (FixOnRotationAxis).
+                    rotationAxisNodes.insert(id);
                     continue;
                 }
                 periodic::PairSlave(*this, slave, index);
@@ -456,7 +452,7 @@ void Modeler::RecordSolvedTies()
     solved.axisNodes.clear();
     if (!rotationalPeriodicity)
         return;
-    for (std::set<unsigned>::const_iterator it = periodicAxisNodes.begin(); it != periodicAxisNodes.end(); ++it)
+    for (std::set<unsigned>::const_iterator it = rotationAxisNodes.begin(); it != rotationAxisNodes.end(); ++it)
         if (*it >= 1 && *it <= count)
             solved.axisNodes.insert(*it);
 }

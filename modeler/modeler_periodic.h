@@ -43,9 +43,6 @@ struct PeriodicPairing
     // A tolerance above a tenth of the model's size ties every dependent node of the pair to the
     // nearest node of the other side, wherever it lies.
     bool periodicNearestNodes = false;
-    // The nodes of the right faces of a rotational pair that lie on the axis of rotation (no partner,
-    // their field unchanged by the turn), in every build start of the run.
-    std::set<unsigned> periodicAxisNodes;
     // Unit direction (x, y) of the left side of a rotational pair, a half-plane through the z axis.
     double periodicLeftDirection[2] = {0.0, 1.0};
     // The statement of every periodic face (its node list), to name a face in a refusal.

@@ -47,6 +47,7 @@ struct SideShape
     unsigned zHighNode = 0;
     double direction[2] = {0.0, 1.0};
     double radius = 0.0;
+    unsigned radiusNode = 0;
     double offHalfPlane = 0.0;
     unsigned offNode = 0;
 };
@@ -82,6 +83,7 @@ SideShape ShapeOfSide(Modeler& modeler, Modeler::EntryMap const& faces)
                 if (first || r > shape.radius)
                 {
                     shape.radius = r;
+                    shape.radiusNode = id;
                     if (r > 0.0)
                     {
                         shape.direction[0] = p[0] / r;
@@ -119,15 +121,27 @@ std::string FaceOfNode(Modeler const& modeler, Modeler::EntryMap const& faces, u
     return "PBC";
 }
 
+// "the half-plane through the z axis and <their> node farthest from it (...)": the node that sets the
+// half-plane, and the node that stands farthest off it where that is another node.
+void DescribeHalfPlane(std::ostream& out, Modeler const& modeler, Modeler::EntryMap const& faces,
+                       SideShape const& side, char const* their)
+{
+    out << "the half-plane through the z axis and " << their << " node farthest from it (the node "
+        << side.radiusNode << ", of " << FaceOfNode(modeler, faces, side.radiusNode);
+    if (side.offHalfPlane > 0.0 && side.offNode != side.radiusNode)
+        out << "; the node " << side.offNode << ", of " << FaceOfNode(modeler, faces, side.offNode)
+            << ", stands farthest off it";
+    out << ")";
+}
+
 void DescribeSide(std::ostream& out, Modeler const& modeler, Modeler::EntryMap const& faces, SideShape const& side,
                   char const* name)
 {
     double halfSpread = 0.5 * (side.xHigh - side.xLow);
     out << "the " << name << " faces stand up to " << halfSpread << " m off the plane x = "
         << 0.5 * (side.xLow + side.xHigh) << " (the node " << side.xHighNode << ", of "
-        << FaceOfNode(modeler, faces, side.xHighNode) << ") and up to " << side.offHalfPlane
-        << " m off the half-plane through the z axis and the node farthest from it (the node " << side.offNode
-        << ", of " << FaceOfNode(modeler, faces, side.offNode) << ")";
+        << FaceOfNode(modeler, faces, side.xHighNode) << ") and up to " << side.offHalfPlane << " m off ";
+    DescribeHalfPlane(out, modeler, faces, side, "the");
 }
 
 // How well the two sides of a right-left pair fit one kind of pair: how far they stand from its
@@ -249,11 +263,10 @@ void DecideRightLeftKind(Modeler& modeler)
             bool const rightOff = right.offHalfPlane >= left.offHalfPlane;
             SideShape const& side = rightOff ? right : left;
             message << "the " << (rightOff ? "right" : "left") << " faces stand up to " << side.offHalfPlane
-                    << " m off the half-plane through the z axis and their node farthest from it (the node "
-                    << side.offNode << ", of "
-                    << FaceOfNode(modeler, rightOff ? modeler.periodicFaces21 : modeler.periodicFaces22,
-                                  side.offNode)
-                    << "), more than the two half-planes are turned apart (" << rotation.separation
+                    << " m off ";
+            DescribeHalfPlane(message, modeler, rightOff ? modeler.periodicFaces21 : modeler.periodicFaces22, side,
+                              "their");
+            message << ", more than the two half-planes are turned apart (" << rotation.separation
                     << " m at their nodes farthest from the axis), so that a node's side cannot be told";
         }
         else

@@ -105,6 +105,53 @@ void Modeler::SetFramesFrom(std::set<unsigned> const& nodes, FaceNormalMap (&lis
 namespace
 {
 
+// How far a unit vector may lean off the z axis, or a normal toward it, and still count as along the
+// axis or across it: the rounding a mesher leaves in the coordinates of a face.
+double const kAxisLean = 1e-6;
+
+bool AlongZAxis(std::vector<double> const& v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1]) <= kAxisLean;
+}
+
+} // namespace
+
+// A node on the axis of a periodic rotation is one point of every copy of the sector: the whole model
+// has there the wall faces of all the copies, and its field is its own image under the turn, so the
+// components across the axis vanish. The frame's normal is the sum of the faces of every copy, which
+// keeps only the part along the axis of this sector's normal; a wall that holds the axis (a normal
+// across it) keeps its frame. Every slot of the frame that does not lie along the axis is then fixed:
+// x and y without a frame; the two tangents of a normal along the axis, whatever the wall's kind, so
+// that a magnetic wall there leaves nothing free and an electric one the axial field. The slots are
+// recorded as the frame's, so that a frame made again at a later build start (a wall given for it)
+// frees them first and this rule fixes them anew in the new frame.
+void Modeler::FixOnRotationAxis()
+{
+    std::vector<double> t1, t2;
+    for (std::set<unsigned>::const_iterator id = rotationAxisNodes.begin(); id != rotationAxisNodes.end(); ++id)
+    {
+        boost::shared_ptr<Node> node = NodeOfId(static_cast<int>(*id), "PBC");
+        std::map<unsigned, std::vector<double> >::iterator frame = nodalNormals.find(*id);
+        if (frame == nodalNormals.end())
+        {
+            FixForWallFrame(*node, 0);
+            FixForWallFrame(*node, 1);
+            continue;
+        }
+        std::vector<double>& n = frame->second;
+        if (std::fabs(n[2]) > kAxisLean)
+            n.assign({0.0, 0.0, n[2] > 0.0 ? 1.0 : -1.0});
+        TangencialCoordinates(n, t1, t2);
+        std::vector<double> const* const slots[3] = {&n, &t1, &t2};
+        for (int slot = 0; slot < 3; ++slot)
+            if (!AlongZAxis(*slots[slot]))
+                FixForWallFrame(*node, slot);
+    }
+}
+
+namespace
+{
+
 // The unit sum of a node's face normals; a sum without direction is refused.
 std::vector<double> AveragedNormal(unsigned nodeId, std::vector<std::vector<double> > const& normals,
                                    char const* kind)

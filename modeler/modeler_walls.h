@@ -50,6 +50,11 @@ struct WallRecords
     // another reason (contact, a periodic dependent node, a component mode, a curved-mesh
     // elimination) leaves the record.
     std::map<unsigned, unsigned> wallFixedSlots;
+    // Nodes on the axis of a periodic rotation: the field of the whole model there is its own image
+    // under the turn, so its components across the axis vanish. Every build start fixes them anew in
+    // the node's frame of the moment (FixOnRotationAxis), as part of that frame: what it fixes is
+    // recorded in wallFixedSlots and freed with the frame.
+    std::set<unsigned> rotationAxisNodes;
     // Element order and curved option at the last build start: after a change the face normals of
     // the walls in force are computed again for the new order (0: at the next build start whatever
     // its order, after the high-order nodes were released).

@@ -681,7 +681,11 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          "m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth of it): the "
          "right faces stand up to 5e-05 m off "
          "the plane x = 0.01021 (the node 12, of PBC at line 13 of case-7.dat (corners 2, 12, 4)) and up to 0.00962311 m "
-         "off the half-plane through the z axis and the node farthest from it"},
+         "off the half-plane through the z axis and the node farthest from it (the node 16, of PBC at line 21 of "
+         "case-7.dat (corners 6, 16, 8); the node 2, of PBC at line 13 of case-7.dat (corners 2, 12, 4), stands "
+         "farthest off it); the left faces stand up to 0 m off the plane x = 0 (the node 1, of PBC at line 1 of "
+         "case-7.dat (corners 1, 3, 11)) and up to 0 m off the half-plane through the z axis and the node farthest "
+         "from it (the node 7, of PBC at line 9 of case-7.dat (corners 5, 7, 15))"},
         {"x-tied guide of tolerance 1e-4 m, a dependent node 5e-5 m off its plane, beyond a thousandth of the model",
          [] {
              GridCase g = TiedGuide(true);
@@ -759,9 +763,9 @@ TEST(PeriodicFaces, PairsThatTieNothingRightAreRefused)
          },
          "within 5e-05 m (the periodic tolerance, at most a thousandth of the model's size and at least a millionth "
          "of it): the right faces stand up to 4.5e-05 m off the half-plane through the z axis and their node farthest "
-         "from it (the node 26, of PBC at line 5 of case-7.dat (corners 13, 25, 26)), more than the two half-planes "
-         "are turned apart (4.01421e-05 m at their nodes farthest from the axis), so that a node's side cannot be "
-         "told"},
+         "from it (the node 15, of PBC at line 3 of case-7.dat (corners 2, 14, 15); the node 26, of PBC at line 5 of "
+         "case-7.dat (corners 13, 25, 26), stands farthest off it), more than the two half-planes are turned apart "
+         "(4.01421e-05 m at their nodes farthest from the axis), so that a node's side cannot be told"},
         {"box quadrant, its axis nodes 1.13e-6 m behind both half-planes",
          [] {
              GridCase c = CurrentBox(0, true, false);

@@ -574,7 +574,7 @@ TEST_F(PeriodicFixture, ChainsThroughBothPairsResolveInOrder)
 }
 
 // Rotation about the z axis: a right face whose corners differ in x is rotational; nodes on the axis
-// keep only cEz; the others take their left partner's field turned by their angle.
+// keep only their axial field; the others take their left partner's field turned by their angle.
 TEST_F(PeriodicFixture, RotationalPairsTurnTheFieldAboutTheAxis)
 {
     double const right[3][3] = {{0, 0, 0}, {0.6, 0.8, 0}, {0, 0, 1}};
@@ -595,9 +595,10 @@ TEST_F(PeriodicFixture, RotationalPairsTurnTheFieldAboutTheAxis)
     {
         EXPECT_EQ(0u, modeler->rlNodeToNode.count(axis) + modeler->rlNodeToEdge.count(axis) +
                           modeler->rlNodeToElement.count(axis));
-        bool framed = axis == r[2];
-        EXPECT_EQ(!framed, Fixed(static_cast<int>(axis), 0));
-        EXPECT_EQ(!framed, Fixed(static_cast<int>(axis), 1));
+        // x and y, also in the frame of a wall that holds the axis (r[2]: its normal along x, its first
+        // tangent along -y, its second along -z)
+        EXPECT_TRUE(Fixed(static_cast<int>(axis), 0));
+        EXPECT_TRUE(Fixed(static_cast<int>(axis), 1));
         EXPECT_FALSE(Fixed(static_cast<int>(axis), 2));
     }
 
