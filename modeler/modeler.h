@@ -348,8 +348,8 @@ public:
     void ContactTransform(ContactPairData const& record, std::complex<double> (&t)[3][3]);
 
     // ------------------------------------------------ periodic boundaries
-    // modeler_periodic.cpp: Set_..._PBC (build start), PBC_LeftNodeIsFrontNode and UpdateCoord_...
-    // (back-transform); modeler_periodic_search.cpp: PBC_RotateY to PBC_RL_SetPointInEdge (partner
+    // modeler_periodic.cpp: Set_..._PBC (build start) and UpdateCoordEPBC (back-transform);
+    // modeler_periodic_search.cpp: PBC_RotateY to PBC_RL_SetPointInEdge (partner
     // search, driven by modeler_periodic_partners.cpp); modeler_periodic_transforms.cpp:
     // PBC_IdVectorReDef to PortPeriodicContactTransforms.
     void GeneratePBCElement(int* ids, unsigned propertyId);
@@ -413,7 +413,6 @@ public:
                                   std::vector<double>& local);
     void PBC_FB_SetPointInEdge(boost::shared_ptr<Node> node, std::vector<unsigned>& face, double a, double b);
     void PBC_RL_SetPointInEdge(boost::shared_ptr<Node> node, std::vector<unsigned>& face, double a, double b);
-    bool PBC_LeftNodeIsFrontNode(unsigned nodeId, std::vector<unsigned>& partners, std::vector<unsigned>& deferred);
 
     void PBC_IdVectorReDef(int position, std::vector<boost::shared_ptr<Node> >& partners, std::vector<int>& nodeIds,
                            Vector<int>& equationIds);
@@ -446,9 +445,6 @@ public:
                                  Vector<std::complex<double> >& f);
     void PBC_RL_NodeToElement_TKT(int nodeId, int& position, std::vector<int>& nodeIds, Vector<int>& equationIds,
                                   Matrix<std::complex<double> >& k);
-    void UpdateCoord_RL_PBC(std::vector<unsigned>& deferred);
-    void UpdateCoord_FB_PBC();
-    void UpdateCoord_LF_PBC(std::vector<unsigned>& deferred);
     // Periodic and contact transforms of a port face, applied alike to its matrix and right-hand side,
     // so that a port touching tied or dependent nodes keeps their share of the port condition.
     void PortPeriodicContactTransforms(std::vector<int>& nodeIds, Vector<int>& equationIds,

@@ -415,35 +415,60 @@ void Modeler::Set_RightLeft_PBC()
 
 // ---------------------------------------------------------------------------- after the solve
 
-// Interpolates the partners' field and writes it to the slave, rotated by (a, b).
-static void SetSlaveField(Modeler& modeler, Node& slave, std::vector<unsigned> const& partners,
-                          std::vector<double> const& weights, double a, double b)
+namespace
 {
-    std::complex<double> e[3] = {modeler.complexZero, modeler.complexZero, modeler.complexZero};
-    for (std::size_t k = 0; k < partners.size() && k < weights.size(); ++k)
-    {
-        Node& partner = *modeler.NodeOfId(static_cast<int>(partners[k]), "periodic back-transform");
-        e[0] += weights[k] * (*modeler.model)(cEx, partner);
-        e[1] += weights[k] * (*modeler.model)(cEy, partner);
-        e[2] += weights[k] * (*modeler.model)(cEz, partner);
-    }
-    (*modeler.model)(cEx, slave) = a * e[0] + b * e[1];
-    (*modeler.model)(cEy, slave) = -b * e[0] + a * e[1];
-    (*modeler.model)(cEz, slave) = e[2];
+
+// The passes of the element transforms over a node list, in their order: front-back, right-left,
+// front-back again. A node that a pass puts in place of a slave is seen only by the passes after it.
+int const kTiePasses = 3;
+
+bool RightLeftPass(int pass)
+{
+    return pass == 1;
 }
 
-// A right-left slave whose partners include a front-back slave gets its field after the front-back
-// slaves have theirs.
-bool Modeler::PBC_LeftNodeIsFrontNode(unsigned nodeId, std::vector<unsigned>& partners, std::vector<unsigned>& deferred)
+// The field that the solved system gives the node `id` as the passes from `pass` on see it: where one
+// of them replaces the node (the first that the node is a slave of), its partners' fields, each as the
+// passes after that one see it, interpolated with their weights and, for a rotational right-left pair,
+// turned by the node's angle; elsewhere the node's own value as the solve left it (zero where its
+// degrees of freedom are fixed). A node tied along both pairs thus takes the field of its front-back
+// chain, as in every element that holds it.
+void SystemField(Modeler& modeler, unsigned id, int pass, std::complex<double> (&e)[3])
 {
-    for (std::size_t i = 0; i < partners.size(); ++i)
-        if (Paired(fbNodeToNode, fbNodeToEdge, fbNodeToElement, partners[i]))
-        {
-            deferred.push_back(nodeId);
-            return true;
-        }
-    return false;
+    std::vector<unsigned> partners;
+    std::vector<double> weights;
+    for (; pass < kTiePasses; ++pass)
+        if (RightLeftPass(pass)
+                ? SlavePartners(id, modeler.rlNodeToNode, modeler.rlNodeToEdge, modeler.rlEdgeParameter,
+                                modeler.rlNodeToElement, modeler.rlElementCoordinates, partners, weights)
+                : SlavePartners(id, modeler.fbNodeToNode, modeler.fbNodeToEdge, modeler.fbEdgeParameter,
+                                modeler.fbNodeToElement, modeler.fbElementCoordinates, partners, weights))
+            break;
+    if (pass == kTiePasses)
+    {
+        Node& node = *modeler.NodeOfId(static_cast<int>(id), "periodic back-transform");
+        e[0] = (*modeler.model)(cEx, node);
+        e[1] = (*modeler.model)(cEy, node);
+        e[2] = (*modeler.model)(cEz, node);
+        return;
+    }
+    std::complex<double> sum[3] = {modeler.complexZero, modeler.complexZero, modeler.complexZero};
+    for (std::size_t k = 0; k < partners.size() && k < weights.size(); ++k)
+    {
+        std::complex<double> partner[3];
+        SystemField(modeler, partners[k], pass + 1, partner);
+        for (int c = 0; c < 3; ++c)
+            sum[c] += weights[k] * partner[c];
+    }
+    double a = 1.0, b = 0.0;
+    if (RightLeftPass(pass) && modeler.rotationalPeriodicity)
+        modeler.PBC_InvRot(id, a, b);
+    e[0] = a * sum[0] + b * sum[1];
+    e[1] = -b * sum[0] + a * sum[1];
+    e[2] = sum[2];
 }
+
+} // namespace
 
 void Modeler::RecordSolvedTies()
 {
@@ -457,67 +482,34 @@ void Modeler::RecordSolvedTies()
             solved.axisNodes.insert(*it);
 }
 
+// Every slave gets the field that the element transforms expressed it by, from the values as the solve
+// left them: all are found before any is written, so that a slave at the end of a chain of ties counts
+// with the value its fixed degrees of freedom had in the system, whatever the order of the nodes.
 void Modeler::UpdateCoordEPBC()
 {
-    std::vector<unsigned> deferred;
-    UpdateCoord_RL_PBC(deferred);
-    UpdateCoord_FB_PBC();
-    UpdateCoord_LF_PBC(deferred);
-}
-
-void Modeler::UpdateCoord_RL_PBC(std::vector<unsigned>& deferred)
-{
-    if (!AnyPairing(rlNodeToNode, rlNodeToEdge, rlNodeToElement))
+    if (!AnyPairing(fbNodeToNode, fbNodeToEdge, fbNodeToElement) &&
+        !AnyPairing(rlNodeToNode, rlNodeToEdge, rlNodeToElement))
         return;
     Vector<boost::shared_ptr<Node> > nodes = model->GetNodesArray();
-    std::vector<unsigned> partners;
-    std::vector<double> weights;
+    std::vector<std::size_t> slaves;
+    std::vector<std::complex<double> > fields;
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {
         unsigned id = static_cast<unsigned>(nodes[i]->Id);
-        if (!SlavePartners(id, rlNodeToNode, rlNodeToEdge, rlEdgeParameter, rlNodeToElement, rlElementCoordinates,
-                           partners, weights))
+        if (!Paired(fbNodeToNode, fbNodeToEdge, fbNodeToElement, id) &&
+            !Paired(rlNodeToNode, rlNodeToEdge, rlNodeToElement, id))
             continue;
-        if (PBC_LeftNodeIsFrontNode(id, partners, deferred))
-            continue;
-        double a = 1.0, b = 0.0;
-        if (rotationalPeriodicity)
-            PBC_InvRot(id, a, b);
-        SetSlaveField(*this, *nodes[i], partners, weights, a, b);
+        std::complex<double> e[3];
+        SystemField(*this, id, 0, e);
+        slaves.push_back(i);
+        fields.insert(fields.end(), e, e + 3);
     }
-}
-
-void Modeler::UpdateCoord_FB_PBC()
-{
-    if (!AnyPairing(fbNodeToNode, fbNodeToEdge, fbNodeToElement))
-        return;
-    Vector<boost::shared_ptr<Node> > nodes = model->GetNodesArray();
-    std::vector<unsigned> partners;
-    std::vector<double> weights;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
+    for (std::size_t s = 0; s < slaves.size(); ++s)
     {
-        unsigned id = static_cast<unsigned>(nodes[i]->Id);
-        if (!SlavePartners(id, fbNodeToNode, fbNodeToEdge, fbEdgeParameter, fbNodeToElement, fbElementCoordinates,
-                           partners, weights))
-            continue;
-        SetSlaveField(*this, *nodes[i], partners, weights, 1.0, 0.0);
-    }
-}
-
-void Modeler::UpdateCoord_LF_PBC(std::vector<unsigned>& deferred)
-{
-    std::vector<unsigned> partners;
-    std::vector<double> weights;
-    for (std::size_t i = 0; i < deferred.size(); ++i)
-    {
-        unsigned id = deferred[i];
-        if (!SlavePartners(id, rlNodeToNode, rlNodeToEdge, rlEdgeParameter, rlNodeToElement, rlElementCoordinates,
-                           partners, weights))
-            continue;
-        double a = 1.0, b = 0.0;
-        if (rotationalPeriodicity)
-            PBC_InvRot(id, a, b);
-        SetSlaveField(*this, *NodeOfId(static_cast<int>(id), "periodic back-transform"), partners, weights, a, b);
+        Node& slave = *nodes[slaves[s]];
+        (*model)(cEx, slave) = fields[3 * s];
+        (*model)(cEy, slave) = fields[3 * s + 1];
+        (*model)(cEz, slave) = fields[3 * s + 2];
     }
 }
 

@@ -22,15 +22,18 @@ namespace
 using e2e::GridCase;
 using namespace e2e::periodic_cases;
 
-// A node's place and its H (real x, y, z, then imaginary x, y, z), as the results file holds them.
+// A node's place and its H (real x, y, z, then imaginary x, y, z), as the results file holds them,
+// and its E alike where the run printed it.
 struct NodalH {
     std::array<double, 3> At;
     std::array<double, 6> H;
+    std::array<double, 6> E;
 };
 
-// The case's nodal H. Where `later` is given, the case derives H there, after its build (its own
-// stages then derive nothing), and where `tiesLater`, its "ImposePBC" before the build is left out.
-std::vector<NodalH> SolveForH(GridCase c, const std::string& later = "", bool tiesLater = false)
+// The case's nodal H (and E, where `withE`). Where `later` is given, the case derives H there, after
+// its build (its own stages then derive nothing), and where `tiesLater`, its "ImposePBC" before the
+// build is left out.
+std::vector<NodalH> SolveForH(GridCase c, const std::string& later = "", bool tiesLater = false, bool withE = false)
 {
     if (!later.empty())
         c.Integral = 0;
@@ -39,6 +42,8 @@ std::vector<NodalH> SolveForH(GridCase c, const std::string& later = "", bool ti
         c.Integral = 7; // the case's own stages then derive H after every solve
     }
     c.AfterBuild = later + "ProblemType = PrintHOMesh;\nPrint(REAL_H);\nPrint(IMAG_H);\n";
+    if (withE)
+        c.AfterBuild += "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nPrint(REAL_E);\nPrint(IMAG_E);\n";
     e2e::Scratch dir;
     e2e::WriteGridCase(dir.Path("case"), c);
     if (tiesLater) {
@@ -54,6 +59,9 @@ std::vector<NodalH> SolveForH(GridCase c, const std::string& later = "", bool ti
         return nodes;
     const vyx_reader::ResultsFile results = vyx_reader::ReadResultsFile(dir.Path("case.kempet.res"));
     const std::vector<const vyx_reader::Result*> re = results.Find("rH"), im = results.Find("iH");
+    const std::vector<const vyx_reader::Result*> reE = results.Find("rE"), imE = results.Find("iE");
+    EXPECT_EQ(withE ? 1u : 0u, reE.size());
+    EXPECT_EQ(withE ? 1u : 0u, imE.size());
     EXPECT_EQ(1u, results.meshes.size());
     EXPECT_EQ(1u, re.size());
     EXPECT_EQ(1u, im.size());
@@ -68,7 +76,11 @@ std::vector<NodalH> SolveForH(GridCase c, const std::string& later = "", bool ti
         if (!used.count(node.first))
             continue;
         const std::vector<float>&r = re[0]->At(node.first), &i = im[0]->At(node.first);
-        nodes.push_back({{node.second[0], node.second[1], node.second[2]}, {r[0], r[1], r[2], i[0], i[1], i[2]}});
+        nodes.push_back({{node.second[0], node.second[1], node.second[2]}, {r[0], r[1], r[2], i[0], i[1], i[2]}, {}});
+        if (reE.size() == 1 && imE.size() == 1) {
+            const std::vector<float>&rE = reE[0]->At(node.first), &iE = imE[0]->At(node.first);
+            nodes.back().E = {rE[0], rE[1], rE[2], iE[0], iE[1], iE[2]};
+        }
     }
     return nodes;
 }
@@ -106,11 +118,11 @@ const NodalH* At(const std::vector<NodalH>& nodes, double x, double y, double z)
     return nullptr;
 }
 
-double LargestH(const std::vector<NodalH>& nodes)
+double LargestH(const std::vector<NodalH>& nodes, std::array<double, 6> NodalH::*field = &NodalH::H)
 {
     double largest = 0.0;
     for (const NodalH& n : nodes)
-        for (double h : n.H)
+        for (double h : n.*field)
             largest = std::max(largest, std::fabs(h));
     return largest;
 }
@@ -178,29 +190,34 @@ TEST(PeriodicSeamH, TiesForALaterBuildLeaveTheSolvesH)
 }
 
 // A node of the dependent corner line of a cell tied along both pairs is replaced in the solve by its
-// front-back partner, and that by its right-left one; its H is averaged over the same chain. With
-// every dependent node tied to the nearest node of the other side (the tolerance 5 mm), the finned
-// cell of 4 x 4 x 4 cells with its node (10, 6, 10) mm moved to y = 6.6 mm ties the node
-// (10, 6, 0) mm front-back to that node and on right-left to (0, 7, 10) mm; its right-left tie leads
-// to (0, 6, 0) mm and front-back on to (0, 6, 10) mm, another point.
+// front-back partner, and that by its right-left one; the E written at it after the solve is the E of
+// that chain's end, and its H is averaged over the same chain. With every dependent node tied to the
+// nearest node of the other side (the tolerance 5 mm), the finned cell of 4 x 4 x 4 cells with its
+// node (10, 6, 10) mm moved to y = 6.6 mm ties the node (10, 6, 0) mm front-back to that node and on
+// right-left to (0, 7, 10) mm; its right-left tie leads to (0, 6, 0) mm and front-back on to
+// (0, 6, 10) mm, another point, whose E differs by 0.24 of the largest E component (written at the
+// node, that E would make the cell's integral of |E|^2 2.44076e-08, for 2.44162e-08).
 TEST(PeriodicSeamH, ACornerLineNodeFollowsItsFrontBackTieFirst)
 {
     GridCase c = WithTolerance(FinnedCell(4), 1e-6, 0.005);
     c = Moved(c, c.Id(4, 3, 4), 0.0, 0.0006, 0.0);
-    const std::vector<NodalH> nodes = SolveForH(c);
+    const std::vector<NodalH> nodes = SolveForH(c, "", false, true);
     ASSERT_FALSE(nodes.empty());
     const NodalH* node = At(nodes, 0.01, 0.006, 0.0);
     const NodalH* frontBackFirst = At(nodes, 0.0, 0.007, 0.01);
     const NodalH* rightLeftFirst = At(nodes, 0.0, 0.006, 0.01);
     ASSERT_TRUE(node && frontBackFirst && rightLeftFirst);
-    const double peak = LargestH(nodes);
-    double same = 0.0, other = 0.0;
-    for (int k = 0; k < 6; ++k) {
-        same = std::max(same, std::fabs(node->H[k] - frontBackFirst->H[k]) / peak);
-        other = std::max(other, std::fabs(node->H[k] - rightLeftFirst->H[k]) / peak);
+    for (auto field : {&NodalH::H, &NodalH::E}) {
+        SCOPED_TRACE(field == &NodalH::H ? "H" : "E");
+        const double peak = LargestH(nodes, field);
+        double same = 0.0, other = 0.0;
+        for (int k = 0; k < 6; ++k) {
+            same = std::max(same, std::fabs((node->*field)[k] - (frontBackFirst->*field)[k]) / peak);
+            other = std::max(other, std::fabs((node->*field)[k] - (rightLeftFirst->*field)[k]) / peak);
+        }
+        EXPECT_LT(same, 1e-6);
+        EXPECT_GT(other, 1e-3); // the two chains lead to points of other fields
     }
-    EXPECT_LT(same, 1e-6);
-    EXPECT_GT(other, 1e-3); // the two chains lead to points of other H
 }
 
 // A node on the axis of a rotational pair is a copy of itself in every sector, its field unchanged by

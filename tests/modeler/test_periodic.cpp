@@ -4,7 +4,9 @@
 #include "modeler_test_support.h"
 #include "modeler/periodic_support.h"
 
+#include <array>
 #include <cmath>
+#include <map>
 
 using Oxlume::Vector;
 typedef std::complex<double> cd;
@@ -571,6 +573,89 @@ TEST_F(PeriodicFixture, ChainsThroughBothPairsResolveInOrder)
     EXPECT_EQ(cd(1, 2), Value(Oxlume::cEx, left));
     EXPECT_EQ(cd(1, 2), Value(Oxlume::cEx, right));
     EXPECT_EQ(cd(5, 6), Value(Oxlume::cEz, right));
+}
+
+// After the solve every slave holds T times the solved unknowns, T as the element transforms
+// (front-back, right-left, front-back) build it for an element of that node alone: a node of the
+// front-right corner line takes its front-back chain, as the transforms replace it, where its
+// right-left tie leads to another point (ties to nearest nodes that are not the image), however the
+// ties are weighted and turned; a chain longer than the passes ends at a slave, whose unknowns the
+// system holds at zero, whatever the order of the nodes.
+TEST_F(PeriodicFixture, EverySlaveTakesTheFieldOfItsTransformsChain)
+{
+    struct Case
+    {
+        char const* name;
+        bool rotational;
+        bool edge;      // the corner node's front-back tie an edge, one of whose ends is a right node
+        bool longChain; // back-right -> front-left -> a right node of the lowest id -> back-left
+    } const cases[] = {{"node ties", false, false, false},
+                       {"node ties, rotational", true, false, false},
+                       {"edge tie", false, true, false},
+                       {"a chain longer than the passes", false, false, true}};
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        model.reset(new Oxlume::Model());
+        modeler.reset(new Oxlume::Modeler(model));
+        Option("2nd");
+        // corner (front, right) -> back-right -> back-left; corner -> front-left -> another back-left
+        int beyond = c.longChain ? AddNode(0.9, 0.3, 1) : 0;
+        int corner = AddNode(0.6, 0.8, 0), backRight = AddNode(0.28, 0.96, 1), backLeft = AddNode(0, 1, 1);
+        int frontLeft = AddNode(0, 1.1, 0), otherBackLeft = AddNode(0, 1.1, 1);
+        int back = AddNode(0.5, 0.5, 1), backMid = AddNode(0.4, 0.7, 1);
+        auto tie = [](std::map<unsigned, unsigned>& ties, int from, int to) {
+            ties[static_cast<unsigned>(from)] = static_cast<unsigned>(to);
+        };
+        modeler->rotationalPeriodicity = c.rotational;
+        if (c.edge)
+        {
+            modeler->fbNodeToEdge[static_cast<unsigned>(corner)] = {static_cast<unsigned>(backRight),
+                                                                     static_cast<unsigned>(back),
+                                                                     static_cast<unsigned>(backMid)};
+            modeler->fbEdgeParameter[static_cast<unsigned>(corner)] = 0.3;
+        }
+        else
+            tie(modeler->fbNodeToNode, corner, backRight);
+        tie(modeler->rlNodeToNode, backRight, c.longChain ? frontLeft : backLeft);
+        tie(modeler->rlNodeToNode, corner, frontLeft);
+        tie(modeler->fbNodeToNode, frontLeft, c.longChain ? beyond : otherBackLeft);
+        std::vector<int> slaves = {corner, backRight, frontLeft};
+        if (c.longChain)
+        {
+            tie(modeler->rlNodeToNode, beyond, backLeft);
+            slaves.push_back(beyond);
+        }
+        SetDofNumbers();
+        for (int id : {backLeft, otherBackLeft, back, backMid})
+            SetField(id, cd(id, 1), cd(2 * id, -3), cd(-id, 0.5 * id));
+        Oxlume::Variable<cd> const* const components[3] = {&Oxlume::cEx, &Oxlume::cEy, &Oxlume::cEz};
+        // the solved unknowns: the slaves' held at zero
+        std::map<int, std::array<cd, 3> > solved;
+        for (int id = 1; id <= static_cast<int>(model->GetNodesArray().size()); ++id)
+            for (unsigned d = 0; d < 3; ++d)
+                solved[id][d] = Value(*components[d], id);
+        modeler->UpdateCoordEPBC();
+
+        for (int slave : slaves)
+            for (unsigned k = 0; k < 3; ++k)
+            {
+                // f = e_k through the passes is T^T e_k: row k of T over the unknowns
+                std::vector<int> ids = {slave};
+                Vector<int> equations = Equations(ids);
+                Vector<cd> f(3);
+                f[k] = 1.0;
+                modeler->PBC_FrontBack_TR(ids, equations, f);
+                modeler->PBC_RightLeft_TR(ids, equations, f);
+                modeler->PBC_FrontBack_TR(ids, equations, f);
+                cd expected = 0.0;
+                for (std::size_t j = 0; j < ids.size(); ++j)
+                    for (unsigned d = 0; d < 3; ++d)
+                        expected += f[d * ids.size() + j] * solved[ids[j]][d];
+                EXPECT_LE(std::abs(Value(*components[k], slave) - expected), 1e-13 * std::abs(expected))
+                    << "node " << slave << ", component " << k;
+            }
+    }
 }
 
 // Rotation about the z axis: a right face whose corners differ in x is rotational; nodes on the axis
