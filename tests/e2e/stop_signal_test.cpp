@@ -1,6 +1,6 @@
-// SIGINT and SIGTERM sent to a real run: it stops at its next safe point (a statement, an iteration
-// of the iterative solve), closes the results file as a complete compressed stream, says so on
-// standard error and ends with status 128 + signal.
+// SIGINT and SIGTERM sent to a real run, and a standard output whose reader has gone (SIGPIPE): it
+// stops at its next safe point (a statement, an iteration of the iterative solve), closes the results
+// file as a complete compressed stream, says so on standard error and ends with status 128 + signal.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -100,8 +100,8 @@ const std::chrono::seconds kStopLimit(20);
 
 // What WaitForEnd gives for a run that did not end in time.
 constexpr int kHung = -1;
-const char* const kHungMessage = "the run did not end within 20 s of its stop (it was killed): the stop did not "
-                                 "reach it";
+const char* const kHungMessage = "the run did not end within the time a stop takes (it was killed): the stop did "
+                                 "not reach it";
 
 // Wait status of the run, or kHung when it did not end on its own within kStopLimit (it is then
 // killed). A test whose run hangs ends at once (ASSERT_NE(kHung, ...)): its other cases would hang
