@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iostream>
 #include <mutex>
 #include <stdexcept>
 
@@ -42,6 +43,30 @@ constexpr int kWatchSlots = 16;
 std::atomic<int> gWatched[kWatchSlots];
 static_assert(std::atomic<int>::is_always_lock_free, "the watched descriptors must be lock-free");
 
+// The file status flags of standard output and standard error when they began to be watched, -1
+// while they are not.
+std::atomic<int> gStreamFlags[2] = {{-1}, {-1}};
+
+// Why a write to standard output failed, if one did: a stop ended it, or its reader has gone. The
+// first reason stays.
+enum StandardOutputCut : int { kNotCut = 0, kCutByStop = 1, kReaderGone = 2 };
+std::atomic<int> gStandardOutputCut(kNotCut);
+
+// Async-signal-safe: fcntl only. After a stop, gives standard output and standard error back the
+// blocking that the stop took from them; they share it with the processes that share the streams (a
+// shell's next command writes into the same pipe).
+void GiveStandardStreamsTheirBlocking()
+{
+    for (int i = 0; i < 2; ++i) {
+        int const earlier = gStreamFlags[i].load();
+        if (earlier < 0 || (earlier & O_NONBLOCK))
+            continue;
+        int const flags = fcntl(STDOUT_FILENO + i, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK))
+            fcntl(STDOUT_FILENO + i, F_SETFL, flags & ~O_NONBLOCK);
+    }
+}
+
 // Async-signal-safe: fcntl only.
 void MakeNonblocking(int descriptor)
 {
@@ -67,13 +92,16 @@ std::atomic<int> gEndSignal(0);
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the external command's group must be lock-free");
 
-// Async-signal-safe: kill, sigaction and raise. Ends the external command's process group, then the
-// program by `signal`, with the signal's default action. Called in the handler, where the signal is
-// blocked, it ends the program as the handler returns.
+// Async-signal-safe: kill, fcntl, sigaction and raise. Ends the external command's process group, then
+// the program by `signal`, with the signal's default action, once the standard streams have their
+// blocking back. Called in the handler, where the signal is blocked, it ends the program as the
+// handler returns.
 void EndProgramNow(int signal, pid_t group)
 {
     if (group > 0)
         kill(-group, SIGKILL);
+    if (gStopSignal.load())
+        GiveStandardStreamsTheirBlocking();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -81,20 +109,31 @@ void EndProgramNow(int signal, pid_t group)
     raise(signal);
 }
 
+// Async-signal-safe: lock-free stores and loads, one byte written, fcntl calls. Records `signal` as
+// the stop when no stop was recorded before; whether it did. Blanking the name of the open under way,
+// if there is one, makes it fail at once should it not have started yet (the handler runs between two
+// instructions of the thread it interrupts); every open after a stop is refused anyway, so the name
+// is blanked whether an open is under way or not. The watched descriptors are made nonblocking after
+// the request is recorded: a call that sees one of them nonblocking finds the request.
+bool RecordFirstStop(int signal)
+{
+    int first = 0;
+    if (!gStopSignal.compare_exchange_strong(first, signal))
+        return false;
+    *static_cast<volatile char*>(gOpeningName) = '\0';
+    EndWaitsOnWatched();
+    return true;
+}
+
 // Async-signal-safe: lock-free stores and loads, one byte written, fcntl, kill, sigaction and raise
-// calls, errno kept. Blanking the name of the open under way, if there is one, makes it fail at once
-// should it not have started yet (the handler runs between two instructions of the thread it
-// interrupts); every open after a stop is refused anyway, so the name is blanked whether an open is
-// under way or not. The watched descriptors are made nonblocking after the request is recorded: a
-// call that sees one of them nonblocking finds the request. A SIGINT is passed on to the external
+// calls, errno kept. The first signal is recorded as the stop. A SIGINT is passed on to the external
 // command: a Ctrl-C in a terminal reaches the terminal's foreground group, the program's, and not
 // the command's own group. Any signal after the first, of either kind, ends the external command
-// and the program at once.
+// and the program at once; so does a SIGINT or SIGTERM after a stop that a closed pipe asked for.
 extern "C" void RecordStopSignal(int signal)
 {
     int const savedErrno = errno;
-    int first = 0;
-    if (!gStopSignal.compare_exchange_strong(first, signal)) {
+    if (!RecordFirstStop(signal)) {
         // The command is ended either here or, while it is being started, by RunUnlessStopped once
         // its group is known: the end is recorded before the start is looked at, and the start
         // ends before the end is looked at, so at least one of the two sees the other.
@@ -104,12 +143,30 @@ extern "C" void RecordStopSignal(int signal)
         errno = savedErrno;
         return;
     }
-    *static_cast<volatile char*>(gOpeningName) = '\0';
-    EndWaitsOnWatched();
     if (signal == SIGINT)
         if (pid_t const group = gCommandGroup.load())
             kill(-group, SIGINT);
     errno = savedErrno;
+}
+
+// Async-signal-safe: lock-free stores and loads, one byte written, fcntl calls, errno kept. A write
+// into a pipe whose reader has gone, standard output read by a program that has ended above all:
+// the write fails with EPIPE, and the run stops as at a first SIGINT or SIGTERM, with the status of
+// SIGPIPE. The external command is left alone; writing to the same pipe, it meets the same end.
+// After a stop it changes nothing: the stop's own lines may meet the closed pipe again.
+extern "C" void RecordClosedPipe(int)
+{
+    int const savedErrno = errno;
+    RecordFirstStop(SIGPIPE);
+    errno = savedErrno;
+}
+
+// Async-signal-safe: fcntl, sigaction and raise calls. A hangup or a quit outside the external
+// command ends the program by its default action, as it would without a handler, once the standard
+// streams have their blocking back.
+extern "C" void EndByTerminalSignal(int signal)
+{
+    EndProgramNow(signal, 0);
 }
 
 // Whether a call that failed with errno `error` waited, or would have waited, for the other end.
@@ -156,14 +213,23 @@ void InstallStopHandlers()
     // one) is interrupted, fails, and the failure is taken as the stop. The handler itself ends the
     // program at a second signal, of either kind.
     action.sa_flags = 0;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction closedPipe = action;
+    closedPipe.sa_handler = RecordClosedPipe;
+    struct sigaction terminal = action;
+    terminal.sa_handler = EndByTerminalSignal;
+    struct Handler {
+        int Signal;
+        struct sigaction const* Action;
+    } const handlers[] = {{SIGINT, &action}, {SIGTERM, &action}, {SIGPIPE, &closedPipe}, {SIGHUP, &terminal},
+                          {SIGQUIT, &terminal}};
+    for (Handler const& handler : handlers) {
         // A signal the run was started with ignored stays ignored: a shell starts the background
         // jobs of a script with SIGINT ignored, so that a Ctrl-C meant for the foreground leaves
         // them running.
         struct sigaction current = {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+        if (sigaction(handler.Signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
             continue;
-        sigaction(signal, &action, nullptr);
+        sigaction(handler.Signal, handler.Action, nullptr);
     }
 }
 
@@ -215,6 +281,78 @@ bool IsPipeOrSocket(int descriptor)
     return fstat(descriptor, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
 
+void RecordStandardOutputCut(StandardOutputCut cut)
+{
+    int none = kNotCut;
+    gStandardOutputCut.compare_exchange_strong(none, cut);
+}
+
+// write(2) of all `size` bytes to standard output: false when they could not all be written, a
+// stop having ended the write, or the reader having gone (a stop as SIGPIPE, also where SIGPIPE is
+// ignored), or another failure. A standard output that was nonblocking without a stop is waited for,
+// as a blocking one would be.
+bool WriteStandardOutput(char const* data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        ssize_t const put = write(STDOUT_FILENO, data + done, size - done);
+        if (put >= 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        int const error = errno;
+        if (error == EPIPE) {
+            RecordFirstStop(SIGPIPE);
+            RecordStandardOutputCut(kReaderGone);
+            return false;
+        }
+        if (!Waited(error))
+            return false;
+        if (gStopSignal.load()) {
+            RecordStandardOutputCut(kCutByStop);
+            return false;
+        }
+        if (error != EINTR)
+            AwaitReady(STDOUT_FILENO, POLLOUT);
+    }
+    return true;
+}
+
+// The buffer of std::cout while standard output is a pipe or a socket: the lines go out as the
+// stream is flushed, or as the buffer fills, as they would through the C library's buffer. What a
+// failed write could not write is given up, and the stream takes the failure (its bad state).
+class StandardOutputBuffer : public std::streambuf
+{
+public:
+    StandardOutputBuffer() { setp(mBlock, mBlock + sizeof mBlock); }
+    StandardOutputBuffer(const StandardOutputBuffer&) = delete;
+    StandardOutputBuffer& operator=(const StandardOutputBuffer&) = delete;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!WriteOut())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return WriteOut() ? 0 : -1; }
+
+private:
+    bool WriteOut()
+    {
+        char const* const data = pbase();
+        std::size_t const size = static_cast<std::size_t>(pptr() - pbase());
+        // Written or given up, the block is free again.
+        setp(mBlock, mBlock + sizeof mBlock);
+        return WriteStandardOutput(data, size);
+    }
+
+    char mBlock[4096];
+};
+
 } // namespace
 
 StopEndsWaitsOnStandardStreams::StopEndsWaitsOnStandardStreams()
@@ -222,8 +360,16 @@ StopEndsWaitsOnStandardStreams::StopEndsWaitsOnStandardStreams()
     for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
         if (!IsPipeOrSocket(descriptor))
             continue;
-        mFlags[descriptor - STDOUT_FILENO] = fcntl(descriptor, F_GETFL);
+        int const flags = fcntl(descriptor, F_GETFL);
+        mFlags[descriptor - STDOUT_FILENO] = flags;
+        gStreamFlags[descriptor - STDOUT_FILENO].store(flags);
         mWatches[descriptor - STDOUT_FILENO].reset(new StopEndsWaitsOn(descriptor));
+    }
+    if (mWatches[0]) {
+        std::cout.flush();
+        std::fflush(stdout);
+        mOutputBuffer.reset(new StandardOutputBuffer());
+        mEarlierOutputBuffer = std::cout.rdbuf(mOutputBuffer.get());
     }
 }
 
@@ -231,12 +377,17 @@ StopEndsWaitsOnStandardStreams::~StopEndsWaitsOnStandardStreams()
 {
     // What standard output still buffers is written, or given up where it would wait; then nothing
     // is left that a blocking write could wait on at the exit.
+    if (mOutputBuffer) {
+        std::cout.flush();
+        std::cout.rdbuf(mEarlierOutputBuffer);
+    }
     std::fflush(stdout);
     for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
         int const flags = mFlags[descriptor - STDOUT_FILENO];
         mWatches[descriptor - STDOUT_FILENO].reset();
         if (flags >= 0 && fcntl(descriptor, F_GETFL) != flags)
             fcntl(descriptor, F_SETFL, flags);
+        gStreamFlags[descriptor - STDOUT_FILENO].store(-1);
     }
 }
 
@@ -404,11 +555,30 @@ std::string StopSignalName(int signal)
         return "SIGINT";
     if (signal == SIGTERM)
         return "SIGTERM";
+    if (signal == SIGPIPE)
+        return "SIGPIPE";
     return "signal " + std::to_string(signal);
 }
 
+namespace
+{
+
+std::string WhereStopped(std::string const& safePoint)
+{
+    switch (gStandardOutputCut.load()) {
+    case kCutByStop:
+        return "while writing to standard output";
+    case kReaderGone:
+        return "while writing to standard output, whose reader has closed it";
+    default:
+        return safePoint;
+    }
+}
+
+} // namespace
+
 StopRequest::StopRequest(int signal, std::string const& where)
-    : std::runtime_error("stopped by " + StopSignalName(signal) + " " + where), mSignal(signal)
+    : std::runtime_error("stopped by " + StopSignalName(signal) + " " + WhereStopped(where)), mSignal(signal)
 {
 }
 

@@ -1,16 +1,18 @@
 #ifndef OXLUME_STOP_REQUEST_H
 #define OXLUME_STOP_REQUEST_H
 
-// A request to stop the run, made by SIGINT or SIGTERM. The signal handler records the signal and
-// ends the waits of the run on its files (an open, a read or a write on a named pipe). The run looks
-// at the record at its safe points (before every statement, at every iteration of an iterative
-// solve) and where a wait ended, and stops there by raising StopRequest, which unwinds like an
-// error: the results file is closed (complete, unless its end could not be written), and the entry
-// ends with status 128 + signal.
+// A request to stop the run, made by SIGINT or SIGTERM, or by a pipe that the run writes to and whose
+// reader has gone (SIGPIPE: a standard output read by a program that has ended, a pager that was
+// quit). The signal handler records the signal and ends the waits of the run on its files (an open,
+// a read or a write on a named pipe). The run looks at the record at its safe points (before every
+// statement, at every iteration of an iterative solve) and where a wait ended, and stops there by
+// raising StopRequest, which unwinds like an error: the results file is closed (complete, unless its
+// end could not be written), and the entry ends with status 128 + signal.
 
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 
 #include <sys/types.h>
@@ -18,10 +20,14 @@
 namespace Oxlume
 {
 
-// Installs the handler for SIGINT and SIGTERM, except for a signal that the process was started
-// with ignored, which stays ignored. The handler records the first signal; a second signal, of
-// either kind, ends the external command that RunUnlessStopped runs (its whole process group) and
-// then the process at once, by that signal's default action.
+// Installs the handlers of SIGINT, SIGTERM, SIGPIPE, SIGHUP and SIGQUIT, except for a signal that
+// the process was started with ignored, which stays ignored. The handler of SIGINT and SIGTERM
+// records the first signal; a second signal, of either kind, ends the external command that
+// RunUnlessStopped runs (its whole process group) and then the process at once, by that signal's
+// default action. A SIGPIPE is recorded as a stop when it is the first; after a stop it changes
+// nothing (the write that raised it fails with EPIPE). A hangup or a quit ends the process by its
+// default action. Wherever the process ends by a signal, standard output and standard error first
+// get back the blocking that a stop took from them.
 void InstallStopHandlers();
 
 // The signal that asked the run to stop, or 0.
@@ -62,9 +68,12 @@ private:
 
 // While an object of this class lives, a stop request ends every wait of a write to standard output
 // and standard error where they are pipes or sockets (a full pipe that no one reads): they are watched
-// as StopEndsWaitsOn watches a descriptor. A terminal or a file is left alone. Its end writes what
-// standard output buffers, or gives it up where it would wait, and gives both their flags back, for
-// whoever shares them after the program.
+// as StopEndsWaitsOn watches a descriptor. A terminal or a file is left alone. Where standard output
+// is such a pipe, std::cout writes to it by a buffer of its own, which knows why a write failed: a
+// write that a stop ended, or one into a pipe whose reader has gone (which asks for a stop as SIGPIPE
+// does, also where SIGPIPE is ignored), makes every later StopRequest say that the run stopped while
+// writing to standard output. Its end writes what standard output buffers, or gives it up where it
+// would wait, and gives both streams their flags back, for whoever shares them after the program.
 class StopEndsWaitsOnStandardStreams
 {
 public:
@@ -76,6 +85,8 @@ public:
 private:
     int mFlags[2] = {-1, -1};
     std::unique_ptr<StopEndsWaitsOn> mWatches[2];
+    std::unique_ptr<std::streambuf> mOutputBuffer;
+    std::streambuf* mEarlierOutputBuffer = nullptr;
 };
 
 // write(2) of all of `text`, which a descriptor made nonblocking by a stop gives up once it has
@@ -101,13 +112,15 @@ ssize_t ReadUnlessStopped(int descriptor, void* data, std::size_t size);
 // so that the stop reaches a write that waits).
 bool WriteUnlessStopped(int descriptor, const void* data, std::size_t size);
 
-// Name of a stop signal ("SIGINT", "SIGTERM"; "signal N" for another).
+// Name of a stop signal ("SIGINT", "SIGTERM", "SIGPIPE"; "signal N" for another).
 std::string StopSignalName(int signal);
 
 class StopRequest : public std::runtime_error
 {
 public:
-    // `where` names the safe point at which the run stopped.
+    // `where` names the safe point at which the run stopped; a write to standard output that a stop
+    // ended, or that found its reader gone, before the safe point is named in its place: the run was
+    // there when it stopped.
     StopRequest(int signal, std::string const& where);
     int Signal() const { return mSignal; }
 

@@ -66,10 +66,11 @@ Input::Input(const String& file_name) : mFileName(file_name)
         bool const opened = mStream != nullptr;
         mStream.reset();
         mBuffer.reset();
-        // A script that opened, and whose first read a stop ended as it waited, is where the run
-        // stopped.
-        if (int const signal = opened ? StopSignal() : 0)
-            throw StopRequest(signal, "while reading the script \"" + std::string(file_name) + "\"");
+        // An open that a stop kept from starting or ended as it waited (a named pipe that no one
+        // writes), or a first read that a stop ended as it waited, is where the run stopped.
+        if (int const signal = StopSignal())
+            throw StopRequest(signal, std::string(opened ? "while reading" : "while opening") + " the script \"" +
+                                          std::string(file_name) + "\"");
         String message;
         message << "error opening data file: " << file_name;
         throw std::invalid_argument(message);

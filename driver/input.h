@@ -17,7 +17,8 @@ class Input
 {
 public:
     // Opens the file; raises std::invalid_argument "error opening data file: NAME" when it can't be
-    // opened or can't be read, and when a stop request came before the open or while it waited.
+    // opened or can't be read, and StopRequest when a stop request came before the open or while it
+    // (or its first read) waited.
     explicit Input(const String& file_name);
     virtual ~Input();
     Input(const Input&) = delete;

@@ -23,7 +23,8 @@ constexpr int kStopLineWait = 250;
 
 // Program entry: runs the case named by the first argument. A run that fails prints the fixed
 // error block on standard output, the cause on standard error, and ends with status 1. A run
-// stopped by SIGINT or SIGTERM stops at its next safe point, or where a wait on a file ended
+// stopped by SIGINT or SIGTERM, or by a pipe whose reader has gone (SIGPIPE: a standard output read
+// by `head`, a pager that was quit), stops at its next safe point, or where a wait on a file ended
 // (standard output or error included), closes the results file (when it was opened), says so on
 // standard error (and whether the file could be finished) and ends with status 128 + signal.
 int main(int argc, char** argv)
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     // A failure while the stop was under way (an interrupted external solver) is the stop too.
     if (!stopSignal && Oxlume::StopSignal()) {
         stopSignal = Oxlume::StopSignal();
-        cause = "stopped by " + Oxlume::StopSignalName(stopSignal) + " (" + cause + ")";
+        cause = Oxlume::StopRequest(stopSignal, "(" + cause + ")").what();
     }
     if (stopSignal) {
         // A write to standard output that the signal interrupted (a full pipe) leaves its error

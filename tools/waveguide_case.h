@@ -16,7 +16,8 @@
 // checked before anything is written, and a value out of the program's range is refused naming its
 // key. What only the solve decides is not checked: the true residual that the iteration reaches at
 // the tolerance, and whether the field fits the results file. The files are written beside their final names and renamed into place once all four are
-// complete: a failure leaves no file, and an earlier case under the prefix as it was.
+// complete: a failure leaves no file, and an earlier case under the prefix as it was. The folders of
+// the prefix that do not exist are made first, and removed again when the case is not written.
 
 #include <algorithm>
 #include <array>
@@ -323,7 +324,9 @@ inline WrittenNumbers CheckedNumbers(const WaveguideCase& c)
 // The files of a case, written beside their final names and put in place together: each is written
 // under a temporary name in its own directory and, once all are complete, renamed over its final
 // name. Until then an earlier case under those names stays as it was; the temporaries of a case
-// that is not completed are removed.
+// that is not completed are removed. The folders of the names that do not exist are made, outermost
+// first, and removed again, innermost first, when the case is not completed (each only while it is
+// empty: what another program put there stays).
 class CaseFiles
 {
 public:
@@ -336,6 +339,13 @@ public:
                 throw std::runtime_error("waveguide case: cannot write " + name + ": it is a directory");
             mFiles.push_back(File{name, std::string(), nullptr});
         }
+        try {
+            for (const std::string& name : names)
+                MakeFolders(name);
+        } catch (...) {
+            RemoveMadeFolders();
+            throw;
+        }
     }
     ~CaseFiles()
     {
@@ -344,6 +354,8 @@ public:
             if (!f.Temporary.empty())
                 unlink(f.Temporary.c_str());
         }
+        if (!mCommitted)
+            RemoveMadeFolders();
     }
     CaseFiles(const CaseFiles&) = delete;
     CaseFiles& operator=(const CaseFiles&) = delete;
@@ -385,15 +397,41 @@ public:
             replaced += (replaced.empty() ? "" : ", ") + f.Name;
             f.Temporary.clear();
         }
+        mCommitted = true;
     }
 
 private:
+    // Makes the folders on the way to the file `name` that do not exist. A name on the way that
+    // exists but is no folder is left to the open of the file, which names it.
+    void MakeFolders(const std::string& name)
+    {
+        for (std::size_t slash = name.find('/', 1); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+            const std::string folder = name.substr(0, slash);
+            if (folder.back() == '/')
+                continue; // "runs//guide"
+            if (mkdir(folder.c_str(), 0777) == 0)
+                mMadeFolders.push_back(folder);
+            else if (errno != EEXIST)
+                throw std::runtime_error("waveguide case: cannot make the folder " + folder + " for " + name + ": " +
+                                         std::strerror(errno));
+        }
+    }
+
+    void RemoveMadeFolders()
+    {
+        for (auto folder = mMadeFolders.rbegin(); folder != mMadeFolders.rend(); ++folder)
+            rmdir(folder->c_str());
+        mMadeFolders.clear();
+    }
+
     struct File {
         std::string Name;
         std::string Temporary;  // empty when none stands
         std::unique_ptr<std::ofstream> Stream;
     };
     std::vector<File> mFiles;
+    std::vector<std::string> mMadeFolders;  // outermost first
+    bool mCommitted = false;
 };
 
 } // namespace detail

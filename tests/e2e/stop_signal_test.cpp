@@ -1,6 +1,6 @@
-// SIGINT and SIGTERM sent to a real run: it stops at its next safe point (a statement, an iteration
-// of the iterative solve), closes the results file as a complete compressed stream, says so on
-// standard error and ends with status 128 + signal.
+// SIGINT and SIGTERM sent to a real run, and a standard output whose reader has gone (SIGPIPE): it
+// stops at its next safe point (a statement, an iteration of the iterative solve), closes the results
+// file as a complete compressed stream, says so on standard error and ends with status 128 + signal.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -38,19 +40,20 @@ namespace
 constexpr int kLifeLine = 7;
 
 // Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out (or to the descriptor
-// `output`) and tirvo.err (or to `errors`); with SIGINT ignored, as a shell starts a background job.
-// The run's dispositions are set either way: a test program started itself as a background job, or
-// under nohup, passes its ignored signals on. A `lifeLine` descriptor is handed to the run as
-// descriptor 7, which the programs it starts inherit.
-pid_t Start(const e2e::Scratch& dir, const std::string& name, bool interruptIgnored = false, int output = -1,
-            int errors = -1, int lifeLine = -1)
+// `output`) and tirvo.err (or to `errors`); with the signals `ignored` ignored (SIGINT, as a shell
+// starts a background job; SIGPIPE, as some services start their programs). The run's dispositions
+// are set either way: a test program started itself as a background job, or under nohup, passes its
+// ignored signals on. A `lifeLine` descriptor is handed to the run as descriptor 7, which the
+// programs it starts inherit.
+pid_t Start(const e2e::Scratch& dir, const std::string& name, const std::vector<int>& ignored = {},
+            int output = -1, int errors = -1, int lifeLine = -1)
 {
     const pid_t testProgram = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         e2e::DieWithTestProgram(testProgram);
-        signal(SIGINT, interruptIgnored ? SIG_IGN : SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
+        for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT})
+            std::signal(signal, std::find(ignored.begin(), ignored.end(), signal) != ignored.end() ? SIG_IGN : SIG_DFL);
         if (chdir(dir.Dir().c_str()) != 0)
             _exit(126);
         const int out = output >= 0 ? output : open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -90,10 +93,22 @@ bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
     return WaitUntil(pid, [&] { return e2e::ReadFile(dir.Path("tirvo.out")).find(text) != std::string::npos; });
 }
 
-// Wait status of the run, or -1 when it did not end on its own within 60 s (it is then killed).
+// How long a run may take to end once it is asked to stop. A stop ends a run within a second, a few
+// in the sanitizer build on a busy two-core machine; a run that has not ended by then waits where the
+// stop did not reach it, and would wait for minutes or for good.
+const std::chrono::seconds kStopLimit(20);
+
+// What WaitForEnd gives for a run that did not end in time.
+constexpr int kHung = -1;
+const char* const kHungMessage = "the run did not end within the time a stop takes (it was killed): the stop did "
+                                 "not reach it";
+
+// Wait status of the run, or kHung when it did not end on its own within kStopLimit (it is then
+// killed). A test whose run hangs ends at once (ASSERT_NE(kHung, ...)): its other cases would hang
+// too.
 int WaitForEnd(pid_t pid)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + kStopLimit;
     while (std::chrono::steady_clock::now() < end) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
@@ -102,15 +117,13 @@ int WaitForEnd(pid_t pid)
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return -1;
+    return kHung;
 }
 
-// Exit status of the run, or -1 when it ended by a signal or did not end on its own within 60 s (it
-// is then killed).
-int WaitForExit(pid_t pid)
+// Exit status of a wait status, or -1 for a run that ended by a signal.
+int ExitStatus(int status)
 {
-    const int status = WaitForEnd(pid);
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 
@@ -233,7 +246,9 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
     ASSERT_TRUE(WaitForOutput(dir, pid, "Reflection")) << e2e::ReadFile(dir.Path("tirvo.out"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(0, kill(pid, SIGINT));
-    EXPECT_EQ(128 + SIGINT, WaitForExit(pid));
+    const int status = WaitForEnd(pid);
+    ASSERT_NE(kHung, status) << kHungMessage;
+    EXPECT_EQ(128 + SIGINT, ExitStatus(status));
 
     const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
     const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
@@ -253,7 +268,9 @@ TEST(StopSignal, InterruptInALoopStopsBeforeTheNextStatementWithTheResultsWritte
 // names the file as the run was given it, and says when the results file was never opened.
 // A signal that came before the open started to wait was only recorded, and the open waited for
 // good all the same: the signal is sent while the run's first output line waits on a full pipe,
-// before any file is opened, so that the open of the named pipe comes after it.
+// before any file is opened, so that the open of the named pipe comes after it. The pipe is read
+// only once the run has ended: the stop ends the write, the line names standard output, and what
+// standard output could not take is given up.
 TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
 {
     struct Case {
@@ -276,15 +293,15 @@ TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
          "not opened, and nothing was written to it.\n"},
         // The script is opened before the results file.
         {"guide", "guide.dat", SIGTERM, "TIRVO analysis started...",
-         "TIRVO stopped by SIGTERM (error opening data file: guide.dat); the results file was not opened, and nothing "
-         "was written to it.\n"},
+         "TIRVO stopped by SIGTERM while opening the script \"guide.dat\"; the results file was not opened, and "
+         "nothing was written to it.\n"},
         {"guide", "guide.dat", SIGTERM, nullptr,
-         "TIRVO stopped by SIGTERM (error opening data file: guide.dat); the results file was not opened, and nothing "
+         "TIRVO stopped by SIGTERM while writing to standard output; the results file was not opened, and nothing "
          "was written to it.\n"},
         // No open starts once the stop is requested, that of a plain script either: the named pipe
         // of the results file is never reached.
         {"guide", "guide.kempet.res", SIGINT, nullptr,
-         "TIRVO stopped by SIGINT (error opening data file: guide.dat); the results file was not opened, and nothing "
+         "TIRVO stopped by SIGINT while writing to standard output; the results file was not opened, and nothing "
          "was written to it.\n"},
     };
     for (const Case& c : cases) {
@@ -297,7 +314,7 @@ TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
         std::optional<FullPipe> output;
         if (!c.Reached)
             output.emplace();
-        const pid_t pid = Start(dir, c.Name, false, output ? output->WriteEnd() : -1);
+        const pid_t pid = Start(dir, c.Name, {}, output ? output->WriteEnd() : -1);
         if (output)
             output->CloseWriteEnd();
         if (c.Reached) {
@@ -310,21 +327,17 @@ TEST(StopSignal, ASignalEndsARunBlockedOnANamedPipe)
         int status = 0;
         ASSERT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the run ended before the signal";
         ASSERT_EQ(0, kill(pid, c.Signal));
-        if (output)
-            output->Drain();
-        EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
+        const int ended = WaitForEnd(pid);
+        ASSERT_NE(kHung, ended) << kHungMessage;
+        EXPECT_EQ(128 + c.Signal, ExitStatus(ended));
         EXPECT_EQ(c.Err, e2e::ReadFile(dir.Path("tirvo.err")));
-        std::string out = output ? output->Read() : e2e::ReadFile(dir.Path("tirvo.out"));
-        // A standard output that was full when the stop came takes its first line if the drain made
-        // room before the signal ended the write, and the stop's line if the drain made room in time;
-        // either is given up otherwise.
-        const std::string first = "TIRVO analysis started...\n\n";
-        if (output && out.compare(0, first.size(), first) == 0)
-            out.erase(0, first.size());
-        if (output)
-            EXPECT_TRUE(out.empty() || out == "\nTIRVO analysis stopped.\n") << out;
-        else
+        if (output) {
+            output->Drain();
+            EXPECT_EQ("", output->Read());
+        } else {
+            const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
             EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+        }
     }
 }
 
@@ -431,8 +444,10 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
             close(end);
         ASSERT_TRUE(waits) << e2e::ReadFile(dir.Path("tirvo.out")) << e2e::ReadFile(dir.Path("tirvo.err"));
         ASSERT_EQ(0, kill(pid, c.Signal));
-        EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
+        const int status = WaitForEnd(pid);
         close(end);
+        ASSERT_NE(kHung, status) << kHungMessage;
+        EXPECT_EQ(128 + c.Signal, ExitStatus(status));
 
         const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
         EXPECT_EQ(c.Err, err);
@@ -481,7 +496,9 @@ bool ReadToTheEnd(int descriptor, std::string& text, std::chrono::seconds limit 
 // output and error both), waited in its write for good after SIGTERM or SIGINT: the signal
 // interrupted the write, but the stop's first line, written to the same pipe, waited again, and
 // nothing reached standard error. One signal ends the run: what the pipe can't take is given up,
-// the stop line goes to standard error, and the pipe, which the test shares, has its flags back.
+// the stop line goes to standard error, and the pipe, which the test shares, has its flags back. The
+// line names standard output, where the run was when the stop came, rather than the next place
+// where it looked for the stop (a report file, a statement).
 TEST(StopSignal, ASignalEndsARunWhoseStandardOutputIsAPipeThatNoOneReads)
 {
     if (!e2e::Exists("/proc/self/syscall"))
@@ -501,7 +518,7 @@ TEST(StopSignal, ASignalEndsARunWhoseStandardOutputIsAPipeThatNoOneReads)
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
         int ends[2];
         ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
-        const pid_t pid = Start(dir, "guide", false, ends[1], c.ErrorsToo ? ends[1] : -1);
+        const pid_t pid = Start(dir, "guide", {}, ends[1], c.ErrorsToo ? ends[1] : -1);
         const bool waits = WaitsInWriteToStandardOutput(pid);
         if (!waits) {
             close(ends[0]);
@@ -509,7 +526,13 @@ TEST(StopSignal, ASignalEndsARunWhoseStandardOutputIsAPipeThatNoOneReads)
         }
         ASSERT_TRUE(waits) << e2e::ReadFile(dir.Path("tirvo.err"));
         ASSERT_EQ(0, kill(pid, c.Signal));
-        EXPECT_EQ(128 + c.Signal, WaitForExit(pid));
+        const int status = WaitForEnd(pid);
+        if (status == kHung) {
+            close(ends[0]);
+            close(ends[1]);
+        }
+        ASSERT_NE(kHung, status) << kHungMessage;
+        EXPECT_EQ(128 + c.Signal, ExitStatus(status));
         // The run's standard output was the test's end of the pipe, flags and all.
         EXPECT_EQ(0, fcntl(ends[1], F_GETFL) & O_NONBLOCK);
         close(ends[1]);
@@ -521,12 +544,82 @@ TEST(StopSignal, ASignalEndsARunWhoseStandardOutputIsAPipeThatNoOneReads)
         EXPECT_EQ(std::string::npos, held.find("TIRVO analysis stopped.")) << held.substr(held.size() - 200);
         EXPECT_EQ(std::string::npos, held.find("TIRVO stopped by")) << held.substr(held.size() - 200);
         if (!c.ErrorsToo) {
-            const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));
-            EXPECT_EQ(0u, err.find(std::string("TIRVO stopped by ") + (c.Signal == SIGINT ? "SIGINT " : "SIGTERM ")))
-                << err;
-            const std::string holds = "; the results file is closed and holds what was written before.\n";
-            EXPECT_TRUE(err.size() > holds.size() && err.substr(err.size() - holds.size()) == holds) << err;
+            EXPECT_EQ(std::string("TIRVO stopped by ") + (c.Signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                          " while writing to standard output; the results file is closed and holds what was "
+                          "written before.\n",
+                      e2e::ReadFile(dir.Path("tirvo.err")));
         }
+    }
+}
+
+// Reads `descriptor` until what was read holds `text`; false when the end of the pipe or `limit`
+// came first. What was read goes to `taken`.
+bool ReadUntil(int descriptor, const std::string& text, std::string& taken,
+               std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (taken.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        struct pollfd ready = {descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char block[4096];
+        const ssize_t got = read(descriptor, block, sizeof block);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+            return false;
+        if (got > 0)
+            taken.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// A standard output whose reader has gone (`tirvo CASE | head -1`, a pager that was quit) ended the
+// run by SIGPIPE at its next write: nothing on standard error, and the results file left empty where
+// an earlier run's file stood; where SIGPIPE was ignored, the run went on to its end with its output
+// lost and status 0. Either way the run now stops as at a SIGINT or SIGTERM: the results file is
+// closed, complete and readable, the line on standard error says why, and the status is 141, 128 +
+// SIGPIPE. Where standard error is the same pipe, nothing can be said, and the run ends all the same.
+TEST(StopSignal, AClosedStandardOutputStopsTheRun)
+{
+    struct Case {
+        const char* Name;
+        std::vector<int> Ignored;
+        bool ErrorsToo; // standard error goes to the same pipe
+    } const cases[] = {
+        {"SIGPIPE by default", {}, false},
+        {"SIGPIPE ignored", {SIGPIPE}, false},
+        {"standard error in the same pipe", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        // 401 frequencies: the run writes to standard output long after the first one.
+        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1, true);
+        guide.fStart = 8e9;
+        guide.fEnd = 12e9;
+        guide.fStep = 1e7;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        dir.Write("guide.kempet.res", "the results of an earlier run\n");
+        int ends[2];
+        ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+        const pid_t pid = Start(dir, "guide", c.Ignored, ends[1], c.ErrorsToo ? ends[1] : -1);
+        close(ends[1]);
+        // The reader takes the first frequency's lines and goes, as `head` does.
+        std::string seen;
+        const bool reached = ReadUntil(ends[0], "Reflection", seen);
+        close(ends[0]);
+        ASSERT_TRUE(reached) << seen;
+        const int status = WaitForEnd(pid);
+        ASSERT_NE(kHung, status) << kHungMessage;
+        EXPECT_EQ(128 + SIGPIPE, ExitStatus(status)) << (WIFSIGNALED(status) ? "ended by signal " : "status ")
+                                                      << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        EXPECT_EQ(c.ErrorsToo ? ""
+                              : "TIRVO stopped by SIGPIPE while writing to standard output, whose reader has closed "
+                                "it; the results file is closed and holds what was written before.\n",
+                  e2e::ReadFile(dir.Path("tirvo.err")));
+        ExpectCompleteResultsFile(dir);
+        EXPECT_LT(e2e::ReportRows(dir.Path("S11.dat")).size(), 401u);
     }
 }
 
@@ -589,21 +682,37 @@ bool SolverSleeps(pid_t run)
 // solver went on under init and wrote their solution later; a SIGINT after a SIGTERM was taken for a
 // first stop. The solver runs in a process group of its own, which a second signal of either kind
 // ends with the program; a first SIGINT is passed on to the solver, as a Ctrl-C in a terminal
-// reaches it, and a solver that it ends stops the run. The solver here is a shell script whose
-// sleep, like the shell and the run, holds the life line: the line's end shows that nothing of the
-// run is left.
+// reaches it, and a solver that it ends stops the run. A hangup ends the solver's group and the
+// program, also a solver that ignores hangups; a quit is passed on to the solver, and the program
+// waits for it (here the solver's shell takes it, ends its sleep and reports no solution). The
+// solver here is a shell script whose sleep, like the shell and the run, holds the life line: the
+// line's end shows that nothing of the run is left. Standard output is a pipe that the test shares:
+// the first stop makes it nonblocking, and it has its blocking back however the program ends.
 TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
 {
     if (!e2e::Exists("/proc/self/syscall"))
         GTEST_SKIP() << "/proc/PID/syscall is not available to see the solver sleep";
+    const std::string noSolution = "the external solver did not report a solution (\"IsSolved.dat\" held 0 instead of 1)";
     struct Case {
-        int First, Second; // no second signal: 0
-        bool SolverIgnoresInterrupt;
+        int First, Second;  // no second signal: 0
+        const char* Solver; // the solver's script
+        int EndSignal;      // the signal that ends the program, or 0 when it exits
+        int Exit;           // the exit status, when it exits
+        std::string Err;    // what standard error holds, when it exits
     } const cases[] = {
-        {SIGTERM, SIGTERM, false},
-        {SIGTERM, SIGINT, false},
-        {SIGINT, SIGTERM, true},
-        {SIGINT, 0, false},
+        {SIGTERM, SIGTERM, "sleep 90\necho 1 > IsSolved.dat\n", SIGTERM, 0, ""},
+        {SIGTERM, SIGINT, "sleep 90\necho 1 > IsSolved.dat\n", SIGINT, 0, ""},
+        {SIGINT, SIGTERM, "trap '' INT\nsleep 90\necho 1 > IsSolved.dat\n", SIGTERM, 0, ""},
+        {SIGINT, 0, "sleep 90\necho 1 > IsSolved.dat\n", 0, 128 + SIGINT,
+         "TIRVO stopped by SIGINT (Solve: " + noSolution +
+             "); the results file is closed and holds what was written before.\n"},
+        {SIGHUP, 0, "trap '' HUP\nsleep 90\necho 1 > IsSolved.dat\n", SIGHUP, 0, ""},
+        {SIGINT, SIGHUP, "trap '' INT HUP\nsleep 90\necho 1 > IsSolved.dat\n", SIGHUP, 0, ""},
+        // The shell takes the quit in its wait (its sleep, started in the background, ignores it).
+        {SIGQUIT, 0,
+         "trap 'echo quit > quit.dat; kill $sleeper' QUIT\nsleep 90 & sleeper=$!\nwait $sleeper\n"
+         "wait $sleeper\n",
+         0, 1, noSolution},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.First) + " then " + std::to_string(c.Second));
@@ -612,19 +721,24 @@ TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
         guide.solver = "External_solver";
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
         dir.Write("guide-4.dat", "sh solve.sh\n");
-        dir.Write("solve.sh",
-                  std::string(c.SolverIgnoresInterrupt ? "trap '' INT\n" : "") + "sleep 90\necho 1 > IsSolved.dat\n");
-        int life[2];
+        dir.Write("solve.sh", c.Solver);
+        int life[2], output[2];
         ASSERT_EQ(0, pipe(life));
         fcntl(life[0], F_SETFD, FD_CLOEXEC);
-        const pid_t pid = Start(dir, "guide", false, -1, -1, life[1]);
+        ASSERT_EQ(0, pipe2(output, O_CLOEXEC));
+        const pid_t pid = Start(dir, "guide", {}, output[1], -1, life[1]);
         close(life[1]);
+        const auto closeAll = [&] {
+            close(life[0]);
+            close(output[0]);
+            close(output[1]);
+        };
         // The signals go once the solver sleeps, its trap set: a signal that comes while its shell
         // starts the sleep waits in the shell until the sleep has ended.
         const bool sleeps = WaitUntil(pid, [&] { return SolverSleeps(pid); });
         if (!sleeps)
-            close(life[0]);
-        ASSERT_TRUE(sleeps) << e2e::ReadFile(dir.Path("tirvo.out")) << e2e::ReadFile(dir.Path("tirvo.err"));
+            closeAll();
+        ASSERT_TRUE(sleeps) << e2e::ReadFile(dir.Path("tirvo.err"));
 
         ASSERT_EQ(0, kill(pid, c.First));
         if (c.Second) {
@@ -632,19 +746,28 @@ TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
             // taken the first.
             ASSERT_TRUE(WaitUntil(pid, [&] { return !Pending(pid, c.First); }));
             ASSERT_EQ(0, kill(pid, c.Second));
-            const int status = WaitForEnd(pid);
-            EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.Second) << status;
-        } else {
-            EXPECT_EQ(128 + SIGINT, WaitForExit(pid));
-            EXPECT_EQ("TIRVO stopped by SIGINT (Solve: the external solver did not report a solution (\"IsSolved.dat\" "
-                      "held 0 instead of 1)); the results file is closed and holds what was written before.\n",
-                      e2e::ReadFile(dir.Path("tirvo.err")));
         }
+        const int status = WaitForEnd(pid);
+        if (status == kHung)
+            closeAll();
+        ASSERT_NE(kHung, status) << kHungMessage;
         std::string rest;
-        EXPECT_TRUE(ReadToTheEnd(life[0], rest, std::chrono::seconds(30))) << "the solver outlived the run";
-        close(life[0]);
+        const bool solverEnded = ReadToTheEnd(life[0], rest, kStopLimit);
+        const int flags = fcntl(output[1], F_GETFL);
+        closeAll();
+        if (c.EndSignal) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.EndSignal) << "wait status " << status;
+        } else {
+            EXPECT_EQ(c.Exit, ExitStatus(status));
+            EXPECT_NE(std::string::npos, e2e::ReadFile(dir.Path("tirvo.err")).find(c.Err))
+                << e2e::ReadFile(dir.Path("tirvo.err"));
+        }
+        EXPECT_EQ(0, flags & O_NONBLOCK) << "the run left its standard output nonblocking";
+        EXPECT_EQ(c.First == SIGQUIT ? "quit\n" : "", e2e::ReadFile(dir.Path("quit.dat")));
         EXPECT_EQ(std::string::npos, e2e::ReadFile(dir.Path("IsSolved.dat")).find('1'));
         EXPECT_FALSE(e2e::Exists(dir.Path("Vector_x.dat")));
+        // A solver left running is waited for as long by every other case.
+        ASSERT_TRUE(solverEnded) << "the solver outlived the run";
     }
 }
 
@@ -677,7 +800,7 @@ TEST(StopSignal, ARunStartedWithInterruptIgnoredKeepsItIgnored)
     dir.Write("guide.dat", e2e::ReadFile(dir.Path("guide.dat")) +
                                "for (TIME = 0; TIME < 1; TIME = TIME + 0) {\n  PHASE = PHASE + 1;\n}\n");
 
-    const pid_t pid = Start(dir, "guide", true);
+    const pid_t pid = Start(dir, "guide", {SIGINT});
     ASSERT_TRUE(WaitForOutput(dir, pid, "Reflection")) << e2e::ReadFile(dir.Path("tirvo.out"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(0, kill(pid, SIGINT));
@@ -687,7 +810,9 @@ TEST(StopSignal, ARunStartedWithInterruptIgnoredKeepsItIgnored)
         << "the run ended on the ignored interrupt, status " << WEXITSTATUS(status);
     // It still stops on request.
     kill(pid, SIGTERM);
-    EXPECT_EQ(128 + SIGTERM, WaitForExit(pid));
+    const int ended = WaitForEnd(pid);
+    ASSERT_NE(kHung, ended) << kHungMessage;
+    EXPECT_EQ(128 + SIGTERM, ExitStatus(ended));
     EXPECT_EQ(0u, e2e::ReadFile(dir.Path("tirvo.err")).find("TIRVO stopped by SIGTERM inside the block or loop"))
         << e2e::ReadFile(dir.Path("tirvo.err"));
 }
@@ -709,7 +834,9 @@ TEST(StopSignal, TerminateDuringTheSolveStopsAtTheNextIteration)
     const pid_t pid = Start(dir, "guide");
     ASSERT_TRUE(WaitForOutput(dir, pid, "Solving linear system...")) << e2e::ReadFile(dir.Path("tirvo.out"));
     ASSERT_EQ(0, kill(pid, SIGTERM));
-    EXPECT_EQ(128 + SIGTERM, WaitForExit(pid));
+    const int status = WaitForEnd(pid);
+    ASSERT_NE(kHung, status) << kHungMessage;
+    EXPECT_EQ(128 + SIGTERM, ExitStatus(status));
 
     const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
     const std::string err = e2e::ReadFile(dir.Path("tirvo.err"));

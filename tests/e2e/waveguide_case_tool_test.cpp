@@ -176,13 +176,18 @@ TEST(WaveguideCaseTool, RefusesAPrefixWithoutACaseName)
         const e2e::RunResult listing = e2e::RunInScratch(dir, "find . | sort", "find.out", "find.err");
         EXPECT_EQ(".\n./err\n./find.err\n./find.out\n./mkdir.err\n./mkdir.out\n./out\n./runs\n", listing.Out);
     }
-    // A case name after the directory is written there.
+    // A case name after the directory is written there, and so it is after folders that do not
+    // exist yet: they are made.
     e2e::Scratch dir;
     ASSERT_EQ(0, e2e::RunInScratch(dir, "mkdir runs", "mkdir.out", "mkdir.err").Status);
-    const e2e::RunResult r =
-        e2e::RunInScratch(dir, "'" TIRVO_WAVEGUIDE_CASE "' runs/guide nx=2 ny=1 nz=2", "out", "err");
-    EXPECT_EQ(0, r.Status) << r.Err;
-    EXPECT_TRUE(e2e::Exists(dir.Path("runs/guide.dat")));
+    for (const char* prefix : {"runs/guide", "runs/new//deeper/guide"}) {
+        SCOPED_TRACE(prefix);
+        const e2e::RunResult r = e2e::RunInScratch(
+            dir, std::string("'" TIRVO_WAVEGUIDE_CASE "' ") + prefix + " nx=2 ny=1 nz=2", "out", "err");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        for (const char* file : {".dat", "-1.dat", "-2.dat", "-5.dat"})
+            EXPECT_TRUE(e2e::Exists(dir.Path(std::string(prefix) + file))) << file;
+    }
 }
 
 // A value the program would refuse, or one from which a number the program refuses follows, is
@@ -335,8 +340,13 @@ TEST(WaveguideCaseTool, WritesACaseWholeOrNotAtAll)
         {"a file size limit passed by the second file",
          "ulimit -f " + std::to_string(blocks) + " && " + writer + larger, "waveguide case: cannot write guide-1.dat\n",
          -1},
-        {"no directory for the case", "'" TIRVO_WAVEGUIDE_CASE "' runs/guide " + std::string(larger),
-         "waveguide case: cannot write runs/guide.dat: No such file or directory\n", -1},
+        // The folders that the prefix needs are made, and removed again with the case.
+        {"new folders of a case that is not written",
+         "ulimit -f " + std::to_string(blocks) + " && '" TIRVO_WAVEGUIDE_CASE "' runs/new/guide " + larger,
+         "waveguide case: cannot write runs/new/guide-1.dat\n", -1},
+        {"a file in the place of a folder",
+         "touch runs && { '" TIRVO_WAVEGUIDE_CASE "' runs/guide " + std::string(larger) + "; s=$?; rm runs; exit $s; }",
+         "waveguide case: cannot write runs/guide.dat: Not a directory\n", -1},
     };
     const std::string listing = "err\nguide-1.dat\nguide-2.dat\nguide-5.dat\nguide.dat\nls.err\nls.out\nold.err\nold.out\nout\n";
     for (const Failure& f : failures) {
