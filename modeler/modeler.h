@@ -323,8 +323,8 @@ public:
     void IniJCalculation();
     void CalculateJVEElement(int* ids, unsigned propertyId);
     void CalculateJJEElement(int* ids, unsigned propertyId);
-    // Adds the source tetrahedron's volume to each of its nodes (`nodeIds`) once in a "CalculateJ" stage.
-    void CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, char const* operation);
+    // Adds the source tetrahedron's `volume` to each of its nodes (`nodeIds`) once in a "CalculateJ" stage.
+    void CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, double volume);
     void EndJCalculation();
     void CalculateJouleHElement(int* ids, unsigned propertyId);
 

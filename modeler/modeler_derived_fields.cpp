@@ -191,28 +191,6 @@ void Modeler::IniJCalculation()
 namespace
 {
 
-// The volume of the tetrahedron through its four corners.
-double CornerVolume(Modeler& modeler, int const* corners, char const* operation)
-{
-    double p[4][3];
-    for (int c = 0; c < 4; ++c)
-    {
-        Node const& node = *modeler.NodeOfId(corners[c], operation);
-        for (int d = 0; d < 3; ++d)
-            p[c][d] = node[d];
-    }
-    double a[3], b[3], e[3];
-    for (int d = 0; d < 3; ++d)
-    {
-        a[d] = p[1][d] - p[0][d];
-        b[d] = p[2][d] - p[0][d];
-        e[d] = p[3][d] - p[0][d];
-    }
-    double const det = a[0] * (b[1] * e[2] - b[2] * e[1]) - a[1] * (b[0] * e[2] - b[2] * e[0]) +
-                       a[2] * (b[0] * e[1] - b[1] * e[0]);
-    return std::fabs(det) / 6.0;
-}
-
 // The tetrahedron's corners in ascending order: one tetrahedron however its lines give them.
 std::vector<int> SortedCorners(int const* corners)
 {
@@ -223,12 +201,11 @@ std::vector<int> SortedCorners(int const* corners)
 
 } // namespace
 
-void Modeler::CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, char const* operation)
+void Modeler::CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, double volume)
 {
     // A tetrahedron given again by another line of the script weighs once.
     if (!currentVolumesCounted.insert(SortedCorners(ids)).second)
         return;
-    double const volume = CornerVolume(*this, ids, operation);
     for (std::size_t k = 0; k < nodeIds.size(); ++k)
         nodalVolume[static_cast<unsigned>(nodeIds[k])] += volume;
 }
@@ -289,7 +266,7 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
     double const loopIm = Entry(loop, 0) * std::sin(Entry(loop, 1));
     // The tetrahedron's current weighs by its volume at each of its nodes; the lines of one
     // tetrahedron add up, as the solve adds them.
-    double const volume = CornerVolume(*this, ids, operation);
+    double const volume = VolumeOfTetrahedra(nodes);
 
     for (std::size_t k = 0; k < nodes.size(); ++k)
     {
@@ -321,7 +298,7 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
         }
     }
     // The tetrahedron's volume counts once at its nodes, however many source lines it has.
-    CountCurrentVolume(ids, nodeIds, operation);
+    CountCurrentVolume(ids, nodeIds, volume);
 }
 
 void Modeler::EndJCalculation()
