@@ -293,28 +293,16 @@ void RecordStandardOutputCut(StandardOutputCut cut)
 // as a blocking one would be.
 bool WriteStandardOutput(char const* data, std::size_t size)
 {
-    for (std::size_t done = 0; done < size;) {
-        ssize_t const put = write(STDOUT_FILENO, data + done, size - done);
-        if (put >= 0) {
-            done += static_cast<std::size_t>(put);
-            continue;
-        }
-        int const error = errno;
-        if (error == EPIPE) {
-            RecordFirstStop(SIGPIPE);
-            RecordStandardOutputCut(kReaderGone);
-            return false;
-        }
-        if (!Waited(error))
-            return false;
-        if (gStopSignal.load()) {
-            RecordStandardOutputCut(kCutByStop);
-            return false;
-        }
-        if (error != EINTR)
-            AwaitReady(STDOUT_FILENO, POLLOUT);
+    if (WriteUnlessStopped(STDOUT_FILENO, data, size))
+        return true;
+    if (errno == EPIPE) {
+        RecordFirstStop(SIGPIPE);
+        RecordStandardOutputCut(kReaderGone);
+    } else if (errno == EINTR) {
+        // WriteUnlessStopped fails so only where a stop ended its wait.
+        RecordStandardOutputCut(kCutByStop);
     }
-    return true;
+    return false;
 }
 
 // The buffer of std::cout while standard output is a pipe or a socket: the lines go out as the
