@@ -492,6 +492,16 @@ bool ReadToTheEnd(int descriptor, std::string& text, std::chrono::seconds limit 
     return false;
 }
 
+// Writes the case "guide" in `dir`: the small guide swept over 401 frequencies, from 8 to 12 GHz.
+void WriteLongSweep(const e2e::Scratch& dir)
+{
+    tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1, true);
+    guide.fStart = 8e9;
+    guide.fEnd = 12e9;
+    guide.fStep = 1e7;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+}
+
 // A sweep whose progress lines fill a pipe that no one reads, its standard output (or its standard
 // output and error both), waited in its write for good after SIGTERM or SIGINT: the signal
 // interrupted the write, but the stop's first line, written to the same pipe, waited again, and
@@ -511,11 +521,7 @@ TEST(StopSignal, ASignalEndsARunWhoseStandardOutputIsAPipeThatNoOneReads)
         SCOPED_TRACE(std::string(c.Signal == SIGINT ? "SIGINT" : "SIGTERM") + (c.ErrorsToo ? ", errors too" : ""));
         e2e::Scratch dir;
         // 401 frequencies: some 250 kB of progress lines, several times what a pipe holds.
-        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1, true);
-        guide.fStart = 8e9;
-        guide.fEnd = 12e9;
-        guide.fStep = 1e7;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        WriteLongSweep(dir);
         int ends[2];
         ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
         const pid_t pid = Start(dir, "guide", {}, ends[1], c.ErrorsToo ? ends[1] : -1);
@@ -595,11 +601,7 @@ TEST(StopSignal, AClosedStandardOutputStopsTheRun)
         SCOPED_TRACE(c.Name);
         e2e::Scratch dir;
         // 401 frequencies: the run writes to standard output long after the first one.
-        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1, true);
-        guide.fStart = 8e9;
-        guide.fEnd = 12e9;
-        guide.fStep = 1e7;
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        WriteLongSweep(dir);
         dir.Write("guide.kempet.res", "the results of an earlier run\n");
         int ends[2];
         ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
