@@ -348,9 +348,7 @@ StopEndsWaitsOnStandardStreams::StopEndsWaitsOnStandardStreams()
     for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
         if (!IsPipeOrSocket(descriptor))
             continue;
-        int const flags = fcntl(descriptor, F_GETFL);
-        mFlags[descriptor - STDOUT_FILENO] = flags;
-        gStreamFlags[descriptor - STDOUT_FILENO].store(flags);
+        gStreamFlags[descriptor - STDOUT_FILENO].store(fcntl(descriptor, F_GETFL));
         mWatches[descriptor - STDOUT_FILENO].reset(new StopEndsWaitsOn(descriptor));
     }
     if (mWatches[0]) {
@@ -371,7 +369,7 @@ StopEndsWaitsOnStandardStreams::~StopEndsWaitsOnStandardStreams()
     }
     std::fflush(stdout);
     for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
-        int const flags = mFlags[descriptor - STDOUT_FILENO];
+        int const flags = gStreamFlags[descriptor - STDOUT_FILENO].load();
         mWatches[descriptor - STDOUT_FILENO].reset();
         if (flags >= 0 && fcntl(descriptor, F_GETFL) != flags)
             fcntl(descriptor, F_SETFL, flags);

@@ -83,7 +83,6 @@ public:
     StopEndsWaitsOnStandardStreams& operator=(const StopEndsWaitsOnStandardStreams&) = delete;
 
 private:
-    int mFlags[2] = {-1, -1};
     std::unique_ptr<StopEndsWaitsOn> mWatches[2];
     std::unique_ptr<std::streambuf> mOutputBuffer;
     std::streambuf* mEarlierOutputBuffer = nullptr;
