@@ -625,20 +625,6 @@ TEST(StopSignal, AClosedStandardOutputStopsTheRun)
     }
 }
 
-// Whether `signal` waits to be taken by the process `pid`, as /proc shows it.
-bool Pending(pid_t pid, int signal)
-{
-    std::istringstream status(e2e::ReadFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);) {
-        std::istringstream fields(line);
-        std::string key, value;
-        fields >> key >> value;
-        if ((key == "SigPnd:" || key == "ShdPnd:") && ((std::stoull(value, nullptr, 16) >> (signal - 1)) & 1u))
-            return true;
-    }
-    return false;
-}
-
 // Whether the external solver that the run `run` started sleeps: a process named sleep, in the
 // process group of a child of the run, waits in its sleep, as /proc shows it.
 bool SolverSleeps(pid_t run)
@@ -742,11 +728,14 @@ TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
             closeAll();
         ASSERT_TRUE(sleeps) << e2e::ReadFile(dir.Path("tirvo.err"));
 
+        ASSERT_EQ(0, fcntl(output[1], F_GETFL) & O_NONBLOCK) << "standard output nonblocking before the stop";
         ASSERT_EQ(0, kill(pid, c.First));
         if (c.Second) {
-            // Two signals of one kind that wait at once are one: the second goes once the run has
-            // taken the first.
-            ASSERT_TRUE(WaitUntil(pid, [&] { return !Pending(pid, c.First); }));
+            // The second goes once the run has recorded the first as its stop, which then makes the
+            // shared standard output nonblocking. Its being no longer pending is not enough: a
+            // second signal that comes while the first one's handler has not yet recorded it
+            // would be recorded as the stop itself.
+            ASSERT_TRUE(WaitUntil(pid, [&] { return (fcntl(output[1], F_GETFL) & O_NONBLOCK) != 0; }));
             ASSERT_EQ(0, kill(pid, c.Second));
         }
         const int status = WaitForEnd(pid);
