@@ -155,7 +155,7 @@ void Modeler::CalculateNodalE3D(int key)
     {
         if (key != instantaneous[f].target->Key())
             continue;
-        if (f == 1)
+        if (instantaneous[f].target == &H)
             CheckHAveraged(StatementName("CalculateNodal(H)"), true, true, "deriving H at an instant from them");
         for (std::size_t i = 0; i < nodes.size(); ++i)
         {

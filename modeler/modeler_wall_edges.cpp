@@ -372,7 +372,8 @@ void Modeler::WarnReentrantWallEdges()
                                "than a half-turn, and have no singular corner; the first is the edge ")
               << a << "-" << b << " from (" << pa[0] << ", " << pa[1] << ", " << pa[2] << ") to (" << pb[0] << ", "
               << pb[1] << ", " << pb[2] << "), around which they fill " << std::lround(reentrantEdgeDegrees)
-              << " degrees" << (reentrantEdgeOnSeam ? " with those around the edge tied to it by the periodic faces" : "")
+              << " degrees"
+              << (reentrantEdgeOnSeam ? " with those around the edge tied to it by the periodic faces" : "")
               << ". Where the electric field crosses such a conductor edge (a capacitive iris, a step in "
                  "height, a ridge), the nodal field cannot hold its singularity and the S-parameters converge to a "
                  "wrong answer: mark the corner nodes of such edges singular (\"No[n].Sg.Fix(v);\"). Where the field "

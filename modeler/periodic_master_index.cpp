@@ -1,11 +1,11 @@
 // Periodic boundaries: the index of a key's master faces (periodic::MasterIndex).
 //
 // The master faces of a key are indexed once for all its slaves: a tree of their nodes' places gives
-// the nearest node (by the straight-line distance, of equally near ones the lowest id), a list per node the faces around it, and a grid of buckets the faces whose box
-// holds a point, each exactly what the modeler's pass over all the faces gives
-// (PBC_FB_SearchNearestNode, PBC_RL_SearchNearestNode, FillElemSetNearNode in
-// modeler_periodic_search.cpp), so that the set-up grows with the faces of a side rather than with
-// their square.
+// the nearest node (by the straight-line distance, of equally near ones the lowest id), a list per
+// node the faces around it, and a grid of buckets the faces whose box holds a point, each exactly
+// what the modeler's pass over all the faces gives (PBC_FB_SearchNearestNode,
+// PBC_RL_SearchNearestNode, FillElemSetNearNode in modeler_periodic_search.cpp), so that the set-up
+// grows with the faces of a side rather than with their square.
 
 #include "modeler/modeler.h"
 #include "modeler/periodic_master_index.h"
