@@ -299,6 +299,15 @@ void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int co
         for (int d = 0; d < 3; ++d)
             face.position[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
     }
+    // A curved element's face bends through its edges' middle nodes (nodes 3, 4 and 5, of the edges
+    // 0-1, 1-2 and 2-0); its port's plane is checked at them too.
+    face.curved = curvedElements && nodes.size() >= 6;
+    for (int m = 0; m < 3; ++m)
+    {
+        face.middles[m] = face.curved ? nodes[static_cast<std::size_t>(3 + m)]->Id : 0;
+        for (int d = 0; d < 3; ++d)
+            face.middlePosition[m][d] = face.curved ? (*nodes[static_cast<std::size_t>(3 + m)])[d] : 0.0;
+    }
     face.place = currentStatement;
     face.keyword = keyword;
     face.propertyId = propertyId;
