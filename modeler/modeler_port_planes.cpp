@@ -1,6 +1,6 @@
 // The plane of a complete port: all faces of one port number, whatever their property ids, lie in
-// one plane, and a rectangular port's sides lie in it (see modeler_port_checks.cpp for the checks
-// of each face as it comes).
+// one plane, curved faces with their middle nodes, and a rectangular port's sides lie in it (see
+// modeler_port_checks.cpp for the checks of each face as it comes).
 
 #include "modeler/modeler.h"
 
