@@ -562,9 +562,9 @@ public:
     void CheckCompletePorts(bool withProjections) const;
     // Refuses the faces `faces` of the port numbered `portNumber`, whatever their property ids, when
     // the faces of one property id, or of the whole port, do not lie in one plane within rounding,
-    // naming the two faces farthest apart across it; when the sides of a rectangular port's data
-    // leave that plane; and when the distances of a coaxial port's corners from r0 do not run from
-    // the inner radius to the outer one at one scale of the radii.
+    // naming the two faces farthest apart across it, or a curved face's middle node off it; when the
+    // sides of a rectangular port's data leave that plane; and when the distances of a coaxial port's
+    // corners from r0 do not run from the inner radius to the outer one at one scale of the radii.
     void CheckPortPlane(double portNumber, std::vector<PortFaceRecord const*> const& faces,
                         bool withProjections) const;
     // What the port numbered 0 of the build is, when the right-hand side is zero: the first of its

@@ -6,15 +6,16 @@
 // that describe no such cross-section, or a face with a corner outside it, would give a mode the
 // guide does not carry, and a wrong S without a sign. What one face shows is refused as the face
 // comes: sides r0-P2 and r0-P3 that are not perpendicular, a corner outside the rectangle, corners
-// that span a larger ratio of distances from r0 than the radii of a coaxial port. The rest needs the
-// whole port, all faces of one port number whatever their property ids, and is checked when the
+// that span a larger ratio of distances from r0 than the radii of a coaxial port. The rest needs
+// the whole port, all faces of one port number whatever their property ids, and is checked when the
 // port is complete (at the solve for the port faces, when the scattering parameters are formed for
 // the projection faces), so that the answer depends neither on the order of the faces nor on the
-// size of the first one: the faces lie in one plane, a rectangle's sides lie in it, and a coaxial
-// port's corners run from the inner radius to the outer one at one scale of the radii (which may be
-// given in any unit, as only b/a enters the mode). All checks allow what rounding of the
-// coordinates leaves (RoundingOfCoordinates). A port or projection face that is a wall face too is
-// refused as it comes: the wall fixes the field that the port's mode drives and measures.
+// size of the first one: the faces lie in one plane (a curved face's middle nodes too), a
+// rectangle's sides lie in it, and a coaxial port's corners run from the inner radius to the outer
+// one at one scale of the radii (which may be given in any unit, as only b/a enters the mode). All
+// checks allow what rounding of the coordinates leaves (RoundingOfCoordinates). A port or
+// projection face that is a wall face too is refused as it comes: the wall fixes the field that the
+// port's mode drives and measures.
 
 #include "modeler/modeler.h"
 
@@ -298,6 +299,15 @@ void Modeler::RecordPortFace(unsigned propertyId, Properties& properties, int co
         face.corners[c] = corners[c];
         for (int d = 0; d < 3; ++d)
             face.position[c][d] = (*nodes[static_cast<std::size_t>(c)])[d];
+    }
+    // A curved element's face bends through its edges' middle nodes (nodes 3, 4 and 5, of the edges
+    // 0-1, 1-2 and 2-0); its port's plane is checked at them too.
+    face.curved = curvedElements && nodes.size() >= 6;
+    for (int m = 0; m < 3; ++m)
+    {
+        face.middles[m] = face.curved ? nodes[static_cast<std::size_t>(3 + m)]->Id : 0;
+        for (int d = 0; d < 3; ++d)
+            face.middlePosition[m][d] = face.curved ? (*nodes[static_cast<std::size_t>(3 + m)])[d] : 0.0;
     }
     face.place = currentStatement;
     face.keyword = keyword;

@@ -1,6 +1,6 @@
 // The plane of a complete port: all faces of one port number, whatever their property ids, lie in
-// one plane, and a rectangular port's sides lie in it (see modeler_port_checks.cpp for the checks
-// of each face as it comes).
+// one plane, curved faces with their middle nodes, and a rectangular port's sides lie in it (see
+// modeler_port_checks.cpp for the checks of each face as it comes).
 
 #include "modeler/modeler.h"
 
@@ -255,6 +255,72 @@ void CheckSpread(Modeler const& modeler, std::vector<Face const*> const& faces, 
     throw std::invalid_argument(message.str());
 }
 
+// Refuses a curved face (curved elements, "QE") whose middle node lies off `plane`, fitted to the
+// corners of the faces, by more than rounding allows there: the face bends through its middle nodes,
+// and its integrals and the tetrahedra behind it with it, away from the cross-section where the
+// port's mode holds. The plane stays that of the corners, so that the ports of straight faces, and
+// the checks of the corners, keep their planes. Rounding moves the node across the plane by at most
+// sqrt(3) times the rounding of one coordinate, and the plane there by sqrt(3) (1 + m) times it
+// (LeverArm): the allowance of a corner of another property id, at least that of the corners, 12
+// times the rounding. That rounding takes the node's own coordinates with the corners'. The middle
+// node farthest off, in its allowance, is named.
+void CheckMiddleNodes(Modeler const& modeler, std::vector<Face const*> const& faces, Plane const& plane,
+                      double portNumber, bool wholePort, bool withProjections)
+{
+    Face const* offFace = nullptr;
+    int offMiddle = 0;
+    double worst = 1.0, distance = 0.0, factor = 12.0, rounding = 0.0, largest = 0.0;
+    for (Face const* face : faces)
+        if (face->curved)
+            for (int m = 0; m < 3; ++m)
+            {
+                double const* x = face->middlePosition[m];
+                double const nodeLargest = LargestCoordinate(x, plane.largest);
+                double const nodeRounding = RoundingOfCoordinates(2.0 * plane.radius, nodeLargest);
+                double const nodeFactor = std::max(12.0, kSqrt3 * (2.0 + LeverArm(plane, x)));
+                double const across = std::fabs(Across(plane, x));
+                if (across / (nodeFactor * nodeRounding) > worst)
+                {
+                    worst = across / (nodeFactor * nodeRounding);
+                    offFace = face;
+                    offMiddle = m;
+                    distance = across;
+                    factor = nodeFactor;
+                    rounding = nodeRounding;
+                    largest = nodeLargest;
+                }
+            }
+    if (!offFace)
+        return;
+    Face const& off = *offFace;
+    int const node = off.middles[offMiddle];
+    std::ostringstream message;
+    message << FaceStatement(modeler, off) << ": the middle node " << node << " of the edge "
+            << off.corners[offMiddle] << "-" << off.corners[(offMiddle + 1) % 3] << " of the curved port face (";
+    Modeler::WriteCorners(message, off.corners, 3);
+    message << ") with property id " << off.propertyId << " lies " << distance
+            << " m off the plane fitted to the corners of the ";
+    if (wholePort)
+        message << faces.size() << " faces of port " << portNumber << ", of all its property ids";
+    else
+        message << "port's " << faces.size() << " faces";
+    message << ", more than the " << factor * rounding << " m that rounding of the coordinates allows";
+    if (factor > 12.0)
+        message << " there (" << factor;
+    else
+        message << " (12";
+    message << " times the larger of 1e-4 of the port's size, " << 2.0 * plane.radius
+            << " m, and 5e-6 of its largest coordinate, " << largest << " m";
+    if (factor > 12.0)
+        message << ", as rounding tilts the plane fitted to the corners the more, the farther from them";
+    message << "); the faces of "
+            << (wholePort ? "one port number form one port, in one plane, whatever their property ids"
+                          : "one port lie in one plane")
+            << ", their middle nodes as well as their corners, so this face is bent off it at the middle node "
+            << node << FoundWhen(true, withProjections);
+    throw std::invalid_argument(message.str());
+}
+
 } // namespace
 
 void Modeler::CheckCompletePorts(bool withProjections) const
@@ -342,6 +408,8 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
     // property id may: the port split into property ids is checked as the same port of one.
     if (byProperty.size() > 1)
         CheckSpread(*this, faces, whole, portNumber, true, withProjections);
+    // The middle nodes of curved faces lie in the plane of the port's corners too.
+    CheckMiddleNodes(*this, faces, whole, portNumber, byProperty.size() > 1, withProjections);
 
     // The sides of a rectangular port's data lie in the port's plane: the mode, along P2 - r0, is
     // tangential to the port, and u, along P3 - r0, runs across it. Each side moves off the plane by

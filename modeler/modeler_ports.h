@@ -20,10 +20,17 @@ namespace ModelerRecords
 // A port or projection face as given: its corners' ids and positions, its statement, and the
 // port data it was given with (r0; P2 and P3 of a rectangular port, the radii a and b of a
 // coaxial one); `excites` when its share of the right-hand side holds a value other than zero.
+// With curved elements ("QE") the face is `curved`: its edges bend through the mesher's middle
+// nodes, whose ids and positions it keeps too, those of the edges corners[0]-corners[1],
+// corners[1]-corners[2] and corners[2]-corners[0] in this order. A straight face is the flat
+// triangle of its corners, whatever its high-order nodes: it keeps none.
 struct PortFaceRecord
 {
     double position[3][3];
     int corners[3];
+    bool curved;
+    int middles[3];
+    double middlePosition[3][3];
     StatementPlace place;
     char const* keyword;
     unsigned propertyId;

@@ -2,7 +2,9 @@
 // elements, in one run. "CreateQHONodes" releases the straight high-order nodes that "CreateHONodes"
 // made, so that the edges take the mesher's middle nodes: the next build is the build of the curved
 // case run alone, to the last bit. Where the made nodes can't be released, or the mesher's nodes
-// can't make way for another order, the stage is refused, naming itself and what works.
+// can't make way for another order, the stage is refused, naming itself and what works. A port face
+// of the curved guide bent off its port's plane is refused, where straight elements, which read its
+// corners alone, run.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -30,8 +32,10 @@ const char* const kCurvedStart = "ProblemType = QE;\nProblemType = CreateQHONode
 // 0.5 mm off the straight midpoint along x, so that curved elements give other S-parameters than
 // straight ones; with `curvedWalls` those of the diagonals of the wall faces lie 0.5 mm off their
 // wall, outwards, instead, so that the walls are curved and their normals at the corners follow the
-// curve. `start` takes the place of the order option and "CreateHONodes" of the main script.
-void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start, bool curvedWalls = false)
+// curve. `start` takes the place of the order option and "CreateHONodes" of the main script. The
+// middle node of the diagonal of port 0's face lies `portBend` along the guide off its midpoint.
+void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start, bool curvedWalls = false,
+                      double portBend = 0.0)
 {
     const tirvo_tools::WaveguideCase guide = e2e::OneCellGuide(2);
     e2e::WriteSweptGuide(dir, 2);
@@ -77,6 +81,8 @@ void WriteCurvedGuide(const e2e::Scratch& dir, const std::string& start, bool cu
                 for (int d = 0; curvedWalls && diagonal && d < 2; ++d)
                     if (u[d] == w[d])
                         p[d] += u[d] == 0.0 ? -0.0005 : u[d] == sides[d] ? 0.0005 : 0.0;
+                if (diagonal && u[2] == 0.0 && w[2] == 0.0)
+                    p[2] += portBend;
                 nodes += "No[" + std::to_string(next) + "] = P(" + tirvo_tools::CaseNumber(p[0]) + ", " +
                          tirvo_tools::CaseNumber(p[1]) + ", " + tirvo_tools::CaseNumber(p[2]) + ");\n";
             }
@@ -184,6 +190,28 @@ TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
             EXPECT_TRUE(want == e2e::ReadFile(changed.Path(file))) << file << " differs";
         }
     }
+}
+
+// A curved port face bends through its middle nodes, which must lie in the port's plane as its
+// corners do: the curved guide with the middle node of the diagonal of port 0's face 0.1 mm along the
+// guide is refused at the solve, naming the face and the node, where its straight elements (on the
+// same nodes, reading the corners alone) run.
+TEST(CurvedOrderChange, ACurvedRectangularPortFaceBentOffItsPlaneIsRefused)
+{
+    e2e::Scratch curved, straight;
+    WriteCurvedGuide(curved, kCurvedStart, false, 0.0001);
+    WriteCurvedGuide(straight, "ProblemType = LE;\nProblemType = 2nd;\nProblemType = CreateHONodes;\n", false,
+                     0.0001);
+    e2e::ExpectRefused(e2e::RunTirvo(curved, "guide"),
+                       "RWP at line 2 of guide-2.dat: the middle node 15 of the edge 4-1 of the curved port face (1, "
+                       "2, 4) with property id 2 lies 0.0001 m off the plane fitted to the corners of the port's 2 "
+                       "faces, more than the 3.00193e-05 m that rounding of the coordinates allows (12 times the "
+                       "larger of 1e-4 of the port's size, 0.0250161 m, and 5e-6 of its largest coordinate, 0.02286 "
+                       "m); the faces of one port lie in one plane, their middle nodes as well as their corners, so "
+                       "this face is bent off it at the middle node 15 (found at the solve, when the port is "
+                       "complete)");
+    const e2e::RunResult r = e2e::RunTirvo(straight, "guide");
+    EXPECT_EQ(0, r.Status) << r.Err;
 }
 
 // The mesh's curve matters: the curved guide alone gives other S-parameters than its corners at

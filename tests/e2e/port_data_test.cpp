@@ -3,7 +3,13 @@
 // rectangle whose sides are not perpendicular or leave the port's plane, one port number on two
 // planes, an annulus off the line's axis or plane or of another ratio of radii, a rectangle far out
 // of scale) are refused, naming the statement and the property id; a port of two faces off one
-// plane is refused at the solve, with or without projections.
+// plane is refused at the solve, with or without projections; a curved port face with a middle node
+// off its port's plane is refused, naming the face and the node.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -347,6 +353,123 @@ TEST(PortData, APortOfTwoFacesOffOnePlaneIsRefusedAtTheSolve)
                                                 "that failed is in line 3 of guide-5.dat."))
             << r.Err;
         EXPECT_EQ(std::string::npos, r.Out.find("Solving linear system")) << r.Out;
+    }
+}
+
+// Moves by dz along the line the middle nodes of the edges of the faces of property id `property`
+// ("COP" in CASE-2.dat, "PCOP" in CASE-5.dat) of a curved coaxial case that lie off the conductors,
+// at radii between a and b; the corners, and the middle nodes on the conductors, stay. Returns how
+// many nodes moved.
+int MoveMiddleNodesAlongTheLine(const e2e::Scratch& dir, const e2e::CoaxCase& c, int property, double dz)
+{
+    std::map<std::pair<int, int>, int> middles; // by the edge's corners, the smaller id first
+    auto edge = [](int p, int q) { return std::make_pair(std::min(p, q), std::max(p, q)); };
+    const int edges[6][2] = {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}, {2, 3}};
+    for (const std::string& line : Lines(e2e::ReadFile(dir.Path("coax-6.dat")))) {
+        int n[10];
+        if (std::sscanf(line.c_str(), "VEQ = T([%d, %d, %d, %d, %d, %d, %d, %d, %d, %d", &n[0], &n[1], &n[2], &n[3],
+                        &n[4], &n[5], &n[6], &n[7], &n[8], &n[9]) != 10)
+            continue;
+        for (int e = 0; e < 6; ++e)
+            middles[edge(n[edges[e][0]], n[edges[e][1]])] = n[4 + e];
+    }
+    std::set<int> moved;
+    for (const char* script : {"coax-2.dat", "coax-5.dat"})
+        for (const std::string& line : Lines(e2e::ReadFile(dir.Path(script)))) {
+            int n[3], id = 0;
+            if (std::sscanf(line.c_str(), "COP(%d, %d, %d, %d);", &n[0], &n[1], &n[2], &id) != 4 &&
+                std::sscanf(line.c_str(), "PCOP(%d, %d, %d, %d);", &n[0], &n[1], &n[2], &id) != 4)
+                continue;
+            if (id == property)
+                for (int k = 0; k < 3; ++k)
+                    moved.insert(middles.at(edge(n[k], n[(k + 1) % 3])));
+        }
+    std::string text;
+    int count = 0;
+    for (const std::string& line : Lines(e2e::ReadFile(dir.Path("coax.dat")))) {
+        int id = 0;
+        double x = 0.0, y = 0.0, z = 0.0;
+        const bool node = std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &x, &y, &z) == 4;
+        const double r = std::hypot(x, y);
+        if (node && moved.count(id) && r > c.a + 1e-9 && r < c.b - 1e-9) {
+            using tirvo_tools::CaseNumber;
+            text += "No[" + std::to_string(id) + "] = P(" + CaseNumber(x) + ", " + CaseNumber(y) + ", " +
+                    CaseNumber(z + dz) + ");\n";
+            ++count;
+        } else
+            text += line + "\n";
+    }
+    dir.Write("coax.dat", text);
+    return count;
+}
+
+// A curved port face ("QE") bends through its middle nodes, which must lie in its port's plane as
+// its corners do, within the same allowance for rounding: the coaxial line of 12 sectors, 2 rings
+// and 4 cells (radii 1 and 2.3 mm, 10 mm, both conductors marked) with its middle nodes on the true
+// circles, and with the middle nodes of port 0's faces that lie off the conductors 5 um along the
+// line (within the 5.52 um that rounding allows on its 4.6 mm port), runs; moved 50 um (before this
+// check: status 0, |S11| 0.00503 against 0.00167467, energy 1.012) it is refused at the solve, naming
+// the face and the node farthest off. Port 1 given by projection faces alone (no COP faces: an open
+// end), its middle nodes moved 50 um, is refused when the scattering parameters are formed.
+TEST(PortData, ACurvedPortFaceWithAMiddleNodeOffThePortsPlaneIsRefused)
+{
+    struct Case {
+        const char* Name;
+        int Property; // whose middle nodes move
+        double Dz;
+        bool OpenEnd; // port 1 given by its projection faces alone
+        const char* Named; // the refusal; none: the case runs
+    } const cases[] = {
+        {"in the plane", 2, 0.0, false, nullptr},
+        {"port 0, within rounding", 2, 5e-6, false, nullptr},
+        {"port 0, 50 um off", 2, 5e-5, false,
+         "COP at line 1 of coax-2.dat: the middle node 181 of the edge 1-2 of the curved port face (1, 2, 5) with "
+         "property id 2 lies 5e-05 m off the plane fitted to the corners of the port's 48 faces, more than the "
+         "5.52e-06 m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, 0.0046 "
+         "m, and 5e-6 of its largest coordinate, 0.0023 m); the faces of one port lie in one plane, their middle nodes "
+         "as well as their corners, so this face is bent off it at the middle node 181 (found at the solve, when the "
+         "port is complete)\nThe statement that failed is in line 2 of coax-5.dat."},
+        {"port 1 of projection faces alone, 50 um off", 3, -5e-5, true,
+         "PCOP at line 51 of coax-5.dat: the middle node 889 of the edge 145-149 of the curved port face (145, 149, "
+         "146) with property id 3 lies 5e-05 m off the plane fitted to the corners of the port's 48 faces, more than "
+         "the 5.52e-06 m that rounding of the coordinates allows (12 times the larger of 1e-4 of the port's size, "
+         "0.0046 m, and 5e-6 of its largest coordinate, 0.01 m); the faces of one port lie in one plane, their middle "
+         "nodes as well as their corners, so this face is bent off it at the middle node 889 (found when the "
+         "scattering parameters are formed, when the port is complete)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::CoaxCase c;
+        c.a = 0.001;
+        c.L = 0.01;
+        c.rings = 2;
+        c.sectors = 12;
+        c.cells = 4;
+        c.marked = 2;
+        c.curved = true;
+        e2e::Scratch dir;
+        e2e::WriteCoaxCase(dir.Path("coax"), c);
+        if (k.OpenEnd) {
+            std::string ports;
+            for (const std::string& line : Lines(e2e::ReadFile(dir.Path("coax-2.dat"))))
+                if (line.find(", 3);") == std::string::npos)
+                    ports += line + "\n";
+            dir.Write("coax-2.dat", ports);
+        }
+        if (k.Dz != 0.0) {
+            // The faces' inner edges: of the 48 faces of a port, 60 edges off the conductors.
+            EXPECT_EQ(60, MoveMiddleNodesAlongTheLine(dir, c, k.Property, k.Dz));
+        }
+        const e2e::RunResult r = e2e::RunTirvo(dir, "coax");
+        if (k.Named) {
+            e2e::ExpectRefused(r, k.Named);
+            continue;
+        }
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        if (k.Property == 2 && k.Dz == 0.0) {
+            EXPECT_NE(std::string::npos, r.Out.find("Reflection  (0): (-55.5214 dB) 0.00167467  3.11459")) << r.Out;
+        }
     }
 }
 

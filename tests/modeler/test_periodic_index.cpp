@@ -21,6 +21,12 @@ struct Layout
     bool rotation;
 };
 
+Layout const kLayouts[] = {
+    {"front-back: x and y of faces z = 1", false, false},
+    {"right-left translation: y and z of faces x = 0", true, false},
+    {"right-left rotation: the left side in y = 0, x > 0", true, true},
+};
+
 // A side of 4 x 4 cells of 1/4 in its matching coordinates (u, v), two 6-node triangles a cell, its
 // nodes on a lattice of 1/8 placed by `at(u, v)`. The cells with u >= 1/2 take nodes of their own on
 // the line u = 1/2, at the places of the others' (a slit: two nodes at one place), and the faces come
@@ -69,12 +75,7 @@ Side MakeSide(TAdd add)
 TEST_F(ModelerFixture, PeriodicIndexAnswersAsThePassesOverAllFaces)
 {
     Option("2nd");
-    Layout const layouts[] = {
-        {"front-back: x and y of faces z = 1", false, false},
-        {"right-left translation: y and z of faces x = 0", true, false},
-        {"right-left rotation: the left side in y = 0, x > 0", true, true},
-    };
-    for (Layout const& layout : layouts)
+    for (Layout const& layout : kLayouts)
     {
         SCOPED_TRACE(layout.name);
         // Lengths of powers of two: distances, box bounds and the points checked meet exactly.
@@ -137,6 +138,50 @@ TEST_F(ModelerFixture, PeriodicIndexAnswersAsThePassesOverAllFaces)
             modeler->FillElemSetNearNode(id, side.faces, pass);
             EXPECT_EQ(pass, around) << "faces around the node " << id;
         }
+    }
+}
+
+// The nearest node is the nearest by the straight distance in the matching coordinates, not by
+// |du| + |dv|, which picks the same node on a square lattice: a side of 2 x 2 mm, nodes every mm
+// and one of them moved by (-0.25, -0.542) mm, and a dependent node whose image lies 0.892 mm off
+// the side's edge, straight across from the node in its middle. The moved node lies 0.828 mm from
+// the image (|du| + |dv| 1.1 mm), the middle one of the edge 0.892 mm (|du| + |dv| 0.892 mm).
+TEST_F(ModelerFixture, PeriodicNearestNodeIsNearestByTheStraightDistance)
+{
+    Option("2nd");
+    for (Layout const& layout : kLayouts)
+    {
+        SCOPED_TRACE(layout.name);
+        modeler->periodicTolerance = 1e-6;
+        modeler->periodicReach = 0.0;
+        modeler->rotationalPeriodicity = layout.rotation;
+        modeler->periodicLeftDirection[0] = layout.rotation ? 1.0 : 0.0;
+        modeler->periodicLeftDirection[1] = layout.rotation ? 0.0 : 1.0;
+        // (u, v) in mm, u from 1 mm so that under rotation no node lies on the axis.
+        auto add = [&](double u, double v, bool dependent) {
+            u *= 1e-3;
+            v *= 1e-3;
+            if (!layout.rightLeft)
+                return static_cast<unsigned>(AddNode(u, v, dependent ? 0.0 : 1.0));
+            if (!layout.rotation)
+                return static_cast<unsigned>(AddNode(dependent ? 2.0 : 0.0, u, v));
+            double const turn = dependent ? 3.141592653589793 / 6 : 0.0;
+            return static_cast<unsigned>(AddNode(u * std::cos(turn), u * std::sin(turn), v));
+        };
+        unsigned node[3][3];
+        for (int i = 0; i <= 2; ++i)
+            for (int j = 0; j <= 2; ++j)
+                node[i][j] = i == 2 && j == 0 ? add(2.75, -0.542, false) : add(1.0 + i, j, false);
+        periodic::FaceList faces = {
+            {node[0][0], node[2][0], node[2][2], node[1][0], node[2][1], node[1][1]},
+            {node[0][0], node[2][2], node[0][2], node[1][1], node[1][2], node[0][1]},
+        };
+        periodic::MasterIndex const index(*modeler, faces, layout.rightLeft);
+        boost::shared_ptr<Oxlume::Node> slave = model->GetNode(static_cast<int>(add(2.0, -0.892, true)) - 1);
+        int const pass = layout.rightLeft ? modeler->PBC_RL_SearchNearestNode(slave, faces)
+                                          : modeler->PBC_FB_SearchNearestNode(slave, faces);
+        EXPECT_EQ(node[2][0], index.NearestNode(slave)) << "the middle node of the edge is " << node[1][0];
+        EXPECT_EQ(static_cast<int>(node[2][0]), pass) << "the middle node of the edge is " << node[1][0];
     }
 }
 
