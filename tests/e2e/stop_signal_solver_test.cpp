@@ -116,7 +116,7 @@ TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
          0, 1, noSolution},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.First) + " then " + std::to_string(c.Second));
+        SCOPED_TRACE(std::to_string(c.First) + " then " + std::to_string(c.Second) + ", solver: " + c.Solver);
         e2e::Scratch dir;
         tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
         guide.solver = "External_solver";
