@@ -461,10 +461,17 @@ int RunUnlessStopped(std::string const& command)
         kill(-pid, SIGINT);
 
     // The command's end is seen without collecting it, so that its group's id stays taken until the
-    // handler can no longer pass a signal on to it.
+    // handler can no longer pass a signal on to it, and until what is left of the group is ended.
     siginfo_t ended = {};
-    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    int seen;
+    while ((seen = waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
     }
+    // Nothing of the command outlives it: a member of its group still running (one it started in
+    // the background, one that ignored the SIGINT that ended the command) is ended with SIGKILL, as
+    // a second signal ends the group. SIGKILL can be neither ignored nor put off, and costs no grace
+    // period at every solve; whatever the command started to go on after it leaves the group.
+    if (seen == 0)
+        kill(-pid, SIGKILL);
     gCommandGroup.store(0);
     restore();
     int status = -1;

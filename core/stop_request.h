@@ -96,8 +96,10 @@ bool WriteWithin(int descriptor, std::string const& text, int milliseconds);
 // Runs `command` as std::system does (/bin/sh -c), in a process group of its own that the command
 // leads, and waits for it. While it runs, a SIGINT that asks the run to stop is passed on to the
 // group; a second stop signal ends the group with SIGKILL before it ends the program, and so does a
-// hangup (SIGHUP); a quit (SIGQUIT) is passed on to the group. Returns the wait status, or -1 with
-// errno set: EINTR when a stop was requested before the command started, which then never starts.
+// hangup (SIGHUP); a quit (SIGQUIT) is passed on to the group. Once the command has ended, what is
+// left of its group (a member started in the background, one that ignored the SIGINT) is ended with
+// SIGKILL. Returns the wait status, or -1 with errno set: EINTR when a stop was requested before the
+// command started, which then never starts.
 int RunUnlessStopped(std::string const& command);
 
 // read(2) of at most `size` bytes, retried when a signal interrupted it; a call that waits (or

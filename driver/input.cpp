@@ -4,6 +4,7 @@
 #include <streambuf>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/stop_request.h"
@@ -13,8 +14,10 @@ namespace Oxlume
 {
 
 // The characters of a script, read from its file descriptor, which it closes. A stop request ends a
-// read that waits (a named pipe whose writer holds it open without writing): the read fails, and the
-// scanner takes the failure for the stop.
+// read that waits (a named pipe whose writer holds it open without writing), and the read of more of
+// a script that is never done (a named pipe fed without end, a long stretch without a statement,
+// where the next safe point would never come): the read fails, and the scanner takes the failure
+// for the stop.
 class ScriptBuffer : public std::streambuf
 {
 public:
@@ -30,8 +33,9 @@ protected:
         if (gptr() < egptr())
             return traits_type::to_int_type(*gptr());
         ssize_t const got = ReadUnlessStopped(mDescriptor, mBlock, sizeof mBlock);
-        // The stream takes an exception from its buffer as a failed read (its bad state).
-        if (got < 0)
+        // The stream takes an exception from its buffer as a failed read (its bad state). The end
+        // of the script is still an end after a stop: the run stops at its next safe point.
+        if (got < 0 || (got > 0 && StopSignal()))
             throw std::ios_base::failure("error reading the file");
         if (got == 0)
             return traits_type::eof();
@@ -45,11 +49,49 @@ private:
     char mBlock[8192];
 };
 
+namespace
+{
+
+// What stands in the place of a script that no script can be read from, for a message; null for a
+// regular file, a named pipe and a directory (which fails its first read). A device is read without
+// end (/dev/zero, /dev/urandom) or waits for input that is no script (a terminal).
+char const* NoScriptFile(mode_t mode)
+{
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return nullptr;
+}
+
+[[noreturn]] void RefuseNoScriptFile(const String& file_name, char const* kind)
+{
+    String message;
+    message << "error opening data file: \"" << file_name << "\" is " << kind
+            << ", not a regular file or a named pipe: it can't be read as a script";
+    throw std::invalid_argument(message);
+}
+
+} // namespace
+
 Input::Input(const String& file_name) : mFileName(file_name)
 {
+    // A device in the script's place is refused before it is opened (an open may act on a device),
+    // and again on the open descriptor, should one have been put there in between.
+    struct stat status;
+    if (stat(file_name.c_str(), &status) == 0)
+        if (char const* const kind = NoScriptFile(status.st_mode))
+            RefuseNoScriptFile(file_name, kind);
     // Opened by descriptor so that a stop request ends an open that waits (a named pipe that no one
     // writes in the script's place), or keeps it from starting.
     const int descriptor = OpenUnlessStopped(file_name.c_str(), O_RDONLY);
+    if (descriptor >= 0 && fstat(descriptor, &status) == 0)
+        if (char const* const kind = NoScriptFile(status.st_mode)) {
+            close(descriptor);
+            RefuseNoScriptFile(file_name, kind);
+        }
     if (descriptor >= 0) {
         mBuffer.reset(new ScriptBuffer(descriptor));
         mStream.reset(new std::istream(mBuffer.get()));

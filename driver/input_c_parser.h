@@ -24,7 +24,7 @@ public:
 
     // Reads the whole script. Returns 0 at the end of a complete script; a syntax error raises
     // std::runtime_error naming the line and the offending token, and an exception raised by a
-    // running statement passes through unchanged.
+    // running statement or by the scanner passes through unchanged.
     int yyparse();
 
     // Records a syntax error (or a parse stack overflow) at the current token.
@@ -39,8 +39,8 @@ public:
     Oxlume::InputCScanner Scanner;
     Oxlume::Kernel* KernelPtr;
 
-    // Set by an action when a statement it ran threw; rethrown by yyparse once the parse stacks
-    // have been released.
+    // Set by an action when a statement it ran threw, or as the scanner threw; rethrown by yyparse
+    // once the parse stacks have been released.
     std::exception_ptr PendingException;
 
 private:

@@ -37,7 +37,7 @@ public:
 
 protected:
     // A read of the script that a stop request ended is the stop: raises StopRequest naming the
-    // script. Any other failure ends the program as the scanner does.
+    // script. Any other failure of the scanner raises std::runtime_error naming the script.
     void LexerError(const char* msg) override;
 
 private:
@@ -46,6 +46,9 @@ private:
     void WarnNestedComment() const;
     // Standard error: a block comment still open at the end of the script.
     void WarnUnclosedComment() const;
+    // A NUL byte in the script: raises std::runtime_error naming its line. It is no character of a
+    // text, and echoing it as a stray character would write binary to standard output.
+    [[noreturn]] void RefuseNulByte() const;
     bool AtEnd = false;
     // Line on which the block comment being skipped was opened.
     int CommentLine = 0;

@@ -1,12 +1,14 @@
 %{
 // Scanner of the input language. Keywords are matched exactly (case-sensitive); a longer run of
 // identifier characters wins over a keyword at its start. Characters the language does not use are
-// echoed to standard output and skipped.
+// echoed to standard output and skipped; a NUL byte, which no text holds, refuses the script.
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "core/stop_request.h"
 #include "driver/input_c_scanner.h"
@@ -35,7 +37,7 @@
 %%
 
 \n                      { ++LineNumber; }
-"//"[^\n]*              { /* line comment: up to its newline, which the rule above counts, or to the end of the script */ }
+"//"[^\n\0]*            { /* line comment: up to its newline, which the rule above counts, or to the end of the script */ }
 "/*"                    { CommentLine = LineNumber; BEGIN(COMMENT); }
 "{"                     { value.Integer = LineNumber; return '{'; /* a block names the line it starts on */ }
 [()\[\]{}=,.:;<>+\-]    { return yytext[0]; }
@@ -181,14 +183,15 @@
                             std::memcpy(value.Text, yytext, yyleng + 1);
                             return TOK_IDENTIFIER;
                         }
+<*>\0                   { RefuseNulByte(); }
 .                       { ECHO; }
 <INITIAL><<EOF>>        { AtEnd = true; return 0; }
 
 <COMMENT>"/*"           { WarnNestedComment(); }
 <COMMENT>\n             { ++LineNumber; }
-<COMMENT>[^*/\n]+       { }
-<COMMENT>"*"+[^*/\n]*   { }
-<COMMENT>"/"+[^*/\n]*   { }
+<COMMENT>[^*/\n\0]+     { }
+<COMMENT>"*"+[^*/\n\0]* { }
+<COMMENT>"/"+[^*/\n\0]* { }
 <COMMENT>"*"+"/"        { BEGIN(INITIAL); }
 <COMMENT><<EOF>>        {
                             // The rest of the script was skipped as a comment; that is allowed,
@@ -218,10 +221,19 @@ void Oxlume::InputCScanner::WarnUnclosedComment() const
     std::cerr << " is not closed: the rest of the script is skipped." << std::endl;
 }
 
+void Oxlume::InputCScanner::RefuseNulByte() const
+{
+    std::string message = "line " + std::to_string(LineNumber);
+    if (!ScriptName.empty())
+        message += " of " + ScriptName;
+    throw std::runtime_error(message + " holds a NUL byte, which no script holds: the file is not text (a binary "
+                                       "file, or text saved as UTF-16)");
+}
+
 void Oxlume::InputCScanner::LexerError(const char* msg)
 {
     // The script's buffer fails a read that a stop ended; the stop is what the run reports.
     if (const int signal = Oxlume::StopSignal())
         throw Oxlume::StopRequest(signal, "while reading the script \"" + ScriptName + "\"");
-    yyFlexLexer::LexerError(msg);
+    throw std::runtime_error("error reading the script \"" + ScriptName + "\": " + msg);
 }

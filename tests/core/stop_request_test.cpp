@@ -205,4 +205,32 @@ TEST(StopRequest, AnExternalCommandRunsInAGroupOfItsOwnUnlessAStopCameFirst)
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// What the command leaves in its group when it ends, a member started in the background, ended with
+// the program, or outlived it for as long as it ran: it is ended as the command returns.
+TEST(StopRequest, NothingOfAnExternalCommandOutlivesIt)
+{
+    char pattern[] = "/tmp/tirvo-command-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string dir = pattern;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = Oxlume::RunUnlessStopped("sleep 30 & echo $! > '" + dir + "/left'");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the command was waited for";
+    const pid_t left = static_cast<pid_t>(std::atol(Content(dir + "/left").c_str()));
+    std::system(("rm -rf '" + dir + "'").c_str());
+    ASSERT_LT(0, left);
+    // Ended, it is gone once its new parent has collected it, or waits for that as a zombie.
+    const auto ended = [left] {
+        std::istringstream stat(Content("/proc/" + std::to_string(left) + "/stat"));
+        std::string id, name, state;
+        return !(stat >> id >> name >> state) || state == "Z" || state == "X";
+    };
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !ended() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended()) << "the member that the command left in its group still runs";
+    if (!ended())
+        kill(left, SIGKILL);
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,36 @@ TEST(InputScanner, UnknownCharactersAreEchoedAndSkipped)
     EXPECT_EQ("\r", cr.Echo);
     EXPECT_EQ(2, cr.Lines);
 
-    const Scan nul = ScanText(std::string("a\0b", 3));
-    EXPECT_EQ(2u, nul.Tokens.size());
-    EXPECT_EQ(std::string(1, '\0'), nul.Echo);
+}
+
+// A NUL byte is no character of a text (a binary file, text saved as UTF-16): it was echoed as a
+// stray character, binary on standard output. It refuses the script, naming its line, wherever it
+// stands, in a comment as well, and nothing of it is echoed.
+TEST(InputScanner, ANulByteRefusesTheScript)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        std::string Text;
+        int Line;
+    } cases[] = {{"a" + nul + "b", 1}, {"a\n// " + nul + "\n", 2}, {"/* a\n\n" + nul + " */", 3}};
+    for (const auto& c : cases) {
+        std::istringstream in(c.Text);
+        std::ostringstream echo;
+        Oxlume::InputCScanner scanner(&in, &echo);
+        scanner.ScriptName = "case-1.dat";
+        yy_InputCParser_stype value;
+        try {
+            while (scanner.yylex(value) != 0) {
+            }
+            ADD_FAILURE() << "no error for a NUL byte in line " << c.Line;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ("line " + std::to_string(c.Line) +
+                          " of case-1.dat holds a NUL byte, which no script holds: the file is not text (a binary "
+                          "file, or text saved as UTF-16)",
+                      e.what());
+        }
+        EXPECT_EQ("", echo.str());
+    }
 }
 
 TEST(InputScanner, CommentsAndLineCounting)

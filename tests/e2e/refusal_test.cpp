@@ -1,5 +1,9 @@
 // Bad input ends a run with a clear message on standard error and status 1, after the fixed error
 // block on standard output, and never looks like a finished run.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -84,6 +88,55 @@ TEST(Refusals, UnreadableScriptIsAnOpeningError)
     r = e2e::RunTirvo(dir, "case");
     ExpectRefused(r, "error opening data file: case-1.dat\n");
     EXPECT_TRUE(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")).results.empty());
+}
+
+// A script that is no text was read as one: a link to /dev/zero without end, each of its NUL bytes
+// echoed to standard output as a stray character, and a stop never reached, as no statement came.
+// A device in the place of a script is refused before it is read; a NUL byte in a script (a binary
+// file, text saved as UTF-16), also in a comment, is refused naming its line. Either is refused at
+// once, and standard output holds the run's own lines and nothing of the script. A main script
+// refused before it is read leaves an earlier results file alone; otherwise the results file is
+// closed and readable.
+TEST(Refusals, AScriptThatIsNoTextIsRefused)
+{
+    using namespace std::string_literals;
+    const std::string device = "\" is a character device, not a regular file or a named pipe: it can't be read as a "
+                               "script\n";
+    struct Case {
+        const char* Name;
+        const char* Script; // "case.dat" or "case-1.dat", which "Build" reads
+        std::string Text;   // what it holds; empty: a link to /dev/zero
+        std::string Cause;
+    } const cases[] = {
+        {"main script a link to /dev/zero", "case.dat", "", "error opening data file: \"case.dat" + device},
+        {"companion script a link to /dev/zero", "case-1.dat", "", "error opening data file: \"case-1.dat" + device},
+        {"NUL bytes", "case-1.dat", "// elements\n\n  \0\0\0\n"s, "line 3 of case-1.dat holds a NUL byte"},
+        {"NUL byte in a block comment", "case-1.dat", "/* elements\n\n\0 */\n"s, "line 3 of case-1.dat holds a NUL byte"},
+        {"NUL byte in a line comment", "case-1.dat", "// elements \0\n"s, "line 1 of case-1.dat holds a NUL byte"},
+        {"text saved as UTF-16", "case.dat", "N\0o\0[\0\x31\0]\0"s, "line 1 of case.dat holds a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        dir.Write("case.kempet.res", "results of an earlier run");
+        dir.Write("case.dat", "No[1] = P(0, 0, 0);\nProblemType = Build;\n");
+        std::remove(dir.Path(c.Script).c_str());
+        if (c.Text.empty())
+            ASSERT_EQ(0, symlink("/dev/zero", dir.Path(c.Script).c_str()));
+        else
+            dir.Write(c.Script, c.Text);
+        // A script read without end runs for good: the limit ends it.
+        const e2e::RunResult r = e2e::RunTirvo(dir, "case", std::chrono::seconds(20));
+        ExpectRefused(r, c.Cause);
+        EXPECT_EQ(std::string::npos, r.Out.find('\0')) << "NUL bytes on standard output";
+        EXPECT_LT(r.Out.size(), 1000u) << "standard output holds more than the run's own lines";
+        EXPECT_EQ(kErrorBlock, r.Out.substr(r.Out.size() - std::string(kErrorBlock).size()));
+        const bool readBefore = std::string(c.Script) == "case.dat" && c.Text.empty();
+        if (readBefore)
+            EXPECT_EQ("results of an earlier run", e2e::ReadFile(dir.Path("case.kempet.res")));
+        else
+            EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")));
+    }
 }
 
 TEST(Refusals, ExtraArgumentsChangeNothing)

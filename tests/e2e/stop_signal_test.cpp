@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -30,102 +30,21 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/killed_test_program.h"
+#include "e2e/stop_signal_support.h"
 #include "support/vyx_reader.h"
 #include "tools/waveguide_case.h"
 
 namespace
 {
 
-// The descriptor that a run started with a life line, and everything it starts, holds open.
-constexpr int kLifeLine = 7;
-
-// Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out (or to the descriptor
-// `output`) and tirvo.err (or to `errors`); with the signals `ignored` ignored (SIGINT, as a shell
-// starts a background job; SIGPIPE, as some services start their programs). The run's dispositions
-// are set either way: a test program started itself as a background job, or under nohup, passes its
-// ignored signals on. A `lifeLine` descriptor is handed to the run as descriptor 7, which the
-// programs it starts inherit.
-pid_t Start(const e2e::Scratch& dir, const std::string& name, const std::vector<int>& ignored = {},
-            int output = -1, int errors = -1, int lifeLine = -1)
-{
-    const pid_t testProgram = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        e2e::DieWithTestProgram(testProgram);
-        for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT})
-            std::signal(signal, std::find(ignored.begin(), ignored.end(), signal) != ignored.end() ? SIG_IGN : SIG_DFL);
-        if (chdir(dir.Dir().c_str()) != 0)
-            _exit(126);
-        const int out = output >= 0 ? output : open("tirvo.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = errors >= 0 ? errors : open("tirvo.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        if (lifeLine >= 0 && dup2(lifeLine, kLifeLine) < 0)
-            _exit(126);
-        execl(TIRVO_BINARY, TIRVO_BINARY, name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-// Looks every 10 ms whether the run has come where `there` says; false when the run ended first, or
-// has not come there within 60 s (the run is then killed).
-bool WaitUntil(pid_t pid, const std::function<bool()>& there)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-        if (there())
-            return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return false;
-}
-
-// Waits until standard output holds `text`; false when the run ended first, or after 60 s (the run
-// is then killed).
-bool WaitForOutput(const e2e::Scratch& dir, pid_t pid, const std::string& text)
-{
-    return WaitUntil(pid, [&] { return e2e::ReadFile(dir.Path("tirvo.out")).find(text) != std::string::npos; });
-}
-
-// How long a run may take to end once it is asked to stop. A stop ends a run within a second, a few
-// in the sanitizer build on a busy two-core machine; a run that has not ended by then waits where the
-// stop did not reach it, and would wait for minutes or for good.
-const std::chrono::seconds kStopLimit(20);
-
-// What WaitForEnd gives for a run that did not end in time.
-constexpr int kHung = -1;
-const char* const kHungMessage = "the run did not end within the time a stop takes (it was killed): the stop did "
-                                 "not reach it";
-
-// Wait status of the run, or kHung when it did not end on its own within kStopLimit (it is then
-// killed). A test whose run hangs ends at once (ASSERT_NE(kHung, ...)): its other cases would hang
-// too.
-int WaitForEnd(pid_t pid)
-{
-    const auto end = std::chrono::steady_clock::now() + kStopLimit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return kHung;
-}
-
-// Exit status of a wait status, or -1 for a run that ended by a signal.
-int ExitStatus(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
+using stop_signal::ExitStatus;
+using stop_signal::kHung;
+using stop_signal::kHungMessage;
+using stop_signal::ReadToTheEnd;
+using stop_signal::Start;
+using stop_signal::WaitForEnd;
+using stop_signal::WaitForOutput;
+using stop_signal::WaitUntil;
 
 // A pipe for the standard output of a run, filled before the run starts and read by nobody until
 // Drain: the run's first output line then waits in its write.
@@ -458,6 +377,70 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
     }
 }
 
+// How far the run has read the file `path`: the offset of its descriptor of that file, as /proc
+// shows it; -1 while it has none.
+long long ReadOffset(pid_t pid, const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return -1;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    DIR* const descriptors = opendir((proc + "/fd").c_str());
+    if (!descriptors)
+        return -1;
+    long long offset = -1;
+    while (const dirent* const entry = readdir(descriptors)) {
+        char target[PATH_MAX];
+        const std::string link = proc + "/fd/" + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0 || std::string(target, static_cast<std::size_t>(length)) != resolved)
+            continue;
+        std::istringstream info(e2e::ReadFile(proc + "/fdinfo/" + entry->d_name));
+        std::string key;
+        if (info >> key >> offset && key == "pos:")
+            break;
+        offset = -1;
+    }
+    closedir(descriptors);
+    return offset;
+}
+
+// A script that is long to read held a stop off for as long as it was read: the run stopped at its
+// next statement, and a script that never ends (a named pipe whose writer never stops) was read for
+// good. The read of a script now sees the stop: a SIGTERM while a long stretch of blank lines is read
+// ends the run there, naming the script, before its volume elements are read.
+TEST(StopSignal, ASignalEndsTheReadOfALongScript)
+{
+    e2e::Scratch dir;
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+    // 64 MB of blank lines before the volume elements: a read of some tenths of a second.
+    const std::string elements = e2e::ReadFile(dir.Path("guide-1.dat"));
+    const std::size_t size = std::size_t(64) << 20;
+    {
+        std::ofstream script(dir.Path("guide-1.dat"), std::ios::binary);
+        const std::string block = std::string(1023, ' ') + "\n";
+        for (std::size_t done = 0; done < size; done += block.size())
+            script << block;
+        script << elements;
+    }
+    const pid_t pid = Start(dir, "guide");
+    // The signal goes once the run has read into the first half of the blank lines.
+    ASSERT_TRUE(WaitUntil(pid, [&] {
+        const long long read = ReadOffset(pid, dir.Path("guide-1.dat"));
+        return read > 0 && read < static_cast<long long>(size / 2);
+    })) << "the run was not seen reading the script";
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    const int status = WaitForEnd(pid);
+    ASSERT_NE(kHung, status) << kHungMessage;
+    EXPECT_EQ(128 + SIGTERM, ExitStatus(status));
+    EXPECT_EQ("TIRVO stopped by SIGTERM while reading the script \"guide-1.dat\"; the results file is closed and "
+              "holds what was written before.\n",
+              e2e::ReadFile(dir.Path("tirvo.err")));
+    const std::string out = e2e::ReadFile(dir.Path("tirvo.out"));
+    EXPECT_NE(std::string::npos, out.find("\nTIRVO analysis stopped.\n")) << out;
+    ExpectCompleteResultsFile(dir);
+}
+
 // Whether the run's main thread waits in a write to its standard output, as /proc shows it. False
 // when the run ended first, or has not waited so within 60 s (the run is then killed).
 bool WaitsInWriteToStandardOutput(pid_t pid)
@@ -471,26 +454,6 @@ bool WaitsInWriteToStandardOutput(pid_t pid)
     });
 }
 
-// Reads `descriptor` until its end (every writer has closed it); false when the end has not come
-// within `limit`. What was read goes to `text`.
-bool ReadToTheEnd(int descriptor, std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        struct pollfd ready = {descriptor, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0)
-            continue;
-        char block[4096];
-        const ssize_t got = read(descriptor, block, sizeof block);
-        if (got == 0)
-            return true;
-        if (got > 0)
-            text.append(block, static_cast<std::size_t>(got));
-        else if (errno != EINTR && errno != EAGAIN)
-            return false;
-    }
-    return false;
-}
 
 // Writes the case "guide" in `dir`: the small guide swept over 401 frequencies, from 8 to 12 GHz.
 void WriteLongSweep(const e2e::Scratch& dir)
@@ -625,142 +588,6 @@ TEST(StopSignal, AClosedStandardOutputStopsTheRun)
     }
 }
 
-// Whether the external solver that the run `run` started sleeps: a process named sleep, in the
-// process group of a child of the run, waits in its sleep, as /proc shows it.
-bool SolverSleeps(pid_t run)
-{
-    struct Process {
-        pid_t Pid, Parent, Group;
-        std::string Name;
-    };
-    std::vector<Process> all;
-    if (DIR* const proc = opendir("/proc")) {
-        while (const dirent* const entry = readdir(proc)) {
-            if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
-                continue;
-            // "PID (NAME) STATE PARENT GROUP ...", where the name may hold blanks and parentheses.
-            const std::string stat = e2e::ReadFile(std::string("/proc/") + entry->d_name + "/stat");
-            const std::size_t open = stat.find('('), close = stat.rfind(')');
-            if (open == std::string::npos || close == std::string::npos || close < open)
-                continue;
-            std::istringstream rest(stat.substr(close + 1));
-            std::string state;
-            Process p{static_cast<pid_t>(std::atol(entry->d_name)), 0, 0, stat.substr(open + 1, close - open - 1)};
-            if (rest >> state >> p.Parent >> p.Group)
-                all.push_back(p);
-        }
-        closedir(proc);
-    }
-    for (const Process& child : all) {
-        if (child.Parent != run)
-            continue;
-        for (const Process& p : all) {
-            if (p.Group != child.Group || p.Name != "sleep")
-                continue;
-            std::istringstream fields(e2e::ReadFile("/proc/" + std::to_string(p.Pid) + "/syscall"));
-            long number = -1;
-            if (fields >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep))
-                return true;
-        }
-    }
-    return false;
-}
-
-// A second signal while the external solver ran ended the program, but the solver's shell and the
-// solver went on under init and wrote their solution later; a SIGINT after a SIGTERM was taken for a
-// first stop. The solver runs in a process group of its own, which a second signal of either kind
-// ends with the program; a first SIGINT is passed on to the solver, as a Ctrl-C in a terminal
-// reaches it, and a solver that it ends stops the run. A hangup ends the solver's group and the
-// program, also a solver that ignores hangups; a quit is passed on to the solver, and the program
-// waits for it (here the solver's shell takes it, ends its sleep and reports no solution). The
-// solver here is a shell script whose sleep, like the shell and the run, holds the life line: the
-// line's end shows that nothing of the run is left. Standard output is a pipe that the test shares:
-// the first stop makes it nonblocking, and it has its blocking back however the program ends.
-TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
-{
-    if (!e2e::Exists("/proc/self/syscall"))
-        GTEST_SKIP() << "/proc/PID/syscall is not available to see the solver sleep";
-    const std::string noSolution = "the external solver did not report a solution (\"IsSolved.dat\" held 0 instead of 1)";
-    struct Case {
-        int First, Second;  // no second signal: 0
-        const char* Solver; // the solver's script
-        int EndSignal;      // the signal that ends the program, or 0 when it exits
-        int Exit;           // the exit status, when it exits
-        std::string Err;    // what standard error holds, when it exits
-    } const cases[] = {
-        {SIGTERM, SIGTERM, "sleep 90\necho 1 > IsSolved.dat\n", SIGTERM, 0, ""},
-        {SIGTERM, SIGINT, "sleep 90\necho 1 > IsSolved.dat\n", SIGINT, 0, ""},
-        {SIGINT, SIGTERM, "trap '' INT\nsleep 90\necho 1 > IsSolved.dat\n", SIGTERM, 0, ""},
-        {SIGINT, 0, "sleep 90\necho 1 > IsSolved.dat\n", 0, 128 + SIGINT,
-         "TIRVO stopped by SIGINT (Solve: " + noSolution +
-             "); the results file is closed and holds what was written before.\n"},
-        {SIGHUP, 0, "trap '' HUP\nsleep 90\necho 1 > IsSolved.dat\n", SIGHUP, 0, ""},
-        {SIGINT, SIGHUP, "trap '' INT HUP\nsleep 90\necho 1 > IsSolved.dat\n", SIGHUP, 0, ""},
-        // The shell takes the quit in its wait (its sleep, started in the background, ignores it).
-        {SIGQUIT, 0,
-         "trap 'echo quit > quit.dat; kill $sleeper' QUIT\nsleep 90 & sleeper=$!\nwait $sleeper\n"
-         "wait $sleeper\n",
-         0, 1, noSolution},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.First) + " then " + std::to_string(c.Second));
-        e2e::Scratch dir;
-        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
-        guide.solver = "External_solver";
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
-        dir.Write("guide-4.dat", "sh solve.sh\n");
-        dir.Write("solve.sh", c.Solver);
-        int life[2], output[2];
-        ASSERT_EQ(0, pipe(life));
-        fcntl(life[0], F_SETFD, FD_CLOEXEC);
-        ASSERT_EQ(0, pipe2(output, O_CLOEXEC));
-        const pid_t pid = Start(dir, "guide", {}, output[1], -1, life[1]);
-        close(life[1]);
-        const auto closeAll = [&] {
-            close(life[0]);
-            close(output[0]);
-            close(output[1]);
-        };
-        // The signals go once the solver sleeps, its trap set: a signal that comes while its shell
-        // starts the sleep waits in the shell until the sleep has ended.
-        const bool sleeps = WaitUntil(pid, [&] { return SolverSleeps(pid); });
-        if (!sleeps)
-            closeAll();
-        ASSERT_TRUE(sleeps) << e2e::ReadFile(dir.Path("tirvo.err"));
-
-        ASSERT_EQ(0, fcntl(output[1], F_GETFL) & O_NONBLOCK) << "standard output nonblocking before the stop";
-        ASSERT_EQ(0, kill(pid, c.First));
-        if (c.Second) {
-            // The second goes once the run has recorded the first as its stop, which then makes the
-            // shared standard output nonblocking. Its being no longer pending is not enough: a
-            // second signal that comes while the first one's handler has not yet recorded it
-            // would be recorded as the stop itself.
-            ASSERT_TRUE(WaitUntil(pid, [&] { return (fcntl(output[1], F_GETFL) & O_NONBLOCK) != 0; }));
-            ASSERT_EQ(0, kill(pid, c.Second));
-        }
-        const int status = WaitForEnd(pid);
-        if (status == kHung)
-            closeAll();
-        ASSERT_NE(kHung, status) << kHungMessage;
-        std::string rest;
-        const bool solverEnded = ReadToTheEnd(life[0], rest, kStopLimit);
-        const int flags = fcntl(output[1], F_GETFL);
-        closeAll();
-        if (c.EndSignal) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.EndSignal) << "wait status " << status;
-        } else {
-            EXPECT_EQ(c.Exit, ExitStatus(status));
-            EXPECT_NE(std::string::npos, e2e::ReadFile(dir.Path("tirvo.err")).find(c.Err))
-                << e2e::ReadFile(dir.Path("tirvo.err"));
-        }
-        EXPECT_EQ(0, flags & O_NONBLOCK) << "the run left its standard output nonblocking";
-        EXPECT_EQ(c.First == SIGQUIT ? "quit\n" : "", e2e::ReadFile(dir.Path("quit.dat")));
-        EXPECT_EQ(std::string::npos, e2e::ReadFile(dir.Path("IsSolved.dat")).find('1'));
-        EXPECT_FALSE(e2e::Exists(dir.Path("Vector_x.dat")));
-        // A solver left running is waited for as long by every other case.
-        ASSERT_TRUE(solverEnded) << "the solver outlived the run";
-    }
-}
 
 // Every watch of a file is handed back once the file is closed: a sweep of 21 frequencies writes two
 // report files at each that are no regular files (links to /dev/null), and so watched, more than
