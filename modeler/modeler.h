@@ -48,6 +48,7 @@
 
 #include "core/oxlume.h"
 #include "modeler/modeler_contact.h"
+#include "modeler/modeler_derived_fields.h"
 #include "modeler/modeler_integrals.h"
 #include "modeler/modeler_nodes.h"
 #include "modeler/modeler_periodic.h"
@@ -77,7 +78,8 @@ class Modeler : public ModelerRecords::BuildStatements,
                 public ModelerRecords::SplitInterfaces,
                 public ModelerRecords::SolverState,
                 public ModelerRecords::SingularityLayers,
-                public ModelerRecords::SolveRecords
+                public ModelerRecords::SolveRecords,
+                public ModelerRecords::DerivedFieldSums
 {
 public:
     // The records of what statements gave (modeler_records.h and the headers of the concerns).
@@ -326,7 +328,10 @@ public:
     // Adds the source tetrahedron's `volume` to each of its nodes (`nodeIds`) once in a "CalculateJ" stage.
     void CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, double volume);
     void EndJCalculation();
+    void IniJouleHeating();
     void CalculateJouleHElement(int* ids, unsigned propertyId);
+    // Writes the heating of the stage at the nodes of its lossy tetrahedra.
+    void EndJouleHeating();
 
     // ------------------------------------------------ material contact (modeler_contact.cpp; UpdateContactCoord,
     // ContactPermittivity, ContactTransform and ContactHO_... in modeler_contact_transforms.cpp)
