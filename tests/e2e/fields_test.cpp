@@ -566,3 +566,94 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
     EXPECT_EQ(halves.J, reversed.J);
     EXPECT_NEAR(1.5 * after(halves, "Volume [1]: "), after(halves, "intVolJx = "), 1e-5 * after(halves, "intVolJx = "));
 }
+
+// At a node between two conductivities the conduction current and the Joule heating take sigma
+// averaged over the conducting tetrahedra around the node, weighted by their volumes, whatever the
+// order of the volume lines. The order-2 guide of 2 x 1 x 4 cells at 10 GHz with sigma = 0.5 S/m in
+// its first half and 2 S/m in its second: with the lines in either order, every figure of the
+// integrals and the nodal J and heating are the same (the last tetrahedron at each node gave
+// int |J|^2 0.685559 with the lines in order, 0.537263 reversed, and at the interface the heating of
+// one side or the other); a node inside either half holds 0.5 sigma |E|^2 of its half, and one on the
+// interface a sigma between the two.
+TEST(Fields, ConductionAndHeatingBetweenTwoConductivities)
+{
+    tirvo_tools::WaveguideCase guide = Guide(2);
+    guide.ny = 1;
+    guide.nz = 4;
+    const int corners = (guide.nx + 1) * (guide.ny + 1) * (guide.nz + 1);
+    struct Run {
+        std::string Block;
+        std::map<int, std::vector<float> > J, Heating, Re, Im;
+    };
+    auto run = [&](bool reversed) {
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        std::vector<std::string> volumes = e2e::Lines(Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "VE", 1));
+        std::string integrals;
+        for (std::size_t t = 0; t < volumes.size(); ++t) {
+            integrals += "PVIE" + volumes[t].substr(2, volumes[t].rfind(',') - 2) + ", 7);\n";
+            if (2 * t >= volumes.size())
+                volumes[t] = volumes[t].substr(0, volumes[t].rfind(',')) + ", 8);";
+        }
+        if (reversed)
+            std::reverse(volumes.begin(), volumes.end());
+        std::string lines;
+        for (const std::string& line : volumes)
+            lines += line + "\n";
+        dir.Write("guide-1.dat", lines);
+        dir.Write("guide.dat", "PROPERTIES[1].IHL_ELECTRIC_CONDUCTIVITY = 0.5;\n"
+                               "PROPERTIES[8].REAL_ELECTRIC_PERMITTIVITY = 1.0;\n"
+                               "PROPERTIES[8].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
+                               "PROPERTIES[8].IHL_ELECTRIC_CONDUCTIVITY = 2.0;\n" +
+                                   e2e::ReadFile(dir.Path("guide.dat")) + "\n" +
+                                   Derivation("CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n") +
+                                   "ProblemType = CalculateJouleHeating;\n" + integrals +
+                                   "ProblemType = Project;\nPrint(REAL_J);\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        Run result;
+        const std::size_t at = r.Out.find("Volume [");
+        if (r.Status != 0 || at == std::string::npos)
+            return result;
+        result.Block = r.Out.substr(at);
+        // The imaginary part of J*.E is rounding, which the order of assembly changes.
+        const std::size_t power = result.Block.find(" + j * ", result.Block.find("intVol(J*"));
+        if (power != std::string::npos)
+            result.Block.erase(power, result.Block.find('\n', power) - power);
+        const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+        // The corners keep their ids whatever the order of the lines, which numbers the others.
+        const std::pair<const char*, std::map<int, std::vector<float> >*> fields[] = {
+            {"rJ", &result.J}, {"Joule_heating", &result.Heating}, {"rE", &result.Re}, {"iE", &result.Im}};
+        for (const auto& field : fields) {
+            const std::vector<const vyx_reader::Result*> found = file.Find(field.first);
+            EXPECT_FALSE(found.empty()) << field.first;
+            if (!found.empty())
+                for (int id = 1; id <= corners; ++id)
+                    (*field.second)[id] = found.back()->At(id);
+        }
+        return result;
+    };
+    const Run inOrder = run(false), reversed = run(true);
+    ASSERT_FALSE(inOrder.Block.empty());
+    ASSERT_FALSE(reversed.Block.empty());
+    EXPECT_EQ(inOrder.Block, reversed.Block);
+    EXPECT_EQ(inOrder.J, reversed.J);
+    EXPECT_EQ(inOrder.Heating, reversed.Heating);
+    int interface = 0;
+    for (int id = 1; id <= corners; ++id) {
+        const int k = (id - 1) / ((guide.nx + 1) * (guide.ny + 1)); // the layer of the corner along the guide
+        double e2 = 0.0;
+        for (int d = 0; d < 3; ++d)
+            e2 += double(inOrder.Re.at(id)[d]) * inOrder.Re.at(id)[d] + double(inOrder.Im.at(id)[d]) * inOrder.Im.at(id)[d];
+        if (e2 < 1e-6)
+            continue; // a node of the side walls, where E vanishes
+        const double sigma = inOrder.Heating.at(id)[0] / (0.5 * e2);
+        if (k == guide.nz / 2) {
+            ++interface;
+            EXPECT_GT(sigma, 0.5 * (1 + 1e-3)) << "node " << id;
+            EXPECT_LT(sigma, 2.0 * (1 - 1e-3)) << "node " << id;
+        } else
+            EXPECT_NEAR(k < guide.nz / 2 ? 0.5 : 2.0, sigma, 1e-5) << "node " << id;
+    }
+    EXPECT_GT(interface, 0);
+}
