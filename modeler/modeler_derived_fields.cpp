@@ -112,9 +112,9 @@ void Modeler::CheckHAveraged(std::string const& operation, bool real, bool imag,
     std::ostringstream message;
     if (hSums == HSumsOpen)
     {
-        message << operation << ": the \"CalculateH\" stage has not read every tetrahedron of its script yet, "
-                << "so REAL_H and IMAG_H hold the sums of H over the tetrahedra read so far; give "
-                   "CalculateNodal(REAL_H); and CalculateNodal(IMAG_H); after the stage and before "
+        message << operation << ": the \"CalculateH\" stage is still reading its script, and REAL_H and IMAG_H "
+                << "hold its sums of H, complete only when the stage ends; give CalculateNodal(REAL_H); and "
+                   "CalculateNodal(IMAG_H); after the stage and before "
                 << reading;
         throw std::runtime_error(message.str());
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -406,9 +407,10 @@ TEST(Fields, MagneticFieldOfCurvedElements)
 // Every reader of H refuses the stage's sums until both averages have run: the integrals after any
 // number of order changes (the order-1 guide whose sums, read after two changes, gave 235 times the
 // energy of H), the moduli and the field at an instant derived from H, a Print of either part, and
-// an average asked by the stage's own script while it still reads its tetrahedra (its later
-// tetrahedra would add to the average). The averages before the order changes, or the order changes
-// before the stage, give the guide's own figures.
+// an average asked by the stage's own script while the stage reads it, in the middle of its tetrahedra
+// or after the last (the sums are complete only when the stage ends). The averages before the order
+// changes, or the order changes before the stage, give the guide's own figures, and so does a part
+// averaged and printed before the other is averaged.
 TEST(Fields, EveryReaderOfHRefusesTheSums)
 {
     const std::string both = "CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n";
@@ -417,31 +419,36 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
                                 "ProblemType = CreateHONodes;\nProblemType = 1st;\n";
     const std::string one = "ProblemType = 2nd;\nProblemType = CreateHONodes;\nProblemType = 1st;\n";
     const std::string sums = "hold the sums of the \"CalculateH\" stage over the tetrahedra at each node";
-    const std::string open = ": the \"CalculateH\" stage has not read every tetrahedron of its script yet";
+    const std::string open = ": the \"CalculateH\" stage is still reading its script, and its sums of H are "
+                             "complete only when the stage ends, so the averages belong after the stage";
     // An average in the stage's script that fires once, when the variable set after the solve allows it.
     const std::string inside = "for (CONVECTION_COEFFICIENT = CONVECTION_COEFFICIENT; CONVECTION_COEFFICIENT > 0.5; "
                                "CONVECTION_COEFFICIENT = 0.0) { CalculateNodal(REAL_H); CalculateNodal(IMAG_H); }\n";
     struct Case {
         const char* Name;
         std::string Tail;      // after the solve, before the "CalculateJ" stage and the integrals
-        bool Inside;           // the line `inside` in the middle of guide-1.dat
+        int Inside;            // the line `inside` in guide-1.dat: 0 none, 1 in its middle, 2 after its last line
         std::string Statement; // the refused statement's first words in guide.dat ("" for guide-1.dat's average)
         std::string Refusal;   // after the statement's place; empty when the case runs
     } const cases[] = {
-        {"sums, two order changes", stage + changes, false, "PVIE(", "REAL_H and IMAG_H " + sums},
-        {"sums, one order change", stage + one, false, "PVIE(", "REAL_H and IMAG_H " + sums},
-        {"sums, the modulus", stage + "CalculateNodal(MOD_H);\n", false, "CalculateNodal(MOD_H)",
+        {"sums, two order changes", stage + changes, 0, "PVIE(", "REAL_H and IMAG_H " + sums},
+        {"sums, one order change", stage + one, 0, "PVIE(", "REAL_H and IMAG_H " + sums},
+        {"sums, the modulus", stage + "CalculateNodal(MOD_H);\n", 0, "CalculateNodal(MOD_H)",
          "REAL_H and IMAG_H " + sums},
-        {"sums, log of the modulus", stage + "CalculateNodal(LOG_MOD_H);\n", false, "CalculateNodal(LOG_MOD_H)",
+        {"sums, log of the modulus", stage + "CalculateNodal(LOG_MOD_H);\n", 0, "CalculateNodal(LOG_MOD_H)",
          "REAL_H and IMAG_H " + sums},
-        {"real part averaged, H at an instant", stage + "CalculateNodal(REAL_H);\nCalculateNodal(H);\n", false,
+        {"real part averaged, H at an instant", stage + "CalculateNodal(REAL_H);\nCalculateNodal(H);\n", 0,
          "CalculateNodal(H)", "IMAG_H holds the sums"},
-        {"sums printed", stage + "Print(REAL_H);\n", false, "Print(REAL_H)", "REAL_H holds the sums"},
-        {"the average inside the stage", "CONVECTION_COEFFICIENT = 1.0;\n" + stage + both, true, "", open},
-        {"averages, then two order changes", stage + both + changes, false, "", ""},
-        {"two order changes, then the stage and its averages", changes + stage + both, false, "", ""},
+        {"sums printed", stage + "Print(REAL_H);\n", 0, "Print(REAL_H)", "REAL_H holds the sums"},
+        {"the average inside the stage", "CONVECTION_COEFFICIENT = 1.0;\n" + stage + both, 1, "", open},
+        {"the average after the stage's last tetrahedron", "CONVECTION_COEFFICIENT = 1.0;\n" + stage + both, 2, "",
+         open},
+        {"averages, then two order changes", stage + both + changes, 0, "", ""},
+        {"two order changes, then the stage and its averages", changes + stage + both, 0, "", ""},
         {"the real part averaged and printed", stage + "CalculateNodal(REAL_H);\nPrint(REAL_H);\n" + "CalculateNodal(IMAG_H);\n",
-         false, "", ""},
+         0, "", ""},
+        {"the imaginary part averaged and printed",
+         stage + "CalculateNodal(IMAG_H);\nPrint(IMAG_H);\n" + "CalculateNodal(REAL_H);\n", 0, "", ""},
     };
     auto run = [&](const Case* c, e2e::Scratch& dir) {
         tirvo_tools::WaveguideCase guide = Guide(4);
@@ -455,7 +462,9 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
             const std::vector<std::string> lines = e2e::Lines(volumes);
             std::ofstream out(dir.Path("guide-1.dat").c_str());
             for (std::size_t i = 0; i < lines.size(); ++i)
-                out << (i == lines.size() / 2 ? inside : "") << lines[i] << "\n";
+                out << (c->Inside == 1 && i == lines.size() / 2 ? inside : "") << lines[i] << "\n";
+            if (c->Inside == 2)
+                out << inside;
         }
         return e2e::RunTirvo(dir, "guide");
     };
@@ -486,7 +495,8 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
 
 // The nodal current density of the source lines is the current the solve took. Two lines on one
 // tetrahedron (Jz 1 A/m^2 each) give what one line of their sum gives (the last line alone gave
-// half); where tetrahedra of different currents share nodes (Jx 1 A/m^2 on the first half of the
+// half), also with the corners of the second line in another order (counted as another tetrahedron,
+// its volume twice, they gave intVolJz 2.41935e-08 for 4.8387e-08); where tetrahedra of different currents share nodes (Jx 1 A/m^2 on the first half of the
 // lines, 2 A/m^2 on the others), each node holds the volume-weighted average of the currents of the
 // source tetrahedra around it, whatever the order of the lines, and the integral over every
 // tetrahedron is the exact 1.5 times the guide's volume (the last line at each node gave 1.54 or
@@ -501,7 +511,7 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
                                    "PROPERTIES[8].COMPLEX_IBC = [0.0, 0.0];\nPROPERTIES[9].COMPLEX_IBC = [0.0, 0.0];\n"
                                    "PROPERTIES[10].COMPLEX_IBC = [0.0, 0.0];\nPROPERTIES[11].COMPLEX_IBC = [0.0, 0.0];\n"
                                    "PROPERTIES[12].COMPLEX_IBC = [0.0, 0.0];\n";
-    enum Sources { TwoLines, OneLine, Halves, HalvesReversed };
+    enum Sources { TwoLines, TwoLinesTurned, OneLine, Halves, HalvesReversed };
     // The console's volume block and the nodal J (real x, y, z of every node, from the results file).
     struct Run {
         std::string Block;
@@ -512,10 +522,17 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Guide(4));
         const std::vector<std::string> volumes = e2e::Lines(Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "", 0));
         std::vector<std::string> lines; // the source lines
-        if (sources == TwoLines || sources == OneLine) {
+        if (sources != Halves && sources != HalvesReversed) {
             const std::string corners = volumes[0].substr(1, volumes[0].rfind(',') - 1);
+            // The same corners turned (a, b, c, d) -> (a, c, d, b): the same tetrahedron, in its sense.
+            int a, b, c, d;
+            std::sscanf(corners.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d);
+            const std::string turned = std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(d) + ", " +
+                                       std::to_string(b);
             if (sources == TwoLines)
                 lines = {"JE(" + corners + ", 8);", "JE(" + corners + ", 9);"};
+            else if (sources == TwoLinesTurned)
+                lines = {"JE(" + corners + ", 8);", "JE(" + turned + ", 9);"};
             else
                 lines = {"JE(" + corners + ", 10);"};
         } else {
@@ -526,7 +543,7 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
                 std::reverse(lines.begin(), lines.end());
         }
         std::string integrals = Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "PVIE", 7);
-        if (sources == TwoLines || sources == OneLine)
+        if (sources != Halves && sources != HalvesReversed)
             integrals = e2e::Lines(integrals)[0] + "\n";
         std::ofstream(dir.Path("guide-2.dat").c_str(), std::ios::app) << [&] {
             std::string text;
@@ -558,6 +575,9 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
     EXPECT_EQ(two.Block, one.Block);
     EXPECT_EQ(two.J, one.J);
     EXPECT_DOUBLE_EQ(2.0 * after(one, "Volume [1]: "), after(one, "intVolJz = "));
+    const Run turned = run(TwoLinesTurned);
+    EXPECT_EQ(one.Block, turned.Block);
+    EXPECT_EQ(one.J, turned.J);
 
     const Run halves = run(Halves), reversed = run(HalvesReversed);
     ASSERT_FALSE(halves.Block.empty());
