@@ -496,8 +496,8 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
 // The nodal current density of the source lines is the current the solve took. Two lines on one
 // tetrahedron (Jz 1 A/m^2 each) give what one line of their sum gives (the last line alone gave
 // half), also with the corners of the second line in another order (counted as another tetrahedron,
-// its volume twice, they gave intVolJz 2.41935e-08 for 4.8387e-08); where tetrahedra of different currents share nodes (Jx 1 A/m^2 on the first half of the
-// lines, 2 A/m^2 on the others), each node holds the volume-weighted average of the currents of the
+// its volume twice, they gave intVolJz 2.41935e-08 for 4.8387e-08); where tetrahedra of different
+// currents share nodes (Jx 1 A/m^2 on the first half of the lines, 2 A/m^2 on the others), each node holds the volume-weighted average of the currents of the
 // source tetrahedra around it, whatever the order of the lines, and the integral over every
 // tetrahedron is the exact 1.5 times the guide's volume (the last line at each node gave 1.54 or
 // 1.46 times, by the order of the lines).
