@@ -27,7 +27,8 @@
 // modeler_periodic_cover.cpp, modeler_periodic_transforms.cpp (modeler_periodic.h, periodic_support.h,
 // periodic_master_index.h). Singularity layers and unused-node removal:
 // modeler_singularity.cpp. Field integrals: modeler_integrals.cpp (modeler_integrals.h) and
-// modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp. Result-mesh
+// modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp
+// (modeler_derived_fields.h). Result-mesh
 // cutting: modeler_ho_mesh.cpp. Statement places, elements and faces given twice, tetrahedron shapes:
 // modeler_statements.cpp (modeler_statements.h); faces of the mesh: modeler_mesh_faces.cpp. Split
 // interfaces: modeler_split_nodes.cpp (modeler_split_nodes.h). Records shared by the concerns:

@@ -7,8 +7,20 @@
 // current is the current the solve took on each source tetrahedron (the sum of the source lines
 // given on it), averaged at each node over the source tetrahedra around it, weighted by their
 // volumes: the same whatever the order of the lines, and where the source tetrahedra around a node
-// carry one current, that current. The conduction current and the Joule heating take the value of
-// the last tetrahedron that writes a node.
+// carry one current, that current. The conduction current and the Joule heating follow the same
+// rule for the conductivity: sigma E with sigma averaged over the conducting tetrahedra around the
+// node (sigma != 0), and the heating with sigma + w eps0 eps'' averaged over the lossy ones (above 0),
+// each weighted by its volume, formed when the stage ends. A node inside one material holds that
+// material's own value; a node on a conductivity jump holds the volume-weighted mean of the two
+// sides, whatever the order of the lines; a node between a conductor and a dielectric holds the
+// conductor's sigma E (the dielectric takes no part), and a node outside every lossy tetrahedron
+// keeps the heating it had.
+//
+// J is averaged as the whole model would average it: a point that the solve's periodic ties give
+// several nodes takes the sums of all its copies (each copy's impressed current turned to the root's
+// orientation, the average turned back to each copy's, the conductivity the same at each), and a node
+// on the axis of the solve's rotational pair, a copy of itself in every sector, keeps the component
+// of J along the axis and no other. The heating takes the conductivity of the point alike.
 
 #include "modeler/modeler.h"
 

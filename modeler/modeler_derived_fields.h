@@ -1,9 +1,9 @@
 #ifndef TIRVO_MODELER_MODELER_DERIVED_FIELDS_H
 #define TIRVO_MODELER_MODELER_DERIVED_FIELDS_H
 
-// The sums of the stages that derive nodal fields from the solve (modeler_derived_fields.cpp,
-// modeler_derived_ties.cpp): the conductivity that the conduction current and the Joule heating take
-// at each node, averaged over the tetrahedra around it by their volumes.
+// The sums of the stages that derive nodal fields from the solve (modeler_derived_fields.cpp): the
+// conductivity that the conduction current and the Joule heating take at each node, averaged over the
+// tetrahedra around it by their volumes.
 
 #include <map>
 #include <set>
