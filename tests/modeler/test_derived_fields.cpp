@@ -173,6 +173,60 @@ TEST_F(DerivedFields, ConductionCurrentIsTheVolumeWeightedMeanOfSigmaAtANode)
     }
 }
 
+// J and the heating are averaged over the copies of a point that the solve's ties give several nodes,
+// and a node on the axis of its rotational pair keeps the axial component of J alone. Node 3 (in
+// tetrahedron 1 only, sigma 2 S/m, a current Jx = 1 A/m^2) is tied to node 5 (in tetrahedron 3 only,
+// sigma 5 S/m, no current) by a quarter turn: both take sigma 3.5 S/m, node 3 the current (1, 0, 0)
+// and node 5 that current turned back to its side, (0, -1, 0); node 4 is on the axis.
+TEST_F(DerivedFields, CurrentAndHeatingOverTheSolvesTiesAndAxis)
+{
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
+    modeler->SetProperties<double>(3, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 5.0);
+    modeler->SetProperties<Vector<double> >(4, Oxlume::SINUSOIDAL_SURFACE_CURRENT, Vector<double>({1.0}));
+    SetElectricField([](double, double, double, cd* e) {
+        e[0] = cd(1.0, -1.0);
+        e[1] = cd(0.0, 2.0);
+        e[2] = cd(3.0, 0.0);
+    });
+    SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
+    SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
+    Oxlume::ModelerRecords::TiedCopy copy;
+    copy.node = 5;
+    copy.turned = true;
+    copy.a = 0.0; // (a x - b y, b x + a y) brings a vector at node 5 to node 3's side
+    copy.b = 1.0;
+    modeler->solved.tiedPoints[3] = {copy};
+    modeler->solved.axisNodes = {4};
+
+    modeler->IniJCalculation();
+    modeler->CalculateJVEElement(tetrahedra[0].data(), 2);
+    modeler->CalculateJVEElement(tetrahedra[2].data(), 3);
+    modeler->CalculateJJEElement(tetrahedra[0].data(), 4);
+    modeler->EndJCalculation();
+    Vector<double> const re3 = Vec(Oxlume::REAL_J, 3), re5 = Vec(Oxlume::REAL_J, 5);
+    EXPECT_NEAR(4.5, re3[0], 1e-12);
+    EXPECT_NEAR(0.0, re3[1], 1e-12);
+    EXPECT_NEAR(10.5, re3[2], 1e-12);
+    EXPECT_NEAR(3.5, re5[0], 1e-12);
+    EXPECT_NEAR(-1.0, re5[1], 1e-12);
+    EXPECT_NEAR(10.5, re5[2], 1e-12);
+    EXPECT_NEAR(7.0, Vec(Oxlume::IMAG_J, 5)[1], 1e-12);
+    for (int c : {0, 1})
+    {
+        EXPECT_EQ(0.0, Vec(Oxlume::REAL_J, 4)[c]) << "component " << c; // 4.5 and 0 across the axis
+        EXPECT_EQ(0.0, Vec(Oxlume::IMAG_J, 4)[c]) << "component " << c; // -3.5 and 7
+    }
+    EXPECT_NEAR(10.5, Vec(Oxlume::REAL_J, 4)[2], 1e-12);
+    EXPECT_NEAR(10.5, Scalar(Oxlume::MOD_J, 4), 1e-12);
+
+    modeler->IniJouleHeating();
+    modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
+    modeler->CalculateJouleHElement(tetrahedra[2].data(), 3);
+    modeler->EndJouleHeating();
+    EXPECT_NEAR(3.5, Scalar(Oxlume::JOULE_HEATING, 3), 1e-12);
+    EXPECT_NEAR(3.5, Scalar(Oxlume::JOULE_HEATING, 5), 1e-12);
+}
+
 // The loop current circles the y axis: at (1, 0, 0) it points along +z, at (0, 0, 1) along -x, and
 // on the axis only the uniform current remains, also at a node a mesher's rounding left off it.
 TEST_F(DerivedFields, ImpressedCurrentUniformAndLoopParts)
