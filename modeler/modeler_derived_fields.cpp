@@ -260,7 +260,8 @@ void AverageOverSolvedTies(Modeler const& modeler, ModelerRecords::VolumeAverage
         std::vector<ModelerRecords::VolumeAverage::AtNode const*> records;
         for (ModelerRecords::TiedCopy const& copy : copies)
         {
-            std::map<unsigned, ModelerRecords::VolumeAverage::AtNode>::const_iterator found = sums.nodes.find(copy.node);
+            std::map<unsigned, ModelerRecords::VolumeAverage::AtNode>::const_iterator found =
+                sums.nodes.find(copy.node);
             if (found != sums.nodes.end())
                 records.push_back(&found->second);
         }

@@ -497,8 +497,9 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
 // tetrahedron (Jz 1 A/m^2 each) give what one line of their sum gives (the last line alone gave
 // half), also with the corners of the second line in another order (counted as another tetrahedron,
 // its volume twice, they gave intVolJz 2.41935e-08 for 4.8387e-08); where tetrahedra of different
-// currents share nodes (Jx 1 A/m^2 on the first half of the lines, 2 A/m^2 on the others), each node holds the volume-weighted average of the currents of the
-// source tetrahedra around it, whatever the order of the lines, and the integral over every
+// currents share nodes (Jx 1 A/m^2 on the first half of the lines, 2 A/m^2 on the others), each
+// node holds the volume-weighted average of the currents of the source tetrahedra around it,
+// whatever the order of the lines, and the integral over every
 // tetrahedron is the exact 1.5 times the guide's volume (the last line at each node gave 1.54 or
 // 1.46 times, by the order of the lines).
 TEST(Fields, CurrentDensityOfSeveralSourceLines)
@@ -664,7 +665,8 @@ TEST(Fields, ConductionAndHeatingBetweenTwoConductivities)
         const int k = (id - 1) / ((guide.nx + 1) * (guide.ny + 1)); // the layer of the corner along the guide
         double e2 = 0.0;
         for (int d = 0; d < 3; ++d)
-            e2 += double(inOrder.Re.at(id)[d]) * inOrder.Re.at(id)[d] + double(inOrder.Im.at(id)[d]) * inOrder.Im.at(id)[d];
+            for (const std::map<int, std::vector<float> >* part : {&inOrder.Re, &inOrder.Im})
+                e2 += double(part->at(id)[d]) * part->at(id)[d];
         if (e2 < 1e-6)
             continue; // a node of the side walls, where E vanishes
         const double sigma = inOrder.Heating.at(id)[0] / (0.5 * e2);
