@@ -471,7 +471,9 @@ void Kernel::SetProblemType(const String& word)
                                        {{JOULE_HEATING.Key(), JOULE_HEATING.Name()}});
         StageScope stage(*this, "CalculateJouleHeating");
         CalculateJouleHeatingStage = true;
+        ModelerPtr->IniJouleHeating();
         ReadDerivingScript("-1.dat", "CalculateJouleHeating");
+        ModelerPtr->EndJouleHeating();
         OutputPtr->Print(JOULE_HEATING);
         CalculateJouleHeatingStage = false;
     } else if (word == "CalculateJ") {

@@ -27,7 +27,8 @@
 // modeler_periodic_cover.cpp, modeler_periodic_transforms.cpp (modeler_periodic.h, periodic_support.h,
 // periodic_master_index.h). Singularity layers and unused-node removal:
 // modeler_singularity.cpp. Field integrals: modeler_integrals.cpp (modeler_integrals.h) and
-// modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp. Result-mesh
+// modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp
+// (modeler_derived_fields.h). Result-mesh
 // cutting: modeler_ho_mesh.cpp. Statement places, elements and faces given twice, tetrahedron shapes:
 // modeler_statements.cpp (modeler_statements.h); faces of the mesh: modeler_mesh_faces.cpp. Split
 // interfaces: modeler_split_nodes.cpp (modeler_split_nodes.h). Records shared by the concerns:
@@ -48,6 +49,7 @@
 
 #include "core/oxlume.h"
 #include "modeler/modeler_contact.h"
+#include "modeler/modeler_derived_fields.h"
 #include "modeler/modeler_integrals.h"
 #include "modeler/modeler_nodes.h"
 #include "modeler/modeler_periodic.h"
@@ -77,7 +79,8 @@ class Modeler : public ModelerRecords::BuildStatements,
                 public ModelerRecords::SplitInterfaces,
                 public ModelerRecords::SolverState,
                 public ModelerRecords::SingularityLayers,
-                public ModelerRecords::SolveRecords
+                public ModelerRecords::SolveRecords,
+                public ModelerRecords::DerivedFieldSums
 {
 public:
     // The records of what statements gave (modeler_records.h and the headers of the concerns).
@@ -326,7 +329,10 @@ public:
     // Adds the source tetrahedron's `volume` to each of its nodes (`nodeIds`) once in a "CalculateJ" stage.
     void CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, double volume);
     void EndJCalculation();
+    void IniJouleHeating();
     void CalculateJouleHElement(int* ids, unsigned propertyId);
+    // Writes the heating of the stage at the nodes of its lossy tetrahedra.
+    void EndJouleHeating();
 
     // ------------------------------------------------ material contact (modeler_contact.cpp; UpdateContactCoord,
     // ContactPermittivity, ContactTransform and ContactHO_... in modeler_contact_transforms.cpp)

@@ -7,14 +7,32 @@
 // current is the current the solve took on each source tetrahedron (the sum of the source lines
 // given on it), averaged at each node over the source tetrahedra around it, weighted by their
 // volumes: the same whatever the order of the lines, and where the source tetrahedra around a node
-// carry one current, that current. The conduction current and the Joule heating take the value of
-// the last tetrahedron that writes a node.
+// carry one current, that current. The conduction current and the Joule heating follow the same
+// rule for the conductivity: sigma E with sigma averaged over the conducting tetrahedra around the
+// node (sigma != 0), and the heating with sigma + w eps0 eps'' averaged over the lossy ones (above 0),
+// each weighted by its volume, formed when the stage ends. A node inside one material holds that
+// material's own value; a node on a conductivity jump holds the volume-weighted mean of the two
+// sides, whatever the order of the lines; a node between a conductor and a dielectric holds the
+// conductor's sigma E (the dielectric takes no part), and a node outside every lossy tetrahedron
+// keeps the heating it had.
+//
+// J is averaged as the whole model would average it: a point that the solve's periodic ties give
+// several nodes takes the sums of all its copies (each copy's impressed current turned to the root's
+// orientation, the average turned back to each copy's, the conductivity the same at each), and a node
+// on the axis of the solve's rotational pair, a copy of itself in every sector, keeps the component
+// of J along the axis and no other. The heating takes the conductivity of the point alike.
 
 #include "modeler/modeler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
+#include <map>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/lengths.h"
 #include "elements/element.h"
@@ -106,9 +124,9 @@ void Modeler::CheckHAveraged(std::string const& operation, bool real, bool imag,
     std::ostringstream message;
     if (hSums == HSumsOpen)
     {
-        message << operation << ": the \"CalculateH\" stage has not read every tetrahedron of its script yet, "
-                << "so REAL_H and IMAG_H hold the sums of H over the tetrahedra read so far; give "
-                   "CalculateNodal(REAL_H); and CalculateNodal(IMAG_H); after the stage and before "
+        message << operation << ": the \"CalculateH\" stage is still reading its script, and REAL_H and IMAG_H "
+                << "hold its sums of H, complete only when the stage ends; give CalculateNodal(REAL_H); and "
+                   "CalculateNodal(IMAG_H); after the stage and before "
                 << reading;
         throw std::runtime_error(message.str());
     }
@@ -186,6 +204,7 @@ void Modeler::IniJCalculation()
     impressedCurrentImag.clear();
     nodalVolume.clear();
     currentVolumesCounted.clear();
+    conduction.Clear();
 }
 
 namespace
@@ -199,7 +218,171 @@ std::vector<int> SortedCorners(int const* corners)
     return sorted;
 }
 
+// The copies of one point of the whole model that the solve's ties give several nodes: the root and
+// its copies, each with the turn that brings a vector at it to the root's orientation. Copies beyond
+// the nodes of the model are left out.
+std::vector<ModelerRecords::TiedCopy> CopiesOfPoint(ModelerRecords::TiedPoints::const_iterator point,
+                                                    std::size_t count)
+{
+    std::vector<ModelerRecords::TiedCopy> copies;
+    ModelerRecords::TiedCopy root;
+    root.node = point->first;
+    copies.push_back(root);
+    for (ModelerRecords::TiedCopy const& copy : point->second)
+        copies.push_back(copy);
+    std::vector<ModelerRecords::TiedCopy> kept;
+    for (ModelerRecords::TiedCopy const& copy : copies)
+        if (copy.node >= 1 && copy.node <= count)
+            kept.push_back(copy);
+    return kept;
+}
+
+// The average of `sums` at every node (`value`, by node index, and whether the node has one): a
+// point that the solve's periodic ties give several nodes takes the average over the tetrahedra
+// around all its copies (a scalar, the same at each), as its whole model would.
+void AverageOverSolvedTies(Modeler const& modeler, ModelerRecords::VolumeAverage const& sums,
+                           std::vector<double>& value, std::vector<bool>& has)
+{
+    std::size_t const count = modeler.model->GetNodesArray().size();
+    value.assign(count, 0.0);
+    has.assign(count, false);
+    for (std::map<unsigned, ModelerRecords::VolumeAverage::AtNode>::const_iterator it = sums.nodes.begin();
+         it != sums.nodes.end(); ++it)
+        if (it->first >= 1 && it->first <= count)
+        {
+            value[it->first - 1] = ModelerRecords::VolumeAverage::Average(it->second);
+            has[it->first - 1] = true;
+        }
+    ModelerRecords::TiedPoints const& points = modeler.solved.tiedPoints;
+    for (ModelerRecords::TiedPoints::const_iterator point = points.begin(); point != points.end(); ++point)
+    {
+        std::vector<ModelerRecords::TiedCopy> const copies = CopiesOfPoint(point, count);
+        std::vector<ModelerRecords::VolumeAverage::AtNode const*> records;
+        for (ModelerRecords::TiedCopy const& copy : copies)
+        {
+            std::map<unsigned, ModelerRecords::VolumeAverage::AtNode>::const_iterator found =
+                sums.nodes.find(copy.node);
+            if (found != sums.nodes.end())
+                records.push_back(&found->second);
+        }
+        if (records.empty())
+            continue;
+        double const average = ModelerRecords::VolumeAverage::Average(ModelerRecords::VolumeAverage::Joined(records));
+        for (ModelerRecords::TiedCopy const& copy : copies)
+        {
+            value[copy.node - 1] = average;
+            has[copy.node - 1] = true;
+        }
+    }
+}
+
+// The impressed current (real x, y, z, then imaginary) at the nodes of the points that the solve's
+// periodic ties give several nodes (`tied`, by node index): the sums of the copies over their source
+// tetrahedra, each turned to the root's orientation, over the sum of their volumes, and turned back to
+// each copy's.
+void ImpressedCurrentOverSolvedTies(Modeler const& modeler, std::vector<std::array<double, 6> >& current,
+                                    std::vector<bool>& tied)
+{
+    std::size_t const count = modeler.model->GetNodesArray().size();
+    current.assign(count, std::array<double, 6>());
+    tied.assign(count, false);
+    ModelerRecords::TiedPoints const& points = modeler.solved.tiedPoints;
+    for (ModelerRecords::TiedPoints::const_iterator point = points.begin(); point != points.end(); ++point)
+    {
+        std::vector<ModelerRecords::TiedCopy> const copies = CopiesOfPoint(point, count);
+        double sum[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        double volume = 0.0;
+        for (ModelerRecords::TiedCopy const& copy : copies)
+        {
+            tied[copy.node - 1] = true;
+            std::map<unsigned, double>::const_iterator v = modeler.nodalVolume.find(copy.node);
+            if (v == modeler.nodalVolume.end())
+                continue;
+            volume += v->second;
+            std::map<unsigned, std::vector<double> > const* const parts[2] = {&modeler.impressedCurrentReal,
+                                                                              &modeler.impressedCurrentImag};
+            for (int p = 0; p < 2; ++p)
+            {
+                std::map<unsigned, std::vector<double> >::const_iterator found = parts[p]->find(copy.node);
+                if (found == parts[p]->end())
+                    continue;
+                std::vector<double> const& j = found->second;
+                double* const s = sum + 3 * p;
+                s[0] += copy.turned ? copy.a * j[0] - copy.b * j[1] : j[0];
+                s[1] += copy.turned ? copy.b * j[0] + copy.a * j[1] : j[1];
+                s[2] += j[2];
+            }
+        }
+        if (!(volume > 0.0))
+            continue;
+        double const weight = 1.0 / volume;
+        for (ModelerRecords::TiedCopy const& copy : copies)
+        {
+            std::array<double, 6>& j = current[copy.node - 1];
+            for (int p = 0; p < 2; ++p)
+            {
+                double const x = weight * sum[3 * p], y = weight * sum[3 * p + 1];
+                j[3 * p] = copy.turned ? copy.a * x + copy.b * y : x;
+                j[3 * p + 1] = copy.turned ? -copy.b * x + copy.a * y : y;
+                j[3 * p + 2] = weight * sum[3 * p + 2];
+            }
+        }
+    }
+}
+
 } // namespace
+
+namespace ModelerRecords
+{
+
+void VolumeAverage::Add(int const* corners, std::vector<int> const& nodeIds, double volume, double value)
+{
+    // A tetrahedron given again by another line of the script weighs once; its value adds.
+    bool const again = !counted.insert(SortedCorners(corners)).second;
+    for (std::size_t k = 0; k < nodeIds.size(); ++k)
+    {
+        std::map<unsigned, AtNode>::iterator found = nodes.find(static_cast<unsigned>(nodeIds[k]));
+        if (found == nodes.end())
+        {
+            AtNode& record = nodes[static_cast<unsigned>(nodeIds[k])];
+            record.weighted = volume * value;
+            record.volume = volume;
+            record.first = value;
+            continue;
+        }
+        AtNode& record = found->second;
+        record.weighted += volume * value;
+        if (!again)
+            record.volume += volume;
+        if (again || value != record.first)
+            record.uniform = false;
+    }
+}
+
+VolumeAverage::AtNode VolumeAverage::Joined(std::vector<AtNode const*> const& records)
+{
+    AtNode joined;
+    for (std::size_t r = 0; r < records.size(); ++r)
+    {
+        AtNode const& record = *records[r];
+        joined.weighted += record.weighted;
+        joined.volume += record.volume;
+        if (r == 0)
+            joined.first = record.first;
+        if (!record.uniform || record.first != joined.first)
+            joined.uniform = false;
+    }
+    return joined;
+}
+
+double VolumeAverage::Average(AtNode const& record)
+{
+    if (record.uniform)
+        return record.first;
+    return record.volume > 0.0 ? record.weighted / record.volume : 0.0;
+}
+
+} // namespace ModelerRecords
 
 void Modeler::CountCurrentVolume(int* ids, std::vector<int> const& nodeIds, double volume)
 {
@@ -221,22 +404,9 @@ void Modeler::CalculateJVEElement(int* ids, unsigned propertyId)
     double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     if (sigma == 0.0)
         return;
-    for (std::size_t k = 0; k < nodes.size(); ++k)
-    {
-        Node& node = *nodes[k];
-        std::complex<double> const ex = (*model)(cEx, node);
-        std::complex<double> const ey = (*model)(cEy, node);
-        std::complex<double> const ez = (*model)(cEz, node);
-        Vector<double> re(3), im(3);
-        re[0] = sigma * ex.real();
-        re[1] = sigma * ey.real();
-        re[2] = sigma * ez.real();
-        im[0] = sigma * ex.imag();
-        im[1] = sigma * ey.imag();
-        im[2] = sigma * ez.imag();
-        (*model)(REAL_J, node) = re;
-        (*model)(IMAG_J, node) = im;
-    }
+    // The conductivity at each node is averaged over the conducting tetrahedra around it when the
+    // stage ends (EndJCalculation), which forms sigma E there.
+    conduction.Add(ids, nodeIds, std::fabs(VolumeOfTetrahedra(nodes)), sigma);
 }
 
 void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
@@ -304,7 +474,16 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
 void Modeler::EndJCalculation()
 {
     Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
-    for (std::size_t i = 0; i < nodes.size(); ++i)
+    std::size_t const count = nodes.size();
+    // The conductivity of each node, over the solve's copies of its point, and the impressed current
+    // at each node, averaged over the source tetrahedra around it and around its copies.
+    std::vector<double> sigma;
+    std::vector<bool> conducting;
+    AverageOverSolvedTies(*this, conduction, sigma, conducting);
+    std::vector<std::array<double, 6> > tiedCurrent;
+    std::vector<bool> tied;
+    ImpressedCurrentOverSolvedTies(*this, tiedCurrent, tied);
+    for (std::size_t i = 0; i < count; ++i)
     {
         Node& node = *nodes[i];
         unsigned const id = static_cast<unsigned>(node.Id);
@@ -315,19 +494,53 @@ void Modeler::EndJCalculation()
             re.resize(3, 0.0);
         if (im.size() < 3)
             im.resize(3, 0.0);
-        // The impressed current: its volume-weighted sum over the source tetrahedra around the node.
-        std::map<unsigned, double>::const_iterator volume = nodalVolume.find(id);
-        double const weight = volume != nodalVolume.end() && volume->second > 0.0 ? 1.0 / volume->second : 0.0;
-        std::map<unsigned, std::vector<double> >::const_iterator found = impressedCurrentReal.find(id);
-        if (found != impressedCurrentReal.end())
+        if (conducting[i])
+        {
+            std::complex<double> const e[3] = {(*model)(cEx, node), (*model)(cEy, node), (*model)(cEz, node)};
             for (int c = 0; c < 3; ++c)
-                re[c] += weight * found->second[c];
-        found = impressedCurrentImag.find(id);
-        if (found != impressedCurrentImag.end())
+            {
+                re[c] = sigma[i] * e[c].real();
+                im[c] = sigma[i] * e[c].imag();
+            }
+        }
+        if (tied[i])
             for (int c = 0; c < 3; ++c)
-                im[c] += weight * found->second[c];
+            {
+                re[c] += tiedCurrent[i][c];
+                im[c] += tiedCurrent[i][3 + c];
+            }
+        else
+        {
+            // The impressed current: its volume-weighted sum over the source tetrahedra around the node.
+            std::map<unsigned, double>::const_iterator volume = nodalVolume.find(id);
+            double const weight = volume != nodalVolume.end() && volume->second > 0.0 ? 1.0 / volume->second : 0.0;
+            std::map<unsigned, std::vector<double> >::const_iterator found = impressedCurrentReal.find(id);
+            if (found != impressedCurrentReal.end())
+                for (int c = 0; c < 3; ++c)
+                    re[c] += weight * found->second[c];
+            found = impressedCurrentImag.find(id);
+            if (found != impressedCurrentImag.end())
+                for (int c = 0; c < 3; ++c)
+                    im[c] += weight * found->second[c];
+        }
         (*model)(REAL_J, node) = re;
         (*model)(IMAG_J, node) = im;
+    }
+    // A node on the axis of the solve's rotational pair is a copy of itself in every sector, each
+    // turned by the sector's angle: its current averaged over them lies along the axis.
+    for (std::set<unsigned>::const_iterator it = solved.axisNodes.begin(); it != solved.axisNodes.end(); ++it)
+        if (*it >= 1 && *it <= count)
+            for (Variable<Vector<double> > const* part : {&REAL_J, &IMAG_J})
+            {
+                Vector<double>& value = (*model)(*part, *nodes[*it - 1]);
+                value[0] = 0.0;
+                value[1] = 0.0;
+            }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        Node& node = *nodes[i];
+        Vector<double> const& re = (*model)(REAL_J, node);
+        Vector<double> const& im = (*model)(IMAG_J, node);
         (*model)(MOD_J, node) =
             std::sqrt(re[0] * re[0] + im[0] * im[0] + re[1] * re[1] + im[1] * im[1] + re[2] * re[2] + im[2] * im[2]);
     }
@@ -335,6 +548,12 @@ void Modeler::EndJCalculation()
     impressedCurrentImag.clear();
     nodalVolume.clear();
     currentVolumesCounted.clear();
+    conduction.Clear();
+}
+
+void Modeler::IniJouleHeating()
+{
+    heating.Clear();
 }
 
 void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
@@ -354,18 +573,43 @@ void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
         return;
 
     static char const* const remedy = "derive it first (\"CalculateNodal\" of rE and iE)";
-    // Every node is checked before any is written, so a refused element changes nothing.
+    // Every node is checked before the tetrahedron counts, so a refused element changes nothing.
     for (std::size_t k = 0; k < nodes.size(); ++k)
     {
         Three((*model)(REAL_E, *nodes[k]), *nodes[k], REAL_E.Name().c_str(), operation, remedy);
         Three((*model)(IMAG_E, *nodes[k]), *nodes[k], IMAG_E.Name().c_str(), operation, remedy);
     }
-    for (std::size_t k = 0; k < nodes.size(); ++k)
+    // The effective conductivity at each node is averaged over the lossy tetrahedra around it when
+    // the stage ends (EndJouleHeating).
+    heating.Add(ids, nodeIds, std::fabs(VolumeOfTetrahedra(nodes)), effective);
+}
+
+void Modeler::EndJouleHeating()
+{
+    Vector<boost::shared_ptr<Node> >& nodes = model->GetNodesArray();
+    std::vector<double> effective;
+    std::vector<bool> lossy;
+    AverageOverSolvedTies(*this, heating, effective, lossy);
+    heating.Clear();
+    // A copy of a point whose own tetrahedra are all lossless takes the heating of its point too: its
+    // E is checked before any node is written.
+    static char const* const remedy = "derive it first (\"CalculateNodal\" of rE and iE)";
+    std::string const operation = StatementName("\"ProblemType = CalculateJouleHeating\"");
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (lossy[i])
+        {
+            Three((*model)(REAL_E, *nodes[i]), *nodes[i], REAL_E.Name().c_str(), operation.c_str(), remedy);
+            Three((*model)(IMAG_E, *nodes[i]), *nodes[i], IMAG_E.Name().c_str(), operation.c_str(), remedy);
+        }
+    // A node outside every lossy tetrahedron keeps the heating it had.
+    for (std::size_t i = 0; i < nodes.size(); ++i)
     {
-        Node& node = *nodes[k];
+        if (!lossy[i])
+            continue;
+        Node& node = *nodes[i];
         Vector<double> const& re = (*model)(REAL_E, node);
         Vector<double> const& im = (*model)(IMAG_E, node);
-        (*model)(JOULE_HEATING, node) = 0.5 * effective *
+        (*model)(JOULE_HEATING, node) = 0.5 * effective[i] *
                                         (re[0] * re[0] + im[0] * im[0] + re[1] * re[1] + im[1] * im[1] +
                                          re[2] * re[2] + im[2] * im[2]);
     }

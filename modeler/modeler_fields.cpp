@@ -220,12 +220,11 @@ void Modeler::CalculateNodalE3D(int key)
         std::string const operation = StatementName(real ? "CalculateNodal(REAL_H)" : "CalculateNodal(IMAG_H)");
         if (hSums == HSumsOpen)
         {
-            // Averaged now, the sums would leave out the tetrahedra the stage has yet to read, and
-            // those would add their H to the averages.
+            // The stage's sums are complete only when the stage ends, even after its last tetrahedron:
+            // the averages belong after it.
             std::ostringstream message;
-            message << operation << ": the \"CalculateH\" stage has not read every tetrahedron of its script yet: "
-                    << "an average now would leave out the tetrahedra after this statement, and the stage would add "
-                       "their H to it; give "
+            message << operation << ": the \"CalculateH\" stage is still reading its script, and its sums of H "
+                    << "are complete only when the stage ends, so the averages belong after the stage; give "
                     << (real ? "CalculateNodal(REAL_H);" : "CalculateNodal(IMAG_H);") << " after the stage";
             throw std::runtime_error(message.str());
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -406,9 +407,10 @@ TEST(Fields, MagneticFieldOfCurvedElements)
 // Every reader of H refuses the stage's sums until both averages have run: the integrals after any
 // number of order changes (the order-1 guide whose sums, read after two changes, gave 235 times the
 // energy of H), the moduli and the field at an instant derived from H, a Print of either part, and
-// an average asked by the stage's own script while it still reads its tetrahedra (its later
-// tetrahedra would add to the average). The averages before the order changes, or the order changes
-// before the stage, give the guide's own figures.
+// an average asked by the stage's own script while the stage reads it, in the middle of its tetrahedra
+// or after the last (the sums are complete only when the stage ends). The averages before the order
+// changes, or the order changes before the stage, give the guide's own figures, and so does a part
+// averaged and printed before the other is averaged.
 TEST(Fields, EveryReaderOfHRefusesTheSums)
 {
     const std::string both = "CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n";
@@ -417,31 +419,36 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
                                 "ProblemType = CreateHONodes;\nProblemType = 1st;\n";
     const std::string one = "ProblemType = 2nd;\nProblemType = CreateHONodes;\nProblemType = 1st;\n";
     const std::string sums = "hold the sums of the \"CalculateH\" stage over the tetrahedra at each node";
-    const std::string open = ": the \"CalculateH\" stage has not read every tetrahedron of its script yet";
+    const std::string open = ": the \"CalculateH\" stage is still reading its script, and its sums of H are "
+                             "complete only when the stage ends, so the averages belong after the stage";
     // An average in the stage's script that fires once, when the variable set after the solve allows it.
     const std::string inside = "for (CONVECTION_COEFFICIENT = CONVECTION_COEFFICIENT; CONVECTION_COEFFICIENT > 0.5; "
                                "CONVECTION_COEFFICIENT = 0.0) { CalculateNodal(REAL_H); CalculateNodal(IMAG_H); }\n";
     struct Case {
         const char* Name;
         std::string Tail;      // after the solve, before the "CalculateJ" stage and the integrals
-        bool Inside;           // the line `inside` in the middle of guide-1.dat
+        int Inside;            // the line `inside` in guide-1.dat: 0 none, 1 in its middle, 2 after its last line
         std::string Statement; // the refused statement's first words in guide.dat ("" for guide-1.dat's average)
         std::string Refusal;   // after the statement's place; empty when the case runs
     } const cases[] = {
-        {"sums, two order changes", stage + changes, false, "PVIE(", "REAL_H and IMAG_H " + sums},
-        {"sums, one order change", stage + one, false, "PVIE(", "REAL_H and IMAG_H " + sums},
-        {"sums, the modulus", stage + "CalculateNodal(MOD_H);\n", false, "CalculateNodal(MOD_H)",
+        {"sums, two order changes", stage + changes, 0, "PVIE(", "REAL_H and IMAG_H " + sums},
+        {"sums, one order change", stage + one, 0, "PVIE(", "REAL_H and IMAG_H " + sums},
+        {"sums, the modulus", stage + "CalculateNodal(MOD_H);\n", 0, "CalculateNodal(MOD_H)",
          "REAL_H and IMAG_H " + sums},
-        {"sums, log of the modulus", stage + "CalculateNodal(LOG_MOD_H);\n", false, "CalculateNodal(LOG_MOD_H)",
+        {"sums, log of the modulus", stage + "CalculateNodal(LOG_MOD_H);\n", 0, "CalculateNodal(LOG_MOD_H)",
          "REAL_H and IMAG_H " + sums},
-        {"real part averaged, H at an instant", stage + "CalculateNodal(REAL_H);\nCalculateNodal(H);\n", false,
+        {"real part averaged, H at an instant", stage + "CalculateNodal(REAL_H);\nCalculateNodal(H);\n", 0,
          "CalculateNodal(H)", "IMAG_H holds the sums"},
-        {"sums printed", stage + "Print(REAL_H);\n", false, "Print(REAL_H)", "REAL_H holds the sums"},
-        {"the average inside the stage", "CONVECTION_COEFFICIENT = 1.0;\n" + stage + both, true, "", open},
-        {"averages, then two order changes", stage + both + changes, false, "", ""},
-        {"two order changes, then the stage and its averages", changes + stage + both, false, "", ""},
+        {"sums printed", stage + "Print(REAL_H);\n", 0, "Print(REAL_H)", "REAL_H holds the sums"},
+        {"the average inside the stage", "CONVECTION_COEFFICIENT = 1.0;\n" + stage + both, 1, "", open},
+        {"the average after the stage's last tetrahedron", "CONVECTION_COEFFICIENT = 1.0;\n" + stage + both, 2, "",
+         open},
+        {"averages, then two order changes", stage + both + changes, 0, "", ""},
+        {"two order changes, then the stage and its averages", changes + stage + both, 0, "", ""},
         {"the real part averaged and printed", stage + "CalculateNodal(REAL_H);\nPrint(REAL_H);\n" + "CalculateNodal(IMAG_H);\n",
-         false, "", ""},
+         0, "", ""},
+        {"the imaginary part averaged and printed",
+         stage + "CalculateNodal(IMAG_H);\nPrint(IMAG_H);\n" + "CalculateNodal(REAL_H);\n", 0, "", ""},
     };
     auto run = [&](const Case* c, e2e::Scratch& dir) {
         tirvo_tools::WaveguideCase guide = Guide(4);
@@ -455,7 +462,9 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
             const std::vector<std::string> lines = e2e::Lines(volumes);
             std::ofstream out(dir.Path("guide-1.dat").c_str());
             for (std::size_t i = 0; i < lines.size(); ++i)
-                out << (i == lines.size() / 2 ? inside : "") << lines[i] << "\n";
+                out << (c->Inside == 1 && i == lines.size() / 2 ? inside : "") << lines[i] << "\n";
+            if (c->Inside == 2)
+                out << inside;
         }
         return e2e::RunTirvo(dir, "guide");
     };
@@ -486,9 +495,11 @@ TEST(Fields, EveryReaderOfHRefusesTheSums)
 
 // The nodal current density of the source lines is the current the solve took. Two lines on one
 // tetrahedron (Jz 1 A/m^2 each) give what one line of their sum gives (the last line alone gave
-// half); where tetrahedra of different currents share nodes (Jx 1 A/m^2 on the first half of the
-// lines, 2 A/m^2 on the others), each node holds the volume-weighted average of the currents of the
-// source tetrahedra around it, whatever the order of the lines, and the integral over every
+// half), also with the corners of the second line in another order (counted as another tetrahedron,
+// its volume twice, they gave intVolJz 2.41935e-08 for 4.8387e-08); where tetrahedra of different
+// currents share nodes (Jx 1 A/m^2 on the first half of the lines, 2 A/m^2 on the others), each
+// node holds the volume-weighted average of the currents of the source tetrahedra around it,
+// whatever the order of the lines, and the integral over every
 // tetrahedron is the exact 1.5 times the guide's volume (the last line at each node gave 1.54 or
 // 1.46 times, by the order of the lines).
 TEST(Fields, CurrentDensityOfSeveralSourceLines)
@@ -501,7 +512,7 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
                                    "PROPERTIES[8].COMPLEX_IBC = [0.0, 0.0];\nPROPERTIES[9].COMPLEX_IBC = [0.0, 0.0];\n"
                                    "PROPERTIES[10].COMPLEX_IBC = [0.0, 0.0];\nPROPERTIES[11].COMPLEX_IBC = [0.0, 0.0];\n"
                                    "PROPERTIES[12].COMPLEX_IBC = [0.0, 0.0];\n";
-    enum Sources { TwoLines, OneLine, Halves, HalvesReversed };
+    enum Sources { TwoLines, TwoLinesTurned, OneLine, Halves, HalvesReversed };
     // The console's volume block and the nodal J (real x, y, z of every node, from the results file).
     struct Run {
         std::string Block;
@@ -512,10 +523,17 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
         tirvo_tools::WriteWaveguideCase(dir.Path("guide"), Guide(4));
         const std::vector<std::string> volumes = e2e::Lines(Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "", 0));
         std::vector<std::string> lines; // the source lines
-        if (sources == TwoLines || sources == OneLine) {
+        if (sources != Halves && sources != HalvesReversed) {
             const std::string corners = volumes[0].substr(1, volumes[0].rfind(',') - 1);
+            // The same corners turned (a, b, c, d) -> (a, c, d, b): the same tetrahedron, in its sense.
+            int a, b, c, d;
+            std::sscanf(corners.c_str(), "%d, %d, %d, %d", &a, &b, &c, &d);
+            const std::string turned = std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(d) + ", " +
+                                       std::to_string(b);
             if (sources == TwoLines)
                 lines = {"JE(" + corners + ", 8);", "JE(" + corners + ", 9);"};
+            else if (sources == TwoLinesTurned)
+                lines = {"JE(" + corners + ", 8);", "JE(" + turned + ", 9);"};
             else
                 lines = {"JE(" + corners + ", 10);"};
         } else {
@@ -526,7 +544,7 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
                 std::reverse(lines.begin(), lines.end());
         }
         std::string integrals = Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "PVIE", 7);
-        if (sources == TwoLines || sources == OneLine)
+        if (sources != Halves && sources != HalvesReversed)
             integrals = e2e::Lines(integrals)[0] + "\n";
         std::ofstream(dir.Path("guide-2.dat").c_str(), std::ios::app) << [&] {
             std::string text;
@@ -558,6 +576,9 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
     EXPECT_EQ(two.Block, one.Block);
     EXPECT_EQ(two.J, one.J);
     EXPECT_DOUBLE_EQ(2.0 * after(one, "Volume [1]: "), after(one, "intVolJz = "));
+    const Run turned = run(TwoLinesTurned);
+    EXPECT_EQ(one.Block, turned.Block);
+    EXPECT_EQ(one.J, turned.J);
 
     const Run halves = run(Halves), reversed = run(HalvesReversed);
     ASSERT_FALSE(halves.Block.empty());
@@ -565,4 +586,96 @@ TEST(Fields, CurrentDensityOfSeveralSourceLines)
     EXPECT_EQ(halves.Block, reversed.Block);
     EXPECT_EQ(halves.J, reversed.J);
     EXPECT_NEAR(1.5 * after(halves, "Volume [1]: "), after(halves, "intVolJx = "), 1e-5 * after(halves, "intVolJx = "));
+}
+
+// At a node between two conductivities the conduction current and the Joule heating take sigma
+// averaged over the conducting tetrahedra around the node, weighted by their volumes, whatever the
+// order of the volume lines. The order-2 guide of 2 x 1 x 4 cells at 10 GHz with sigma = 0.5 S/m in
+// its first half and 2 S/m in its second: with the lines in either order, every figure of the
+// integrals and the nodal J and heating are the same (the last tetrahedron at each node gave
+// int |J|^2 0.685559 with the lines in order, 0.537263 reversed, and at the interface the heating of
+// one side or the other); a node inside either half holds 0.5 sigma |E|^2 of its half, and one on the
+// interface a sigma between the two.
+TEST(Fields, ConductionAndHeatingBetweenTwoConductivities)
+{
+    tirvo_tools::WaveguideCase guide = Guide(2);
+    guide.ny = 1;
+    guide.nz = 4;
+    const int corners = (guide.nx + 1) * (guide.ny + 1) * (guide.nz + 1);
+    struct Run {
+        std::string Block;
+        std::map<int, std::vector<float> > J, Heating, Re, Im;
+    };
+    auto run = [&](bool reversed) {
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+        std::vector<std::string> volumes = e2e::Lines(Retyped(e2e::ReadFile(dir.Path("guide-1.dat")), "VE", 1));
+        std::string integrals;
+        for (std::size_t t = 0; t < volumes.size(); ++t) {
+            integrals += "PVIE" + volumes[t].substr(2, volumes[t].rfind(',') - 2) + ", 7);\n";
+            if (2 * t >= volumes.size())
+                volumes[t] = volumes[t].substr(0, volumes[t].rfind(',')) + ", 8);";
+        }
+        if (reversed)
+            std::reverse(volumes.begin(), volumes.end());
+        std::string lines;
+        for (const std::string& line : volumes)
+            lines += line + "\n";
+        dir.Write("guide-1.dat", lines);
+        dir.Write("guide.dat", "PROPERTIES[1].IHL_ELECTRIC_CONDUCTIVITY = 0.5;\n"
+                               "PROPERTIES[8].REAL_ELECTRIC_PERMITTIVITY = 1.0;\n"
+                               "PROPERTIES[8].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
+                               "PROPERTIES[8].IHL_ELECTRIC_CONDUCTIVITY = 2.0;\n" +
+                                   e2e::ReadFile(dir.Path("guide.dat")) + "\n" +
+                                   Derivation("CalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\n") +
+                                   "ProblemType = CalculateJouleHeating;\n" + integrals +
+                                   "ProblemType = Project;\nPrint(REAL_J);\n");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        EXPECT_EQ(0, r.Status) << r.Err;
+        Run result;
+        const std::size_t at = r.Out.find("Volume [");
+        if (r.Status != 0 || at == std::string::npos)
+            return result;
+        result.Block = r.Out.substr(at);
+        // The imaginary part of J*.E is rounding, which the order of assembly changes.
+        const std::size_t power = result.Block.find(" + j * ", result.Block.find("intVol(J*"));
+        if (power != std::string::npos)
+            result.Block.erase(power, result.Block.find('\n', power) - power);
+        const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res"));
+        // The corners keep their ids whatever the order of the lines, which numbers the others.
+        const std::pair<const char*, std::map<int, std::vector<float> >*> fields[] = {
+            {"rJ", &result.J}, {"Joule_heating", &result.Heating}, {"rE", &result.Re}, {"iE", &result.Im}};
+        for (const auto& field : fields) {
+            const std::vector<const vyx_reader::Result*> found = file.Find(field.first);
+            EXPECT_FALSE(found.empty()) << field.first;
+            if (!found.empty())
+                for (int id = 1; id <= corners; ++id)
+                    (*field.second)[id] = found.back()->At(id);
+        }
+        return result;
+    };
+    const Run inOrder = run(false), reversed = run(true);
+    ASSERT_FALSE(inOrder.Block.empty());
+    ASSERT_FALSE(reversed.Block.empty());
+    EXPECT_EQ(inOrder.Block, reversed.Block);
+    EXPECT_EQ(inOrder.J, reversed.J);
+    EXPECT_EQ(inOrder.Heating, reversed.Heating);
+    int interface = 0;
+    for (int id = 1; id <= corners; ++id) {
+        const int k = (id - 1) / ((guide.nx + 1) * (guide.ny + 1)); // the layer of the corner along the guide
+        double e2 = 0.0;
+        for (int d = 0; d < 3; ++d)
+            for (const std::map<int, std::vector<float> >* part : {&inOrder.Re, &inOrder.Im})
+                e2 += double(part->at(id)[d]) * part->at(id)[d];
+        if (e2 < 1e-6)
+            continue; // a node of the side walls, where E vanishes
+        const double sigma = inOrder.Heating.at(id)[0] / (0.5 * e2);
+        if (k == guide.nz / 2) {
+            ++interface;
+            EXPECT_GT(sigma, 0.5 * (1 + 1e-3)) << "node " << id;
+            EXPECT_LT(sigma, 2.0 * (1 - 1e-3)) << "node " << id;
+        } else
+            EXPECT_NEAR(k < guide.nz / 2 ? 0.5 : 2.0, sigma, 1e-5) << "node " << id;
+    }
+    EXPECT_GT(interface, 0);
 }

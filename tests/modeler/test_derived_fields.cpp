@@ -125,7 +125,12 @@ TEST_F(DerivedFields, MagneticFieldRefusalsLeaveTheSumsAlone)
     }
 }
 
-TEST_F(DerivedFields, ConductionCurrentIsSigmaETheLastConductorWins)
+// The conduction current at a node is sigma E with sigma averaged over the conducting tetrahedra
+// around it, weighted by their volumes, whatever the order of the lines: tetrahedra 1 (sigma 2) and 3
+// (sigma 5) have one volume, so the nodes they share take sigma 3.5, the others their own sigma.
+// A tetrahedron given again by another line, its corners in another order, adds its conductivity and
+// weighs once, as the source lines of one tetrahedron do.
+TEST_F(DerivedFields, ConductionCurrentIsTheVolumeWeightedMeanOfSigmaAtANode)
 {
     modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
     modeler->SetProperties<double>(3, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 5.0);
@@ -134,19 +139,92 @@ TEST_F(DerivedFields, ConductionCurrentIsSigmaETheLastConductorWins)
         e[1] = cd(0.0, 2.0);
         e[2] = cd(3.0, 0.0);
     });
+    int again[4] = {5, 1, 4, 2}; // tetrahedron 3, nodes 1 2 4 5
+    struct Row
+    {
+        char const* name;
+        std::vector<std::pair<int*, unsigned> > lines;
+        double shared; // sigma at the nodes 1, 2 and 4
+    } const rows[] = {
+        {"in order", {{tetrahedra[0].data(), 2}, {tetrahedra[1].data(), 1}, {tetrahedra[2].data(), 3}}, 3.5},
+        {"reversed", {{tetrahedra[2].data(), 3}, {tetrahedra[1].data(), 1}, {tetrahedra[0].data(), 2}}, 3.5},
+        {"the last tetrahedron given twice",
+         {{tetrahedra[0].data(), 2}, {tetrahedra[2].data(), 3}, {again, 3}, {tetrahedra[1].data(), 1}}, 6.0},
+    };
+    for (auto const& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        modeler->IniJCalculation();
+        for (auto const& line : row.lines)
+            modeler->CalculateJVEElement(line.first, line.second); // sigma = 0: no part in the mean
+        modeler->EndJCalculation();
+        for (int id : {1, 2, 4})
+        {
+            EXPECT_NEAR(row.shared * 1.0, Vec(Oxlume::REAL_J, id)[0], 1e-12) << "node " << id;
+            EXPECT_NEAR(row.shared * 3.0, Vec(Oxlume::REAL_J, id)[2], 1e-12) << "node " << id;
+            EXPECT_NEAR(row.shared * 2.0, Vec(Oxlume::IMAG_J, id)[1], 1e-12) << "node " << id;
+        }
+        // One conductor around the node: its own sigma E, exactly.
+        EXPECT_EQ(Vector<double>({2, 0, 6}), Vec(Oxlume::REAL_J, 3));
+        EXPECT_EQ(Vector<double>({-2, 4, 0}), Vec(Oxlume::IMAG_J, 3));
+        double const last = row.shared == 6.0 ? 10.0 : 5.0;
+        EXPECT_EQ(Vector<double>({last, 0, 3 * last}), Vec(Oxlume::REAL_J, 5));
+        EXPECT_NEAR(row.shared * std::sqrt(1 + 1 + 4 + 9.0), Scalar(Oxlume::MOD_J, 2), 1e-12);
+    }
+}
+
+// J and the heating are averaged over the copies of a point that the solve's ties give several nodes,
+// and a node on the axis of its rotational pair keeps the axial component of J alone. Node 3 (in
+// tetrahedron 1 only, sigma 2 S/m, a current Jx = 1 A/m^2) is tied to node 5 (in tetrahedron 3 only,
+// sigma 5 S/m, no current) by a quarter turn: both take sigma 3.5 S/m, node 3 the current (1, 0, 0)
+// and node 5 that current turned back to its side, (0, -1, 0); node 4 is on the axis.
+TEST_F(DerivedFields, CurrentAndHeatingOverTheSolvesTiesAndAxis)
+{
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
+    modeler->SetProperties<double>(3, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 5.0);
+    modeler->SetProperties<Vector<double> >(4, Oxlume::SINUSOIDAL_SURFACE_CURRENT, Vector<double>({1.0}));
+    SetElectricField([](double, double, double, cd* e) {
+        e[0] = cd(1.0, -1.0);
+        e[1] = cd(0.0, 2.0);
+        e[2] = cd(3.0, 0.0);
+    });
+    SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
+    SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
+    Oxlume::ModelerRecords::TiedCopy copy;
+    copy.node = 5;
+    copy.turned = true;
+    copy.a = 0.0; // (a x - b y, b x + a y) brings a vector at node 5 to node 3's side
+    copy.b = 1.0;
+    modeler->solved.tiedPoints[3] = {copy};
+    modeler->solved.axisNodes = {4};
+
     modeler->IniJCalculation();
-    modeler->CalculateJVEElement(tetrahedra[0].data(), 2); // nodes 1 2 3 4
-    modeler->CalculateJVEElement(tetrahedra[1].data(), 1); // sigma = 0: nodes keep their values
-    EXPECT_EQ(Vector<double>({2, 0, 6}), Vec(Oxlume::REAL_J, 2));
-    EXPECT_EQ(Vector<double>({-2, 4, 0}), Vec(Oxlume::IMAG_J, 2));
-    EXPECT_EQ(Vector<double>({0, 0, 0}), Vec(Oxlume::REAL_J, 5));
-
-    modeler->CalculateJVEElement(tetrahedra[2].data(), 3); // nodes 1 2 4 5
-    EXPECT_EQ(Vector<double>({5, 0, 15}), Vec(Oxlume::REAL_J, 2));
-    EXPECT_EQ(Vector<double>({2, 0, 6}), Vec(Oxlume::REAL_J, 3));
-
+    modeler->CalculateJVEElement(tetrahedra[0].data(), 2);
+    modeler->CalculateJVEElement(tetrahedra[2].data(), 3);
+    modeler->CalculateJJEElement(tetrahedra[0].data(), 4);
     modeler->EndJCalculation();
-    EXPECT_NEAR(std::sqrt(25 + 25 + 100 + 225.0), Scalar(Oxlume::MOD_J, 2), 1e-12);
+    Vector<double> const re3 = Vec(Oxlume::REAL_J, 3), re5 = Vec(Oxlume::REAL_J, 5);
+    EXPECT_NEAR(4.5, re3[0], 1e-12);
+    EXPECT_NEAR(0.0, re3[1], 1e-12);
+    EXPECT_NEAR(10.5, re3[2], 1e-12);
+    EXPECT_NEAR(3.5, re5[0], 1e-12);
+    EXPECT_NEAR(-1.0, re5[1], 1e-12);
+    EXPECT_NEAR(10.5, re5[2], 1e-12);
+    EXPECT_NEAR(7.0, Vec(Oxlume::IMAG_J, 5)[1], 1e-12);
+    for (int c : {0, 1})
+    {
+        EXPECT_EQ(0.0, Vec(Oxlume::REAL_J, 4)[c]) << "component " << c; // 4.5 and 0 across the axis
+        EXPECT_EQ(0.0, Vec(Oxlume::IMAG_J, 4)[c]) << "component " << c; // -3.5 and 7
+    }
+    EXPECT_NEAR(10.5, Vec(Oxlume::REAL_J, 4)[2], 1e-12);
+    EXPECT_NEAR(10.5, Scalar(Oxlume::MOD_J, 4), 1e-12);
+
+    modeler->IniJouleHeating();
+    modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
+    modeler->CalculateJouleHElement(tetrahedra[2].data(), 3);
+    modeler->EndJouleHeating();
+    EXPECT_NEAR(3.5, Scalar(Oxlume::JOULE_HEATING, 3), 1e-12);
+    EXPECT_NEAR(3.5, Scalar(Oxlume::JOULE_HEATING, 5), 1e-12);
 }
 
 // The loop current circles the y axis: at (1, 0, 0) it points along +z, at (0, 0, 1) along -x, and
@@ -201,6 +279,7 @@ TEST_F(DerivedFields, MissingSourceValuesCountAsZero)
 }
 
 // With E = (1, 0, 0) + j (0, 1, 0) and an effective conductivity of 2 S/m: 0.5 * 2 * 2 = 2 W/m^3.
+// A stage writes the nodes of its lossy tetrahedra when it ends; the others keep what they had.
 TEST_F(DerivedFields, JouleHeatingFromConductionAndDielectricLoss)
 {
     SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
@@ -209,11 +288,42 @@ TEST_F(DerivedFields, JouleHeatingFromConductionAndDielectricLoss)
     // sigma_e = w eps0 eps'' = 2 S/m from the dielectric loss alone
     modeler->SetProperties<double>(3, Oxlume::IMAG_ELECTRIC_PERMITTIVITY, 2.0 / (W * Eps0));
 
+    modeler->IniJouleHeating();
     modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
+    EXPECT_EQ(0.0, Scalar(Oxlume::JOULE_HEATING, 1)); // written when the stage ends
+    modeler->EndJouleHeating();
     EXPECT_NEAR(2.0, Scalar(Oxlume::JOULE_HEATING, 1), 1e-12);
     EXPECT_EQ(0.0, Scalar(Oxlume::JOULE_HEATING, 5));
+    modeler->IniJouleHeating();
     modeler->CalculateJouleHElement(tetrahedra[1].data(), 3);
+    modeler->EndJouleHeating();
     EXPECT_NEAR(2.0, Scalar(Oxlume::JOULE_HEATING, 5), 1e-9);
+    EXPECT_NEAR(2.0, Scalar(Oxlume::JOULE_HEATING, 1), 1e-12); // outside the lossy tetrahedron: kept
+}
+
+// At a node between two conductivities the heating takes their mean weighted by the volumes of the
+// lossy tetrahedra around it, whatever the order of the lines (the last line won before): tetrahedra
+// 1 (2 S/m) and 3 (8 S/m, of one volume) give 5 S/m at the nodes they share; a lossless tetrahedron
+// takes no part.
+TEST_F(DerivedFields, JouleHeatingBetweenTwoConductivities)
+{
+    SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
+    SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
+    modeler->SetProperties<double>(4, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 8.0);
+    for (bool reversed : {false, true})
+    {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        modeler->IniJouleHeating();
+        modeler->CalculateJouleHElement(tetrahedra[reversed ? 2 : 0].data(), reversed ? 4 : 2);
+        modeler->CalculateJouleHElement(tetrahedra[1].data(), 1);
+        modeler->CalculateJouleHElement(tetrahedra[reversed ? 0 : 2].data(), reversed ? 2 : 4);
+        modeler->EndJouleHeating();
+        for (int id : {1, 2, 4})
+            EXPECT_NEAR(5.0, Scalar(Oxlume::JOULE_HEATING, id), 1e-12) << "node " << id;
+        EXPECT_EQ(2.0, Scalar(Oxlume::JOULE_HEATING, 3));
+        EXPECT_EQ(8.0, Scalar(Oxlume::JOULE_HEATING, 5));
+    }
 }
 
 TEST_F(DerivedFields, LosslessOrNegativeEffectiveConductivityWritesNothing)
@@ -224,8 +334,10 @@ TEST_F(DerivedFields, LosslessOrNegativeEffectiveConductivityWritesNothing)
     modeler->SetProperties<double>(2, Oxlume::REAL_ELECTRIC_PERMITTIVITY, 4.0); // lossless dielectric
     modeler->SetProperties<double>(3, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 1.0);
     modeler->SetProperties<double>(3, Oxlume::IMAG_ELECTRIC_PERMITTIVITY, -2.0 / (W * Eps0));
+    modeler->IniJouleHeating();
     modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
     modeler->CalculateJouleHElement(tetrahedra[0].data(), 3);
+    modeler->EndJouleHeating();
     EXPECT_EQ(7.0, Scalar(Oxlume::JOULE_HEATING, 1));
 }
 
@@ -235,6 +347,7 @@ TEST_F(DerivedFields, JouleHeatingWithoutTheDerivedFieldIsRefusedWholly)
     SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
     SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
     (*model)(Oxlume::IMAG_E, NodeAt(4)) = Vector<double>();
+    modeler->IniJouleHeating();
     try
     {
         modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
@@ -244,5 +357,6 @@ TEST_F(DerivedFields, JouleHeatingWithoutTheDerivedFieldIsRefusedWholly)
     {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("node 4")) << e.what();
     }
-    EXPECT_EQ(0.0, Scalar(Oxlume::JOULE_HEATING, 1)); // nothing written before the refusal
+    modeler->EndJouleHeating();
+    EXPECT_EQ(0.0, Scalar(Oxlume::JOULE_HEATING, 1)); // the refused tetrahedron counts nowhere
 }

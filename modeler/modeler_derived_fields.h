@@ -1,0 +1,62 @@
+#ifndef TIRVO_MODELER_MODELER_DERIVED_FIELDS_H
+#define TIRVO_MODELER_MODELER_DERIVED_FIELDS_H
+
+// The sums of the stages that derive nodal fields from the solve (modeler_derived_fields.cpp): the
+// conductivity that the conduction current and the Joule heating take at each node, averaged over the
+// tetrahedra around it by their volumes.
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace Oxlume
+{
+namespace ModelerRecords
+{
+
+// A material value averaged at each node over the tetrahedra of a stage that have one, weighted by
+// their volumes. A tetrahedron given by several lines weighs once, the values of its lines added, as
+// the source lines of one tetrahedron add up. Where every tetrahedron around a node has one value
+// and is given once, the node takes that value itself.
+struct VolumeAverage
+{
+    struct AtNode
+    {
+        // The sum of volume times value, the sum of the volumes, and the value of the first
+        // tetrahedron with whether every other one had the same.
+        double weighted = 0.0;
+        double volume = 0.0;
+        double first = 0.0;
+        bool uniform = true;
+    };
+    // By node id.
+    std::map<unsigned, AtNode> nodes;
+    // The tetrahedra counted, by their corners in ascending order.
+    std::set<std::vector<int> > counted;
+
+    void Clear()
+    {
+        nodes.clear();
+        counted.clear();
+    }
+    // Adds the value of the tetrahedron of the corners given (any order) at its nodes (`nodeIds`).
+    void Add(int const* corners, std::vector<int> const& nodeIds, double volume, double value);
+    // The records of several nodes taken as one: sums added, one value where all of them had it.
+    static AtNode Joined(std::vector<AtNode const*> const& records);
+    // The average of a record.
+    static double Average(AtNode const& record);
+};
+
+// The Modeler keeps these as its own members (it derives from this record).
+struct DerivedFieldSums
+{
+    // "CalculateJ": the conductivity of the conducting tetrahedra (sigma != 0).
+    VolumeAverage conduction;
+    // "CalculateJouleHeating": the effective conductivity of the lossy tetrahedra (sigma_e > 0).
+    VolumeAverage heating;
+};
+
+} // namespace ModelerRecords
+} // namespace Oxlume
+
+#endif

@@ -1,0 +1,261 @@
+// Nodal current density at periodic seams and on the axis of a rotation: a point that the solve's ties
+// give several nodes, and a node on the axis (a copy of itself in every sector), holds the current of
+// the whole model, averaged over the source tetrahedra around all its copies, each copy's current
+// turned as the field is. A sector and its whole model (the sector and its copies, turned or shifted,
+// merged into one case without periodic faces) then give the same nodal J at every node of the
+// sector and the same integral of |J|^2 over it.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "e2e/periodic_case.h"
+#include "support/vyx_reader.h"
+
+namespace
+{
+
+using e2e::GridCase;
+using Vector3 = std::array<double, 3>;
+// The current density (A/m^2, real) that a source tetrahedron of the sector carries, by the centre of
+// the tetrahedron; none where all three are zero.
+using CurrentOf = std::function<Vector3(const Vector3&)>;
+
+std::string Number(double v)
+{
+    return tirvo_tools::CaseNumber(v);
+}
+
+// The source lines of the sector's tetrahedra, in the `copy` that `Move` makes of them (ids through
+// `id`), each current moved by `Turn`; the properties they take are added to `properties`, ids from 20.
+std::string SourceLines(const GridCase& c, const CurrentOf& current, const std::function<Vector3(Vector3)>& turn,
+                        const std::function<int(int)>& id, std::map<Vector3, int>& properties)
+{
+    std::ostringstream lines;
+    for (const std::array<int, 4>& t : c.Tetrahedra()) {
+        Vector3 centre = {0.0, 0.0, 0.0};
+        for (int corner : t)
+            for (int d = 0; d < 3; ++d)
+                centre[d] += 0.25 * c.At(corner)[d];
+        const Vector3 j = current(centre);
+        if (j[0] == 0.0 && j[1] == 0.0 && j[2] == 0.0)
+            continue;
+        const Vector3 turned = turn(j);
+        const auto found = properties.emplace(turned, 20 + static_cast<int>(properties.size()));
+        lines << "JE(" << id(t[0]) << ", " << id(t[1]) << ", " << id(t[2]) << ", " << id(t[3]) << ", "
+              << found.first->second << ");\n";
+    }
+    return lines.str();
+}
+
+std::string SourceProperties(const std::map<Vector3, int>& properties)
+{
+    std::ostringstream text;
+    for (const auto& p : properties)
+        text << "PROPERTIES[" << p.second << "].SINUSOIDAL_SURFACE_CURRENT = [" << Number(p.first[0]) << ", 0.0, "
+             << Number(p.first[1]) << ", 0.0, " << Number(p.first[2]) << ", 0.0];\nPROPERTIES[" << p.second
+             << "].COMPLEX_IBC = [0.0, 0.0];\n";
+    return text.str();
+}
+
+const char* const kPrintJ = "Print(REAL_J);\nPrint(IMAG_J);\nProblemType = PrintHOMesh;\n";
+
+// The sector as its own case, its sources those of `current`.
+void WriteSector(const std::string& prefix, GridCase c, const CurrentOf& current)
+{
+    std::map<Vector3, int> properties;
+    const std::string sources =
+        SourceLines(c, current, [](Vector3 j) { return j; }, [](int id) { return id; }, properties);
+    c.Properties += SourceProperties(properties);
+    c.AfterBuild = kPrintJ;
+    e2e::WriteGridCase(prefix, c);
+    std::ofstream(prefix + "-2.dat") << sources;
+}
+
+// The whole model of the sector: `copies` copies, copy k moved by `move`(k, position) and its currents by
+// `turn`(k, current), their nodes merged where they meet, the walls of every copy, no periodic faces;
+// the field integrals over the copy `integrated`.
+void WriteWholeModel(const std::string& prefix, const GridCase& c, const CurrentOf& current, int copies,
+                     const std::function<Vector3(int, Vector3)>& move, const std::function<Vector3(int, Vector3)>& turn,
+                     int integrated)
+{
+    std::map<std::array<long long, 3>, int> merged;
+    std::vector<Vector3> points;
+    std::vector<std::map<int, int> > ids(copies);
+    for (int copy = 0; copy < copies; ++copy)
+        for (int id = 1; id <= c.GridCount(); ++id) {
+            const Vector3 p = move(copy, c.At(id));
+            const std::array<long long, 3> key = {std::llround(p[0] * 1e9), std::llround(p[1] * 1e9),
+                                                  std::llround(p[2] * 1e9)};
+            const auto found = merged.emplace(key, static_cast<int>(points.size()) + 1);
+            if (found.second)
+                points.push_back(p);
+            ids[copy][id] = found.first->second;
+        }
+    std::ostringstream main, volumes, sources, solve;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        main << "No[" << i + 1 << "] = P(" << Number(points[i][0]) << ", " << Number(points[i][1]) << ", "
+             << Number(points[i][2]) << ");\n";
+    std::map<Vector3, int> properties;
+    for (int copy = 0; copy < copies; ++copy)
+        sources << SourceLines(
+            c, current, [&](Vector3 j) { return turn(copy, j); }, [&](int id) { return ids[copy][id]; }, properties);
+    main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\nPROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
+         << c.Properties << SourceProperties(properties) << "ProblemType = 2nd;\nProblemType = CreateHONodes;\n";
+    for (int copy = 0; copy < copies; ++copy)
+        for (int side = 0; side < 6; ++side)
+            if (c.Side[side] == "PEC")
+                for (const std::array<int, 3>& f : c.Faces(side))
+                    main << "PEC = Wall([" << ids[copy][f[0]] << ", " << ids[copy][f[1]] << ", " << ids[copy][f[2]]
+                         << "]);\n";
+    main << c.Frequency << "\nElementsGroup = Model;\nProblemType = Build;\n" << kPrintJ;
+    solve << "LinearSolver Diagonal = Bi_Conjugate_Gradient(40000, 100000, 0.000000000001);\nModel.Solve(Direct);\n"
+          << "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\nProblemType = CalculateJ;\n";
+    for (int copy = 0; copy < copies; ++copy)
+        for (const std::array<int, 4>& t : c.Tetrahedra()) {
+            std::ostringstream corners;
+            corners << ids[copy][t[0]] << ", " << ids[copy][t[1]] << ", " << ids[copy][t[2]] << ", " << ids[copy][t[3]];
+            volumes << "VE(" << corners.str() << ", 1);\n";
+            if (copy == integrated)
+                solve << "PVIE(" << corners.str() << ", " << c.Integral << ");\n";
+        }
+    std::ofstream(prefix + ".dat") << main.str();
+    std::ofstream(prefix + "-1.dat") << volumes.str();
+    std::ofstream(prefix + "-2.dat") << sources.str();
+    std::ofstream(prefix + "-5.dat") << solve.str();
+}
+
+// What a run gives: its integral of |J|^2 over region 1 (six digits) and the nodal J (real and
+// imaginary parts) by position, in micrometres.
+struct Outcome {
+    double J2 = 0.0;
+    std::map<std::array<long long, 3>, std::array<double, 6> > J;
+    double Peak = 0.0;
+};
+
+Outcome RunCase(const e2e::Scratch& dir)
+{
+    Outcome o;
+    const e2e::RunResult r = e2e::RunTirvo(dir, "case");
+    EXPECT_EQ(0, r.Status) << r.Err;
+    const std::string label = "intVol(|J|^2) = ";
+    const std::size_t at = r.Out.rfind(label);
+    EXPECT_NE(std::string::npos, at) << r.Out;
+    if (r.Status != 0 || at == std::string::npos)
+        return o;
+    o.J2 = std::stod(r.Out.substr(at + label.size()));
+    const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(dir.Path("case.kempet.res"));
+    const vyx_reader::Result& re = *file.Find("rJ").back();
+    const vyx_reader::Result& im = *file.Find("iJ").back();
+    for (const auto& node : file.meshes.back().coordinates) {
+        std::array<long long, 3> key;
+        for (int d = 0; d < 3; ++d)
+            key[d] = std::llround(node.second[d] * 1e6);
+        std::array<double, 6>& j = o.J[key];
+        for (int d = 0; d < 3; ++d) {
+            j[d] = re.At(node.first)[d];
+            j[3 + d] = im.At(node.first)[d];
+            o.Peak = std::max(o.Peak, std::hypot(j[d], j[3 + d]));
+        }
+    }
+    return o;
+}
+
+Vector3 QuarterTurns(int turns, Vector3 p)
+{
+    for (int t = 0; t < turns; ++t)
+        p = Vector3{-p[1], p[0], p[2]};
+    return p;
+}
+
+// A box between PEC walls, 10 x 8 x 10 mm in 2 x 2 x 2 cells, tied along x (the side x = 10 mm
+// dependent), driven at 5 GHz.
+GridCase TiedAlongX()
+{
+    using namespace e2e::periodic_cases;
+    GridCase c;
+    c.n[0] = c.n[1] = c.n[2] = 2;
+    c.Place = [](int i, int j, int k) { return GridCase::Position{0.005 * i, 0.004 * j, 0.005 * k}; };
+    c.Side[2] = c.Side[3] = c.Side[4] = c.Side[5] = "PEC";
+    c.Side[0] = c.Side[1] = "PBC";
+    c.SideProperty[0] = 6;
+    c.SideProperty[1] = 5;
+    c.Properties += Pair(5, 6, 21, 1e-6);
+    return Driven(c, "1.0, 0.0, 0.0, 0.0, 0.0, 0.0", "0.0", 1.0);
+}
+
+} // namespace
+
+// The box quadrant about the z axis (its sides at 0 and 90 degrees tied by a rotation) against its four
+// copies turned by 90 degrees, and the box tied along x against the middle one of three copies of it
+// side by side. The currents of the sector's source tetrahedra are uniform or differ between its
+// halves, so that the seams and the axis join different currents; the medium conducts nothing, so J is
+// the impressed current alone, whatever the solve. Averaged over its own tetrahedra alone, the nodes
+// of the quadrant's axis held the Jx = 1 A/m^2 that its whole model turns to 0 (its integral of |J|^2
+// 8e-07 for 7.33333e-07), the seam nodes of the quadrant with Jz = 1 and 2 A/m^2 on its halves one
+// side's current (1.96667e-06 for 1.93333e-06), and the seam nodes of the box with a current on its
+// half x < 5 mm their own side's (4.66667e-07 for 5.33333e-07).
+TEST(PeriodicSeamJ, ASectorGivesTheCurrentOfItsWholeModel)
+{
+    using namespace e2e::periodic_cases;
+    const auto halves = [](double first, double second) {
+        return [=](const Vector3& p) { return Vector3{0.0, 0.0, std::atan2(p[1], p[0]) < kPi / 4 ? first : second}; };
+    };
+    const auto uniform = [](const Vector3&) { return Vector3{1.0, 0.0, 0.0}; };
+    struct Row {
+        const char* Name;
+        GridCase Sector;
+        CurrentOf Current;
+        int Copies, Integrated;
+        std::function<Vector3(int, Vector3)> Move, Turn;
+        Vector3 Shift; // where the sector lies in its whole model
+    };
+    const auto turned = [](int k, Vector3 v) { return QuarterTurns(k, v); };
+    const auto along = [](int k, Vector3 v) { return Vector3{v[0] + 0.01 * k, v[1], v[2]}; };
+    const auto same = [](int, Vector3 v) { return v; };
+    const Row rows[] = {
+        {"quadrant, Jx = 1 A/m^2", CurrentBox(0, true, false), uniform, 4, 0, turned, turned, {0.0, 0.0, 0.0}},
+        {"quadrant, Jz = 1 and 2 A/m^2 on its halves", CurrentBox(0, true, false), halves(1.0, 2.0), 4, 0, turned,
+         turned, {0.0, 0.0, 0.0}},
+        {"quadrant, its other side dependent, Jx = 1 A/m^2", CurrentBox(0, false, false), uniform, 4, 0, turned,
+         turned, {0.0, 0.0, 0.0}},
+        {"box tied along x, Jx = 1 A/m^2 below x = 5 mm", TiedAlongX(),
+         [](const Vector3& p) { return Vector3{p[0] < 0.005 ? 1.0 : 0.0, 0.0, 0.0}; }, 3, 1, along, same,
+         {0.01, 0.0, 0.0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        e2e::Scratch sector, whole;
+        WriteSector(sector.Path("case"), row.Sector, row.Current);
+        WriteWholeModel(whole.Path("case"), row.Sector, row.Current, row.Copies, row.Move, row.Turn, row.Integrated);
+        const Outcome s = RunCase(sector), w = RunCase(whole);
+        ASSERT_GT(w.Peak, 0.0);
+        EXPECT_NEAR(w.J2, s.J2, 2e-6 * w.J2);
+        double worst = 0.0;
+        std::string where;
+        for (const auto& node : s.J) {
+            std::array<long long, 3> key = node.first;
+            for (int d = 0; d < 3; ++d)
+                key[d] += std::llround(row.Shift[d] * 1e6);
+            const auto there = w.J.find(key);
+            ASSERT_NE(there, w.J.end());
+            for (int d = 0; d < 6; ++d) {
+                const double difference = std::fabs(there->second[d] - node.second[d]) / w.Peak;
+                if (difference > worst) {
+                    worst = difference;
+                    where = "component " + std::to_string(d) + " at (" + std::to_string(node.first[0]) + ", " +
+                            std::to_string(node.first[1]) + ", " + std::to_string(node.first[2]) + ") um";
+                }
+            }
+        }
+        EXPECT_LT(worst, 1e-6) << where;
+    }
+}
