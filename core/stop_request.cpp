@@ -12,12 +12,14 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -400,6 +402,46 @@ bool WriteWithin(int descriptor, std::string const& text, int milliseconds)
     return true;
 }
 
+namespace
+{
+
+// How long members left in the command's group after its end may take to end on their own.
+int const kLeftoverGraceMs = 1000;
+
+// The members of process group `group` that still run (zombies not counted), read from /proc; -1
+// when /proc can't be read.
+int LiveMembersOfGroup(pid_t group)
+{
+    DIR* const processes = opendir("/proc");
+    if (!processes)
+        return -1;
+    int live = 0;
+    while (dirent const* entry = readdir(processes)) {
+        char const* name = entry->d_name;
+        if (*name < '1' || *name > '9')
+            continue;
+        std::string const path = std::string("/proc/") + name + "/stat";
+        FILE* const stat = std::fopen(path.c_str(), "r");
+        if (!stat)
+            continue;
+        char line[512];
+        std::size_t const got = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        line[got] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+        char const* const close = std::strrchr(line, ')');
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        if (close && std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &processGroup) == 3 &&
+            processGroup == static_cast<long>(group) && state != 'Z' && state != 'X')
+            ++live;
+    }
+    closedir(processes);
+    return live;
+}
+
+} // namespace
+
 int RunUnlessStopped(std::string const& command)
 {
     posix_spawnattr_t attributes;
@@ -468,10 +510,21 @@ int RunUnlessStopped(std::string const& command)
     }
     // Nothing of the command outlives it: a member of its group still running (one it started in
     // the background, one that ignored the SIGINT that ended the command) is ended with SIGKILL, as
-    // a second signal ends the group. SIGKILL can be neither ignored nor put off, and costs no grace
-    // period at every solve; whatever the command started to go on after it leaves the group.
-    if (seen == 0)
-        kill(-pid, SIGKILL);
+    // a second signal ends the group. A member that is still finishing what a passed-on signal asked
+    // of it (a script's trap cleaning up after its shell's parent ended) gets a short while to end
+    // on its own first; a command that leaves nothing behind costs no wait. The command's end is
+    // not collected yet, so its group's id is still its own when the SIGKILL goes. Whatever the
+    // command started to go on after it leaves the group.
+    if (seen == 0) {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeftoverGraceMs);
+        int live;
+        while ((live = LiveMembersOfGroup(pid)) > 0 && std::chrono::steady_clock::now() < deadline) {
+            struct timespec const pause = {0, 10 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+        if (live != 0)
+            kill(-pid, SIGKILL);
+    }
     gCommandGroup.store(0);
     restore();
     int status = -1;

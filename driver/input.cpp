@@ -52,13 +52,22 @@ private:
 namespace
 {
 
-// What stands in the place of a script that no script can be read from, for a message; null for a
-// regular file, a named pipe and a directory (which fails its first read). A device is read without
-// end (/dev/zero, /dev/urandom) or waits for input that is no script (a terminal).
-char const* NoScriptFile(mode_t mode)
+// Whether a character device is the null device, which reads as an empty script.
+bool IsNullDevice(struct stat const& status)
 {
+    struct stat null;
+    return stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && null.st_rdev == status.st_rdev;
+}
+
+// What stands in the place of a script that no script can be read from, for a message; null for a
+// regular file, a named pipe, a directory (which fails its first read) and the null device (an
+// empty script). Any other device is read without end (/dev/zero, /dev/urandom) or waits for
+// input that is no script (a terminal).
+char const* NoScriptFile(struct stat const& status)
+{
+    mode_t const mode = status.st_mode;
     if (S_ISCHR(mode))
-        return "a character device";
+        return IsNullDevice(status) ? nullptr : "a character device";
     if (S_ISBLK(mode))
         return "a block device";
     if (S_ISSOCK(mode))
@@ -82,13 +91,13 @@ Input::Input(const String& file_name) : mFileName(file_name)
     // and again on the open descriptor, should one have been put there in between.
     struct stat status;
     if (stat(file_name.c_str(), &status) == 0)
-        if (char const* const kind = NoScriptFile(status.st_mode))
+        if (char const* const kind = NoScriptFile(status))
             RefuseNoScriptFile(file_name, kind);
     // Opened by descriptor so that a stop request ends an open that waits (a named pipe that no one
     // writes in the script's place), or keeps it from starting.
     const int descriptor = OpenUnlessStopped(file_name.c_str(), O_RDONLY);
     if (descriptor >= 0 && fstat(descriptor, &status) == 0)
-        if (char const* const kind = NoScriptFile(status.st_mode)) {
+        if (char const* const kind = NoScriptFile(status)) {
             close(descriptor);
             RefuseNoScriptFile(file_name, kind);
         }

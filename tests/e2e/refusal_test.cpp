@@ -65,7 +65,8 @@ TEST(Refusals, BadInput)
         e2e::Scratch dir;
         dir.Write("case.dat", c.Main);
         dir.Write("case-1.dat", c.Build1);
-        dir.Write("case-2.dat", "");
+        for (const char* name : {"case-2.dat", "case-5.dat"})
+            dir.Write(name, "");
         dir.Write("case-5.dat", "");
         ExpectRefused(e2e::RunTirvo(dir, "case"), c.Cause);
     }
@@ -137,6 +138,30 @@ TEST(Refusals, AScriptThatIsNoTextIsRefused)
         else
             EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")));
     }
+}
+
+// The null device is the one device that reads as a script: an empty one, as it always has. A
+// companion script linked to it runs as an empty file in its place does, word for word.
+TEST(Refusals, AScriptLinkedToTheNullDeviceIsAnEmptyScript)
+{
+    const auto run = [](bool nullDevice) {
+        e2e::Scratch dir;
+        dir.Write("case.dat", "No[1] = P(0, 0, 0);\nProblemType = Build;\n");
+        for (const char* name : {"case-2.dat", "case-5.dat"})
+            dir.Write(name, "");
+        if (nullDevice)
+            EXPECT_EQ(0, symlink("/dev/null", dir.Path("case-1.dat").c_str()));
+        else
+            dir.Write("case-1.dat", "");
+        return e2e::RunTirvo(dir, "case", std::chrono::seconds(20));
+    };
+    const e2e::RunResult linked = run(true), empty = run(false);
+    EXPECT_EQ(0, empty.Status) << empty.Err;
+    EXPECT_EQ(empty.Status, linked.Status);
+    EXPECT_EQ(empty.Err, linked.Err);
+    EXPECT_EQ(std::string::npos, linked.Err.find("device")) << linked.Err;
+    const auto untimed = [](const std::string& out) { return out.substr(0, out.find("Time")); };
+    EXPECT_EQ(untimed(empty.Out), untimed(linked.Out));
 }
 
 TEST(Refusals, ExtraArgumentsChangeNothing)
