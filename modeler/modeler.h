@@ -27,12 +27,12 @@
 // modeler_periodic_cover.cpp, modeler_periodic_transforms.cpp (modeler_periodic.h, periodic_support.h,
 // periodic_master_index.h). Singularity layers and unused-node removal:
 // modeler_singularity.cpp. Field integrals: modeler_integrals.cpp (modeler_integrals.h) and
-// modeler_geometry.cpp (integration geometry). H, J, Joule heating: modeler_derived_fields.cpp
-// (modeler_derived_fields.h). Result-mesh
-// cutting: modeler_ho_mesh.cpp. Statement places, elements and faces given twice, tetrahedron shapes:
-// modeler_statements.cpp (modeler_statements.h); faces of the mesh: modeler_mesh_faces.cpp. Split
-// interfaces: modeler_split_nodes.cpp (modeler_split_nodes.h). Records shared by the concerns:
-// modeler_records.h.
+// modeler_geometry.cpp (integration geometry, the model's size: modeler_geometry.h). H, J, Joule
+// heating: modeler_derived_fields.cpp (modeler_derived_fields.h). Result-mesh cutting:
+// modeler_ho_mesh.cpp. Statement places, elements and faces given twice, tetrahedron shapes:
+// modeler_statements.cpp (modeler_statements.h); faces of the mesh: modeler_mesh_faces.cpp
+// (modeler_mesh_faces.h). Split interfaces: modeler_split_nodes.cpp (modeler_split_nodes.h). Scratch
+// of generation and assembly: modeler_assembly.h. Records shared by the concerns: modeler_records.h.
 
 #include <array>
 #include <complex>
@@ -48,9 +48,12 @@
 #include <boost/shared_ptr.hpp>
 
 #include "core/oxlume.h"
+#include "modeler/modeler_assembly.h"
 #include "modeler/modeler_contact.h"
 #include "modeler/modeler_derived_fields.h"
+#include "modeler/modeler_geometry.h"
 #include "modeler/modeler_integrals.h"
+#include "modeler/modeler_mesh_faces.h"
 #include "modeler/modeler_nodes.h"
 #include "modeler/modeler_periodic.h"
 #include "modeler/modeler_ports.h"
@@ -80,7 +83,10 @@ class Modeler : public ModelerRecords::BuildStatements,
                 public ModelerRecords::SolverState,
                 public ModelerRecords::SingularityLayers,
                 public ModelerRecords::SolveRecords,
-                public ModelerRecords::DerivedFieldSums
+                public ModelerRecords::DerivedFieldSums,
+                public ModelerRecords::ModelGeometry,
+                public ModelerRecords::MeshFaces,
+                public ModelerRecords::AssemblyScratch
 {
 public:
     // The records of what statements gave (modeler_records.h and the headers of the concerns).
@@ -725,22 +731,10 @@ public:
     std::map<unsigned, std::vector<double> > nodalNormals;
     String caseName;
     bool areaWeightedNormals;
-    Vector<int> nodalElementCount;
     int freeEquationCount;
     // The statements summed in portProjections and in the integral maps.
     SumsOrigin projectionsOrigin, integralsOrigin;
     unsigned int elementOrder;
-    std::map<unsigned, std::vector<double> > impressedCurrentReal;
-    std::map<unsigned, std::vector<double> > impressedCurrentImag;
-    double modelSize = 0.0;
-    // The model's size against which the axisymmetric build start judged the nodes on the axis, and
-    // whether no tetrahedron had been read then (its size the extent of every node read).
-    double axisSizeAtBuildStart = 0.0;
-    bool axisJudgedWithoutTetrahedra = false;
-    // The counts of nodes, tetrahedron corners and curved middle nodes when the size was measured.
-    std::size_t modelSizeNodes = 0;
-    std::size_t modelSizeCorners = 0;
-    std::size_t modelSizeMiddles = 0;
     bool curvedElements;
     bool modeExy3D;
     bool modeEz3D;
@@ -756,37 +750,6 @@ public:
     // Number of degrees of freedom when the equations were last numbered; nodes added after that
     // have no equation ids yet.
     std::size_t numberedDofCount;
-    // Whether REAL_H / IMAG_H already hold the average of the current H computation; a new H
-    // computation (IniHDerivation) clears both.
-    bool realHAveraged;
-    bool imagHAveraged;
-    // The H computation of the run: none yet, its stage reading the tetrahedra (or stopped while it
-    // did), or its sums complete. A change of element order releases the per-node counts
-    // (nodalElementCount) but leaves this, so that sums not averaged before it stay refused.
-    enum HSumsState
-    {
-        NoHSums,
-        HSumsOpen,
-        HSumsComplete
-    };
-    HSumsState hSums = NoHSums;
-    // The "CalculateJ" stage's sums of the volumes of the source tetrahedra around each node, by node
-    // id (the impressed current it sums in impressedCurrentReal and impressedCurrentImag, weighted
-    // alike), and the source tetrahedra already counted, by their corners in ascending order.
-    std::map<unsigned, double> nodalVolume;
-    std::set<std::vector<int> > currentVolumesCounted;
-    // The tetrahedra of the build at its solve (four corners each) and, by node index, the range of
-    // meshTetrahedraOfNode that lists the tetrahedra around it; empty before the solve.
-    std::vector<int> meshTetrahedra;
-    std::vector<std::size_t> meshNodeStart;
-    std::vector<unsigned> meshTetrahedraOfNode;
-    // Assembly scratch: position of each column in the row being assembled, -1 elsewhere.
-    std::vector<int> columnSlots;
-    // Generation scratch kept from one element to the next and cleared to zeros before each use:
-    // a fresh 105 x 105 complex matrix per element costs fresh pages from the system every time.
-    Matrix<std::complex<double> > elementMatrix;
-    Vector<std::complex<double> > elementVector;
-    Vector<int> elementEquationIds;
 };
 
 template <class T>

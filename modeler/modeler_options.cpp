@@ -26,9 +26,7 @@ Modeler::Modeler(boost::shared_ptr<Model> sharedModel)
       modeEz3D(false),
       modeEa3D(false),
       assembledContributions(0),
-      numberedDofCount(0),
-      realHAveraged(false),
-      imagHAveraged(false)
+      numberedDofCount(0)
 {
 }
 
