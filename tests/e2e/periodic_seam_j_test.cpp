@@ -18,7 +18,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/periodic_case.h"
-#include "support/vyx_reader.h"
+#include "e2e/whole_model_support.h"
 
 namespace
 {
@@ -81,64 +81,25 @@ void WriteSector(const std::string& prefix, GridCase c, const CurrentOf& current
 }
 
 // The whole model of the sector: `copies` copies, copy k moved by `move`(k, position) and its currents by
-// `turn`(k, current), their nodes merged where they meet, the walls of every copy, no periodic faces;
-// the field integrals over the copy `integrated`.
+// `turn`(k, current); the field integrals over the copy `integrated`.
 void WriteWholeModel(const std::string& prefix, const GridCase& c, const CurrentOf& current, int copies,
                      const std::function<Vector3(int, Vector3)>& move, const std::function<Vector3(int, Vector3)>& turn,
                      int integrated)
 {
-    std::map<std::array<long long, 3>, int> merged;
-    std::vector<Vector3> points;
-    std::vector<std::map<int, int> > ids(copies);
-    for (int copy = 0; copy < copies; ++copy)
-        for (int id = 1; id <= c.GridCount(); ++id) {
-            const Vector3 p = move(copy, c.At(id));
-            const std::array<long long, 3> key = {std::llround(p[0] * 1e9), std::llround(p[1] * 1e9),
-                                                  std::llround(p[2] * 1e9)};
-            const auto found = merged.emplace(key, static_cast<int>(points.size()) + 1);
-            if (found.second)
-                points.push_back(p);
-            ids[copy][id] = found.first->second;
-        }
-    std::ostringstream main, volumes, sources, solve;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        main << "No[" << i + 1 << "] = P(" << Number(points[i][0]) << ", " << Number(points[i][1]) << ", "
-             << Number(points[i][2]) << ");\n";
+    const e2e::SectorCopies merged = e2e::MergedCopies(c, copies, move);
     std::map<Vector3, int> properties;
+    std::string sources;
     for (int copy = 0; copy < copies; ++copy)
-        sources << SourceLines(
-            c, current, [&](Vector3 j) { return turn(copy, j); }, [&](int id) { return ids[copy][id]; }, properties);
-    main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\nPROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
-         << c.Properties << SourceProperties(properties) << "ProblemType = 2nd;\nProblemType = CreateHONodes;\n";
-    for (int copy = 0; copy < copies; ++copy)
-        for (int side = 0; side < 6; ++side)
-            if (c.Side[side] == "PEC")
-                for (const std::array<int, 3>& f : c.Faces(side))
-                    main << "PEC = Wall([" << ids[copy][f[0]] << ", " << ids[copy][f[1]] << ", " << ids[copy][f[2]]
-                         << "]);\n";
-    main << c.Frequency << "\nElementsGroup = Model;\nProblemType = Build;\n" << kPrintJ;
-    solve << "LinearSolver Diagonal = Bi_Conjugate_Gradient(40000, 100000, 0.000000000001);\nModel.Solve(Direct);\n"
-          << "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\nProblemType = CalculateJ;\n";
-    for (int copy = 0; copy < copies; ++copy)
-        for (const std::array<int, 4>& t : c.Tetrahedra()) {
-            std::ostringstream corners;
-            corners << ids[copy][t[0]] << ", " << ids[copy][t[1]] << ", " << ids[copy][t[2]] << ", " << ids[copy][t[3]];
-            volumes << "VE(" << corners.str() << ", 1);\n";
-            if (copy == integrated)
-                solve << "PVIE(" << corners.str() << ", " << c.Integral << ");\n";
-        }
-    std::ofstream(prefix + ".dat") << main.str();
-    std::ofstream(prefix + "-1.dat") << volumes.str();
-    std::ofstream(prefix + "-2.dat") << sources.str();
-    std::ofstream(prefix + "-5.dat") << solve.str();
+        sources += SourceLines(
+            c, current, [&](Vector3 j) { return turn(copy, j); }, [&](int id) { return merged.Ids[copy].at(id); },
+            properties);
+    e2e::WriteWholeModel(prefix, c, merged, SourceProperties(properties), sources, kPrintJ, integrated);
 }
 
-// What a run gives: its integral of |J|^2 over region 1 (six digits) and the nodal J (real and
-// imaginary parts) by position, in micrometres.
+// What a run gives: its integral of |J|^2 over region 1 (six digits) and its nodal J.
 struct Outcome {
     double J2 = 0.0;
-    std::map<std::array<long long, 3>, std::array<double, 6> > J;
-    double Peak = 0.0;
+    e2e::NodalField J;
 };
 
 Outcome RunCase(const e2e::Scratch& dir)
@@ -152,28 +113,8 @@ Outcome RunCase(const e2e::Scratch& dir)
     if (r.Status != 0 || at == std::string::npos)
         return o;
     o.J2 = std::stod(r.Out.substr(at + label.size()));
-    const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(dir.Path("case.kempet.res"));
-    const vyx_reader::Result& re = *file.Find("rJ").back();
-    const vyx_reader::Result& im = *file.Find("iJ").back();
-    for (const auto& node : file.meshes.back().coordinates) {
-        std::array<long long, 3> key;
-        for (int d = 0; d < 3; ++d)
-            key[d] = std::llround(node.second[d] * 1e6);
-        std::array<double, 6>& j = o.J[key];
-        for (int d = 0; d < 3; ++d) {
-            j[d] = re.At(node.first)[d];
-            j[3 + d] = im.At(node.first)[d];
-            o.Peak = std::max(o.Peak, std::hypot(j[d], j[3 + d]));
-        }
-    }
+    o.J = e2e::ReadNodalField(dir.Path("case.kempet.res"), "rJ", "iJ");
     return o;
-}
-
-Vector3 QuarterTurns(int turns, Vector3 p)
-{
-    for (int t = 0; t < turns; ++t)
-        p = Vector3{-p[1], p[0], p[2]};
-    return p;
 }
 
 // A box between PEC walls, 10 x 8 x 10 mm in 2 x 2 x 2 cells, tied along x (the side x = 10 mm
@@ -218,7 +159,7 @@ TEST(PeriodicSeamJ, ASectorGivesTheCurrentOfItsWholeModel)
         std::function<Vector3(int, Vector3)> Move, Turn;
         Vector3 Shift; // where the sector lies in its whole model
     };
-    const auto turned = [](int k, Vector3 v) { return QuarterTurns(k, v); };
+    const auto turned = [](int k, Vector3 v) { return e2e::QuarterTurns(k, v); };
     const auto along = [](int k, Vector3 v) { return Vector3{v[0] + 0.01 * k, v[1], v[2]}; };
     const auto same = [](int, Vector3 v) { return v; };
     const Row rows[] = {
@@ -237,25 +178,10 @@ TEST(PeriodicSeamJ, ASectorGivesTheCurrentOfItsWholeModel)
         WriteSector(sector.Path("case"), row.Sector, row.Current);
         WriteWholeModel(whole.Path("case"), row.Sector, row.Current, row.Copies, row.Move, row.Turn, row.Integrated);
         const Outcome s = RunCase(sector), w = RunCase(whole);
-        ASSERT_GT(w.Peak, 0.0);
+        ASSERT_GT(w.J.Peak, 0.0);
         EXPECT_NEAR(w.J2, s.J2, 2e-6 * w.J2);
-        double worst = 0.0;
-        std::string where;
-        for (const auto& node : s.J) {
-            std::array<long long, 3> key = node.first;
-            for (int d = 0; d < 3; ++d)
-                key[d] += std::llround(row.Shift[d] * 1e6);
-            const auto there = w.J.find(key);
-            ASSERT_NE(there, w.J.end());
-            for (int d = 0; d < 6; ++d) {
-                const double difference = std::fabs(there->second[d] - node.second[d]) / w.Peak;
-                if (difference > worst) {
-                    worst = difference;
-                    where = "component " + std::to_string(d) + " at (" + std::to_string(node.first[0]) + ", " +
-                            std::to_string(node.first[1]) + ", " + std::to_string(node.first[2]) + ") um";
-                }
-            }
-        }
-        EXPECT_LT(worst, 1e-6) << where;
+        const e2e::FieldDifference difference = e2e::CompareWithWholeModel(s.J, w.J, row.Shift);
+        ASSERT_TRUE(difference.EveryNodeFound);
+        EXPECT_LT(difference.Worst, 1e-6) << difference.Where;
     }
 }

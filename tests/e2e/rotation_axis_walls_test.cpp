@@ -3,9 +3,9 @@
 // given for a later build leaves it as if every wall had come before the first build. A sector must
 // give what its whole model gives: here the box quadrant against the four copies of it turned about
 // the z axis, merged into one case without periodic faces.
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,7 +15,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/periodic_case.h"
-#include "support/vyx_reader.h"
+#include "e2e/whole_model_support.h"
 
 namespace
 {
@@ -47,66 +47,24 @@ GridCase Quadrant(double turn, bool dependentFirst, const std::string& floor, co
     return c;
 }
 
-// The whole model of a quadrant: its four copies turned by 90 degrees about the z axis, their nodes
-// merged where they meet, every wall given before the build, no periodic faces; the field integrals
-// over the first copy, the quadrant's own tetrahedra.
+// The whole model of a quadrant: its four copies turned by 90 degrees about the z axis, every wall
+// given before the build; the field integrals over the first copy, the quadrant's own tetrahedra.
 void WriteWholeModel(const std::string& prefix, const GridCase& q)
 {
-    using tirvo_tools::CaseNumber;
-    std::map<std::array<long long, 3>, int> merged;
-    std::vector<GridCase::Position> points;
-    std::vector<std::map<int, int> > ids(4);
-    for (int copy = 0; copy < 4; ++copy)
-        for (int id = 1; id <= q.GridCount(); ++id) {
-            GridCase::Position p = q.At(id);
-            for (int turn = 0; turn < copy; ++turn)
-                p = GridCase::Position{-p[1], p[0], p[2]};
-            const std::array<long long, 3> key = {std::llround(p[0] * 1e9), std::llround(p[1] * 1e9),
-                                                  std::llround(p[2] * 1e9)};
-            auto found = merged.emplace(key, static_cast<int>(points.size()) + 1);
-            if (found.second)
-                points.push_back(p);
-            ids[copy][id] = found.first->second;
-        }
-    std::ostringstream main, volumes, sources, solve;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        main << "No[" << i + 1 << "] = P(" << CaseNumber(points[i][0]) << ", " << CaseNumber(points[i][1]) << ", "
-             << CaseNumber(points[i][2]) << ");\n";
-    main << "PROPERTIES[1].REAL_ELECTRIC_PERMITTIVITY = 1.0;\nPROPERTIES[1].REAL_MAGNETIC_PERMEABILITY = 1.0;\n"
-         << q.Properties << "ProblemType = 2nd;\nProblemType = CreateHONodes;\n";
-    for (int copy = 0; copy < 4; ++copy)
-        for (int side = 0; side < 6; ++side)
-            if (q.Side[side] == "PEC")
-                for (const std::array<int, 3>& f : q.Faces(side)) {
-                    auto kind = q.WallKinds.find(f);
-                    main << (kind != q.WallKinds.end() ? kind->second : q.Side[side]) << " = Wall(["
-                         << ids[copy][f[0]] << ", " << ids[copy][f[1]] << ", " << ids[copy][f[2]] << "]);\n";
-                }
-    main << q.Frequency << "\nElementsGroup = Model;\nProblemType = Build;\n" << kNodalE;
-    solve << "LinearSolver Diagonal = Bi_Conjugate_Gradient(40000, 100000, 0.000000000001);\nModel.Solve(Direct);\n"
-          << "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\nProblemType = CalculateJ;\n";
-    for (int copy = 0; copy < 4; ++copy)
-        for (const std::array<int, 4>& t : q.Tetrahedra()) {
-            std::ostringstream corners;
-            corners << ids[copy][t[0]] << ", " << ids[copy][t[1]] << ", " << ids[copy][t[2]] << ", " << ids[copy][t[3]];
-            volumes << "VE(" << corners.str() << ", 1);\n";
-            sources << "JE(" << corners.str() << ", " << q.Source << ");\n";
-            if (copy == 0)
-                solve << "PVIE(" << corners.str() << ", " << q.Integral << ");\n";
-        }
-    std::ofstream(prefix + ".dat") << main.str();
-    std::ofstream(prefix + "-1.dat") << volumes.str();
-    std::ofstream(prefix + "-2.dat") << sources.str();
-    std::ofstream(prefix + "-5.dat") << solve.str();
+    const e2e::SectorCopies merged = e2e::MergedCopies(q, 4, e2e::QuarterTurns);
+    std::ostringstream sources;
+    for (const std::map<int, int>& ids : merged.Ids)
+        for (const std::array<int, 4>& t : q.Tetrahedra())
+            sources << "JE(" << ids.at(t[0]) << ", " << ids.at(t[1]) << ", " << ids.at(t[2]) << ", " << ids.at(t[3])
+                    << ", " << q.Source << ");\n";
+    e2e::WriteWholeModel(prefix, q, merged, "", sources.str(), kNodalE, 0);
 }
 
-// What a run gives: the unknowns of its last build, its integral of |E|^2 over region 1 and the nodal E
-// (real and imaginary parts) by position, in micrometres.
+// What a run gives: the unknowns of its last build, its integral of |E|^2 over region 1 and its nodal E.
 struct Outcome {
     int Unknowns = 0;
     double E2 = 0.0;
-    std::map<std::array<long long, 3>, std::array<double, 6> > E;
-    double Peak = 0.0;
+    e2e::NodalField E;
 };
 
 Outcome RunCase(const e2e::Scratch& dir)
@@ -129,20 +87,7 @@ Outcome RunCase(const e2e::Scratch& dir)
     EXPECT_EQ(0u, e2.size() % 3);
     if (e2.size() >= 3)
         o.E2 = e2[e2.size() - 3];
-    const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(dir.Path("case.kempet.res"));
-    const vyx_reader::Result& re = *file.Find("rE").back();
-    const vyx_reader::Result& im = *file.Find("iE").back();
-    for (const auto& node : file.meshes.back().coordinates) {
-        std::array<long long, 3> key;
-        for (int d = 0; d < 3; ++d)
-            key[d] = std::llround(node.second[d] * 1e6);
-        std::array<double, 6>& e = o.E[key];
-        for (int d = 0; d < 3; ++d) {
-            e[d] = re.At(node.first)[d];
-            e[3 + d] = im.At(node.first)[d];
-            o.Peak = std::max(o.Peak, std::hypot(e[d], e[3 + d]));
-        }
-    }
+    o.E = e2e::ReadNodalField(dir.Path("case.kempet.res"), "rE", "iE");
     return o;
 }
 
@@ -185,30 +130,20 @@ TEST(RotationAxisWalls, AQuadrantGivesItsWholeModelWhateverTheWallsAndWhenTheyCo
         const Outcome q = RunCase(late), f = RunCase(first), w = RunCase(whole);
         EXPECT_EQ(f.Unknowns, q.Unknowns);
         EXPECT_NEAR(w.E2, q.E2, 2e-6 * w.E2);
-        ASSERT_GT(w.Peak, 0.0);
+        ASSERT_GT(w.E.Peak, 0.0);
         // The largest difference from the whole model over the quadrant's nodes, and the largest x or y
         // component on the axis, both in parts of the peak of E.
+        const e2e::FieldDifference difference = e2e::CompareWithWholeModel(q.E, w.E);
+        ASSERT_TRUE(difference.EveryNodeFound);
+        EXPECT_LT(difference.Worst, 1e-4) << difference.Where;
         int onAxis = 0;
-        double worst = 0.0, across = 0.0;
-        std::string where;
-        for (const auto& node : q.E) {
-            const auto there = w.E.find(node.first);
-            ASSERT_NE(there, w.E.end());
-            for (int d = 0; d < 6; ++d) {
-                const double difference = std::fabs(there->second[d] - node.second[d]) / w.Peak;
-                if (difference > worst) {
-                    worst = difference;
-                    where = "component " + std::to_string(d) + " at (" + std::to_string(node.first[0]) + ", " +
-                            std::to_string(node.first[1]) + ", " + std::to_string(node.first[2]) + ") um";
-                }
-            }
+        double across = 0.0;
+        for (const auto& node : q.E.At)
             if (node.first[0] == 0 && node.first[1] == 0) {
                 ++onAxis;
                 for (int d : {0, 1, 3, 4})
-                    across = std::max(across, std::fabs(node.second[d]) / w.Peak);
+                    across = std::max(across, std::fabs(node.second[d]) / w.E.Peak);
             }
-        }
-        EXPECT_LT(worst, 1e-4) << where;
         EXPECT_LT(across, 1e-6);
         EXPECT_EQ(5, onAxis); // z = 0, 2, 4, 6 and 8 mm
     }
