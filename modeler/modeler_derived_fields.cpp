@@ -90,6 +90,14 @@ Vector<double> const& Three(Vector<double> const& value, Node const& node, char 
     return value;
 }
 
+// Refuses a node without the three-component electric field that the Joule heating reads.
+void CheckElectricField(Modeler& modeler, Node& node, char const* operation)
+{
+    static char const* const remedy = "derive it first (\"CalculateNodal\" of rE and iE)";
+    Three((*modeler.model)(REAL_E, node), node, REAL_E.Name().c_str(), operation, remedy);
+    Three((*modeler.model)(IMAG_E, node), node, IMAG_E.Name().c_str(), operation, remedy);
+}
+
 double Entry(Vector<double> const& values, std::size_t i)
 {
     return i < values.size() ? values[i] : 0.0;
@@ -276,16 +284,34 @@ void AverageOverSolvedTies(Modeler const& modeler, ModelerRecords::VolumeAverage
     }
 }
 
-// The impressed current (real x, y, z, then imaginary) at the nodes of the points that the solve's
-// periodic ties give several nodes (`tied`, by node index): the sums of the copies over their source
-// tetrahedra, each turned to the root's orientation, over the sum of their volumes, and turned back to
-// each copy's.
-void ImpressedCurrentOverSolvedTies(Modeler const& modeler, std::vector<std::array<double, 6> >& current,
-                                    std::vector<bool>& tied)
+// The impressed current (real x, y, z, then imaginary) at every node that has one (`has`, by node
+// index): its sum over the source tetrahedra around the node over the sum of their volumes. A point
+// that the solve's periodic ties give several nodes takes the sums of all its copies, each turned to
+// the root's orientation, over the sum of their volumes, turned back to each copy's.
+void ImpressedCurrentAtNodes(Modeler const& modeler, std::vector<std::array<double, 6> >& current,
+                             std::vector<bool>& has)
 {
     std::size_t const count = modeler.model->GetNodesArray().size();
     current.assign(count, std::array<double, 6>());
-    tied.assign(count, false);
+    has.assign(count, false);
+    std::map<unsigned, std::vector<double> > const* const parts[2] = {&modeler.impressedCurrentReal,
+                                                                      &modeler.impressedCurrentImag};
+    for (std::map<unsigned, double>::const_iterator v = modeler.nodalVolume.begin(); v != modeler.nodalVolume.end();
+         ++v)
+    {
+        if (v->first < 1 || v->first > count)
+            continue;
+        double const weight = v->second > 0.0 ? 1.0 / v->second : 0.0;
+        std::array<double, 6>& j = current[v->first - 1];
+        for (int p = 0; p < 2; ++p)
+        {
+            std::map<unsigned, std::vector<double> >::const_iterator found = parts[p]->find(v->first);
+            if (found != parts[p]->end())
+                for (int c = 0; c < 3; ++c)
+                    j[3 * p + c] = weight * found->second[c];
+        }
+        has[v->first - 1] = true;
+    }
     ModelerRecords::TiedPoints const& points = modeler.solved.tiedPoints;
     for (ModelerRecords::TiedPoints::const_iterator point = points.begin(); point != points.end(); ++point)
     {
@@ -294,13 +320,13 @@ void ImpressedCurrentOverSolvedTies(Modeler const& modeler, std::vector<std::arr
         double volume = 0.0;
         for (ModelerRecords::TiedCopy const& copy : copies)
         {
-            tied[copy.node - 1] = true;
+            // The copy's own average gives way to its point's.
+            current[copy.node - 1] = std::array<double, 6>();
+            has[copy.node - 1] = true;
             std::map<unsigned, double>::const_iterator v = modeler.nodalVolume.find(copy.node);
             if (v == modeler.nodalVolume.end())
                 continue;
             volume += v->second;
-            std::map<unsigned, std::vector<double> > const* const parts[2] = {&modeler.impressedCurrentReal,
-                                                                              &modeler.impressedCurrentImag};
             for (int p = 0; p < 2; ++p)
             {
                 std::map<unsigned, std::vector<double> >::const_iterator found = parts[p]->find(copy.node);
@@ -406,7 +432,7 @@ void Modeler::CalculateJVEElement(int* ids, unsigned propertyId)
         return;
     // The conductivity at each node is averaged over the conducting tetrahedra around it when the
     // stage ends (EndJCalculation), which forms sigma E there.
-    conduction.Add(ids, nodeIds, std::fabs(VolumeOfTetrahedra(nodes)), sigma);
+    conduction.Add(ids, nodeIds, VolumeOfTetrahedra(nodes), sigma);
 }
 
 void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
@@ -480,13 +506,12 @@ void Modeler::EndJCalculation()
     std::vector<double> sigma;
     std::vector<bool> conducting;
     AverageOverSolvedTies(*this, conduction, sigma, conducting);
-    std::vector<std::array<double, 6> > tiedCurrent;
-    std::vector<bool> tied;
-    ImpressedCurrentOverSolvedTies(*this, tiedCurrent, tied);
+    std::vector<std::array<double, 6> > impressed;
+    std::vector<bool> sourced;
+    ImpressedCurrentAtNodes(*this, impressed, sourced);
     for (std::size_t i = 0; i < count; ++i)
     {
         Node& node = *nodes[i];
-        unsigned const id = static_cast<unsigned>(node.Id);
         // A node never given a current density (no IniJCalculation) starts from zero.
         Vector<double> re = (*model)(REAL_J, node);
         Vector<double> im = (*model)(IMAG_J, node);
@@ -503,26 +528,12 @@ void Modeler::EndJCalculation()
                 im[c] = sigma[i] * e[c].imag();
             }
         }
-        if (tied[i])
+        if (sourced[i])
             for (int c = 0; c < 3; ++c)
             {
-                re[c] += tiedCurrent[i][c];
-                im[c] += tiedCurrent[i][3 + c];
+                re[c] += impressed[i][c];
+                im[c] += impressed[i][3 + c];
             }
-        else
-        {
-            // The impressed current: its volume-weighted sum over the source tetrahedra around the node.
-            std::map<unsigned, double>::const_iterator volume = nodalVolume.find(id);
-            double const weight = volume != nodalVolume.end() && volume->second > 0.0 ? 1.0 / volume->second : 0.0;
-            std::map<unsigned, std::vector<double> >::const_iterator found = impressedCurrentReal.find(id);
-            if (found != impressedCurrentReal.end())
-                for (int c = 0; c < 3; ++c)
-                    re[c] += weight * found->second[c];
-            found = impressedCurrentImag.find(id);
-            if (found != impressedCurrentImag.end())
-                for (int c = 0; c < 3; ++c)
-                    im[c] += weight * found->second[c];
-        }
         (*model)(REAL_J, node) = re;
         (*model)(IMAG_J, node) = im;
     }
@@ -572,16 +583,12 @@ void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
     if (!(effective > 0.0))
         return;
 
-    static char const* const remedy = "derive it first (\"CalculateNodal\" of rE and iE)";
     // Every node is checked before the tetrahedron counts, so a refused element changes nothing.
     for (std::size_t k = 0; k < nodes.size(); ++k)
-    {
-        Three((*model)(REAL_E, *nodes[k]), *nodes[k], REAL_E.Name().c_str(), operation, remedy);
-        Three((*model)(IMAG_E, *nodes[k]), *nodes[k], IMAG_E.Name().c_str(), operation, remedy);
-    }
+        CheckElectricField(*this, *nodes[k], operation);
     // The effective conductivity at each node is averaged over the lossy tetrahedra around it when
     // the stage ends (EndJouleHeating).
-    heating.Add(ids, nodeIds, std::fabs(VolumeOfTetrahedra(nodes)), effective);
+    heating.Add(ids, nodeIds, VolumeOfTetrahedra(nodes), effective);
 }
 
 void Modeler::EndJouleHeating()
@@ -593,14 +600,10 @@ void Modeler::EndJouleHeating()
     heating.Clear();
     // A copy of a point whose own tetrahedra are all lossless takes the heating of its point too: its
     // E is checked before any node is written.
-    static char const* const remedy = "derive it first (\"CalculateNodal\" of rE and iE)";
     std::string const operation = StatementName("\"ProblemType = CalculateJouleHeating\"");
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (lossy[i])
-        {
-            Three((*model)(REAL_E, *nodes[i]), *nodes[i], REAL_E.Name().c_str(), operation.c_str(), remedy);
-            Three((*model)(IMAG_E, *nodes[i]), *nodes[i], IMAG_E.Name().c_str(), operation.c_str(), remedy);
-        }
+            CheckElectricField(*this, *nodes[i], operation.c_str());
     // A node outside every lossy tetrahedron keeps the heating it had.
     for (std::size_t i = 0; i < nodes.size(); ++i)
     {
