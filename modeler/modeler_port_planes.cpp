@@ -159,6 +159,14 @@ double LeverArm(Plane const& plane, double const* x)
     return std::sqrt(std::max(0.0, form / determinant));
 }
 
+// The allowance, in the rounding of one coordinate, of a point at x across a plane fitted to other
+// corners: sqrt(3) for the point's own rounding across it and sqrt(3) (1 + m) for the plane's
+// (LeverArm), at least the 12 that the corners of the plane itself are allowed.
+double AllowanceFactorAt(Plane const& plane, double const* x)
+{
+    return std::max(12.0, kSqrt3 * (2.0 + LeverArm(plane, x)));
+}
+
 // The faces of each port number, in the order of their property ids: the port faces of the build,
 // and with them the projection faces when `withProjections`; only the port numbers that the
 // projection faces use then.
@@ -259,11 +267,9 @@ void CheckSpread(Modeler const& modeler, std::vector<Face const*> const& faces, 
 // corners of the faces, by more than rounding allows there: the face bends through its middle nodes,
 // and its integrals and the tetrahedra behind it with it, away from the cross-section where the
 // port's mode holds. The plane stays that of the corners, so that the ports of straight faces, and
-// the checks of the corners, keep their planes. Rounding moves the node across the plane by at most
-// sqrt(3) times the rounding of one coordinate, and the plane there by sqrt(3) (1 + m) times it
-// (LeverArm): the allowance of a corner of another property id, at least that of the corners, 12
-// times the rounding. That rounding takes the node's own coordinates with the corners'. The middle
-// node farthest off, in its allowance, is named.
+// the checks of the corners, keep their planes. The node is allowed what a corner of another
+// property id is (AllowanceFactorAt), in a rounding that takes the node's own coordinates with the
+// corners'. The middle node farthest off, in its allowance, is named.
 void CheckMiddleNodes(Modeler const& modeler, std::vector<Face const*> const& faces, Plane const& plane,
                       double portNumber, bool wholePort, bool withProjections)
 {
@@ -277,7 +283,7 @@ void CheckMiddleNodes(Modeler const& modeler, std::vector<Face const*> const& fa
                 double const* x = face->middlePosition[m];
                 double const nodeLargest = LargestCoordinate(x, plane.largest);
                 double const nodeRounding = RoundingOfCoordinates(2.0 * plane.radius, nodeLargest);
-                double const nodeFactor = std::max(12.0, kSqrt3 * (2.0 + LeverArm(plane, x)));
+                double const nodeFactor = AllowanceFactorAt(plane, x);
                 double const across = std::fabs(Across(plane, x));
                 if (across / (nodeFactor * nodeRounding) > worst)
                 {
@@ -370,7 +376,7 @@ void Modeler::CheckPortPlane(double portNumber, std::vector<PortFaceRecord const
             for (int c = 0; c < 3; ++c)
             {
                 double const distance = std::fabs(Across(referencePlane, face->position[c]));
-                double const factor = std::max(12.0, kSqrt3 * (2.0 + LeverArm(referencePlane, face->position[c])));
+                double const factor = AllowanceFactorAt(referencePlane, face->position[c]);
                 if (distance / (factor * rounding) > worst)
                 {
                     worst = distance / (factor * rounding);
