@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_kind.h"
 #include "core/stop_request.h"
 #include "driver/input_c_parser.h"
 
@@ -66,13 +67,9 @@ bool IsNullDevice(struct stat const& status)
 char const* NoScriptFile(struct stat const& status)
 {
     mode_t const mode = status.st_mode;
-    if (S_ISCHR(mode))
-        return IsNullDevice(status) ? nullptr : "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return nullptr;
+    if (S_ISREG(mode) || S_ISFIFO(mode) || S_ISDIR(mode) || (S_ISCHR(mode) && IsNullDevice(status)))
+        return nullptr;
+    return KindOfFile(mode);
 }
 
 [[noreturn]] void RefuseNoScriptFile(const String& file_name, char const* kind)

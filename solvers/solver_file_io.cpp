@@ -7,26 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_kind.h"
+
 namespace Oxlume {
 namespace SolverFiles {
-
-namespace {
-
-// What is in the place of a file that is not a regular file, for a message.
-char const* KindOfFile(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    return "not a regular file";
-}
-
-} // namespace
 
 void PutDouble(std::string& buffer, double value)
 {
