@@ -74,6 +74,16 @@ pid_t SleepingSolverGroup(pid_t run)
     return 0;
 }
 
+// The small guide of the case "guide", solved by the external solver whose shell script is `solver`.
+void WriteSolverCase(const e2e::Scratch& dir, const std::string& solver)
+{
+    tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
+    guide.solver = "External_solver";
+    tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
+    dir.Write("guide-4.dat", "sh solve.sh\n");
+    dir.Write("solve.sh", solver);
+}
+
 // A second signal while the external solver ran ended the program, but the solver's shell and the
 // solver went on under init and wrote their solution later; a SIGINT after a SIGTERM was taken for a
 // first stop. The solver runs in a process group of its own, which a second signal of either kind
@@ -118,11 +128,7 @@ TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.First) + " then " + std::to_string(c.Second) + ", solver: " + c.Solver);
         e2e::Scratch dir;
-        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
-        guide.solver = "External_solver";
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
-        dir.Write("guide-4.dat", "sh solve.sh\n");
-        dir.Write("solve.sh", c.Solver);
+        WriteSolverCase(dir, c.Solver);
         int life[2], output[2], errors[2];
         ASSERT_EQ(0, pipe(life));
         fcntl(life[0], F_SETFD, FD_CLOEXEC);
@@ -199,11 +205,7 @@ TEST(StopSignal, NothingOfTheExternalSolverOutlivesARunThatEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         e2e::Scratch dir;
-        tirvo_tools::WaveguideCase guide = e2e::SmallGuide(1);
-        guide.solver = "External_solver";
-        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), guide);
-        dir.Write("guide-4.dat", "sh solve.sh\n");
-        dir.Write("solve.sh", c.Solver);
+        WriteSolverCase(dir, c.Solver);
         int life[2];
         ASSERT_EQ(0, pipe(life));
         fcntl(life[0], F_SETFD, FD_CLOEXEC);
