@@ -26,19 +26,28 @@ public:
     // variable keywords, writes its value into `value`.
     int yylex(yy_InputCParser_stype& value);
 
-    // Text of the token returned last; empty once the end of the input has been reached.
-    const char* TokenText() const { return AtEnd ? "" : YYText(); }
+    // Text of the token returned last; empty once the end of the input has been reached, and once a
+    // read has failed (its token's text may have been moved as the buffer grew).
+    const char* TokenText() const { return AtEnd || ReadFailed ? "" : YYText(); }
 
-    // 1 plus the number of newlines consumed so far.
-    int LineNumber = 1;
+    // The most characters one number or name may have; a longer one refuses the script. Comments and
+    // blanks are skipped in pieces and may run to any length.
+    static constexpr long long LongestWord = 1LL << 20;
+
+    // 1 plus the number of newlines consumed so far; a script may have more lines than an int counts.
+    long long LineNumber = 1;
 
     // Name of the script being read, for warnings; may be empty.
     std::string ScriptName;
 
 protected:
     // A read of the script that a stop request ended is the stop: raises StopRequest naming the
-    // script. Any other failure of the scanner raises std::runtime_error naming the script.
+    // script. Any other failure of the scanner raises std::runtime_error naming the script (and, for
+    // a word that can't be held, its line).
     void LexerError(const char* msg) override;
+    // Reads the next part of the script behind the word being matched; a word longer than
+    // LongestWord ends the read through LexerError.
+    int LexerInput(char* buf, int max_size) override;
 
 private:
     using yyFlexLexer::yylex;
@@ -49,9 +58,15 @@ private:
     // A NUL byte in the script: raises std::runtime_error naming its line. It is no character of a
     // text, and echoing it as a stray character would write binary to standard output.
     [[noreturn]] void RefuseNulByte() const;
+    // "line N of SCRIPT", or "line N" for a script without a name.
+    std::string ScriptPlace() const;
     bool AtEnd = false;
+    // Whether a read of the script has failed (a stop, an error, a word too long).
+    bool ReadFailed = false;
+    // Whether the read failed on a word longer than LongestWord.
+    bool WordTooLong = false;
     // Line on which the block comment being skipped was opened.
-    int CommentLine = 0;
+    long long CommentLine = 0;
 };
 
 } // namespace Oxlume

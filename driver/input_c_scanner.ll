@@ -2,6 +2,8 @@
 // Scanner of the input language. Keywords are matched exactly (case-sensitive); a longer run of
 // identifier characters wins over a keyword at its start. Characters the language does not use are
 // echoed to standard output and skipped; a NUL byte, which no text holds, refuses the script.
+// Comments and runs of blanks are skipped in pieces, so that only a number or a name is ever held
+// whole: a line may be of any length, a word of at most LongestWord characters.
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -20,7 +22,8 @@
 // Each refill of the buffer reads as much as fits in it, not a fixed chunk. A token that does not
 // fit is moved to the front and matched again from its start at every refill; with the buffer
 // doubling and every refill filling it, that happens O(log n) times for a token of n characters,
-// so scanning stays linear in the length of the script however long one token is.
+// so scanning stays linear in the length of the script however long one token is. The buffer grows
+// no larger than twice the longest word (see LexerInput).
 #define YY_READ_BUF_SIZE (1 << 30)
 
 #define DVAR(name) do { value.DoubleVariable = &Oxlume::name; return TOK_DOUBLE_VARIABLE; } while (0)
@@ -32,20 +35,20 @@
 %option noyywrap nounput noinput nodefault never-interactive 8bit
 %option nounistd
 
-%x COMMENT
+%x COMMENT LINE_COMMENT
 
 %%
 
 \n                      { ++LineNumber; }
-"//"[^\n\0]*            { /* line comment: up to its newline, which the rule above counts, or to the end of the script */ }
+"//"                    { BEGIN(LINE_COMMENT); /* up to its newline, or to the end of the script */ }
 "/*"                    { CommentLine = LineNumber; BEGIN(COMMENT); }
-"{"                     { value.Integer = LineNumber; return '{'; /* a block names the line it starts on */ }
+"{"                     { value.Line = LineNumber; return '{'; /* a block names the line it starts on */ }
 [()\[\]{}=,.:;<>+\-]    { return yytext[0]; }
 "=="                    { return TOK_EQ; }
 "!="                    { return TOK_NE; }
 "<="                    { return TOK_LE; }
 ">="                    { return TOK_GE; }
-[ \t]+                  { }
+[ \t]{1,256}            { /* a run of blanks, in pieces of at most 256 */ }
 [0-9]+                  {
                             errno = 0;
                             long v = std::strtol(yytext, nullptr, 10);
@@ -105,7 +108,7 @@
 "Fix"                   { return TOK_Fix; }
 "FixC"                  { return TOK_FixC; }
 "FreeC"                 { return TOK_FreeC; }
-"for"                   { value.Integer = LineNumber; return TOK_for; /* a loop names the line it starts on */ }
+"for"                   { value.Line = LineNumber; return TOK_for; /* a loop names the line it starts on */ }
 "Solve"                 { return TOK_Solve; }
 "Print"                 { return TOK_Print; }
 "Execute"               { return TOK_Execute; }
@@ -187,12 +190,16 @@
 .                       { ECHO; }
 <INITIAL><<EOF>>        { AtEnd = true; return 0; }
 
+<LINE_COMMENT>\n        { ++LineNumber; BEGIN(INITIAL); }
+<LINE_COMMENT>[^\n\0]{1,256} { /* the comment's text, in pieces of at most 256 characters */ }
+<LINE_COMMENT><<EOF>>   { BEGIN(INITIAL); AtEnd = true; return 0; }
+
 <COMMENT>"/*"           { WarnNestedComment(); }
 <COMMENT>\n             { ++LineNumber; }
-<COMMENT>[^*/\n\0]+     { }
-<COMMENT>"*"+[^*/\n\0]* { }
-<COMMENT>"/"+[^*/\n\0]* { }
-<COMMENT>"*"+"/"        { BEGIN(INITIAL); }
+<COMMENT>[^*/\n\0]{1,256} { /* the comment's text, in pieces of at most 256 characters */ }
+<COMMENT>"*"            { }
+<COMMENT>"/"{1,256}     { /* a run of slashes: two or more before a star are slashes and a star, no comment opened inside this one */ }
+<COMMENT>"*/"           { BEGIN(INITIAL); }
 <COMMENT><<EOF>>        {
                             // The rest of the script was skipped as a comment; that is allowed,
                             // but it is said once, so that lost statements don't go unnoticed.
@@ -221,19 +228,50 @@ void Oxlume::InputCScanner::WarnUnclosedComment() const
     std::cerr << " is not closed: the rest of the script is skipped." << std::endl;
 }
 
+std::string Oxlume::InputCScanner::ScriptPlace() const
+{
+    std::string place = "line " + std::to_string(LineNumber);
+    if (!ScriptName.empty())
+        place += " of " + ScriptName;
+    return place;
+}
+
 void Oxlume::InputCScanner::RefuseNulByte() const
 {
-    std::string message = "line " + std::to_string(LineNumber);
-    if (!ScriptName.empty())
-        message += " of " + ScriptName;
-    throw std::runtime_error(message + " holds a NUL byte, which no script holds: the file is not text (a binary "
-                                       "file, or text saved as UTF-16)");
+    throw std::runtime_error(ScriptPlace() + " holds a NUL byte, which no script holds: the file is not text (a "
+                                             "binary file, or text saved as UTF-16)");
+}
+
+int Oxlume::InputCScanner::LexerInput(char* buf, int max_size)
+{
+    // The word being matched has been moved to the front of the buffer, and the read goes in behind
+    // it. A read never takes the word more than one character past the longest, so that a word is
+    // refused at LongestWord + 1 characters exactly and the buffer grows no further. The refusal is a
+    // failed read, which the scanner reports through LexerError.
+    long long const word = buf - YY_CURRENT_BUFFER_LVALUE->yy_ch_buf;
+    if (word > LongestWord) {
+        WordTooLong = true;
+        return -1;
+    }
+    if (max_size > LongestWord + 1 - word)
+        max_size = static_cast<int>(LongestWord + 1 - word);
+    return yyFlexLexer::LexerInput(buf, max_size);
 }
 
 void Oxlume::InputCScanner::LexerError(const char* msg)
 {
+    // Whatever ends the read, the token's text may be gone with the buffer it stood in.
+    ReadFailed = true;
     // The script's buffer fails a read that a stop ended; the stop is what the run reports.
     if (const int signal = Oxlume::StopSignal())
         throw Oxlume::StopRequest(signal, "while reading the script \"" + ScriptName + "\"");
-    throw std::runtime_error("error reading the script \"" + ScriptName + "\": " + msg);
+    std::string cause = msg;
+    if (WordTooLong)
+        cause = ScriptPlace() + " is longer than the reader takes: a number or a name on it runs past " +
+                std::to_string(LongestWord) + " characters, the most one word may hold (comments and blanks " +
+                "may run to any length)";
+    // The buffer of a word that did not fit could not grow: memory ran out.
+    else if (std::strstr(msg, "dynamic memory") || std::strstr(msg, "buffer overflow"))
+        cause = "out of memory holding a word of " + ScriptPlace();
+    throw std::runtime_error("error reading the script \"" + ScriptName + "\": " + cause);
 }

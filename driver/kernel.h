@@ -68,7 +68,7 @@ public:
     // StatementPlace() of the first statement that failed (empty while none has).
     String FailedStatementPlace;
     // Places (script index, line) of the statements whose dropped ids were warned of in this run.
-    std::set<std::pair<int, int> > DroppedIdsWarned;
+    std::set<std::pair<int, long long> > DroppedIdsWarned;
 
     boost::shared_ptr<Model> ModelPtr;
     boost::shared_ptr<Modeler> ModelerPtr;

@@ -33,20 +33,20 @@ public:
     virtual ~Statement();
 
     // Where the statement was written: the modeler's index of its script and its line.
-    void SetPlace(int script, int line)
+    void SetPlace(int script, long long line)
     {
         mScript = script;
         mLine = line;
     }
     int ScriptIndex() const { return mScript; }
-    int Line() const { return mLine; }
+    long long Line() const { return mLine; }
     // Executes the statement with its place made known to the modeler for the time it runs, so that
     // a refusal can name it; a statement without a place runs in the place of the one around it.
     void Run(Oxlume::Kernel* kernel);
 
 private:
     int mScript = -1;
-    int mLine = 0;
+    long long mLine = 0;
 };
 
 // ---- model definition --------------------------------------------------------------------------

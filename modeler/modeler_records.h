@@ -26,7 +26,7 @@ typedef std::map<unsigned, std::vector<std::vector<unsigned> > > EntryMap;
 struct StatementPlace
 {
     int script = -1;
-    int line = 0;
+    long long line = 0; // a script may have more lines than an int counts
 };
 
 // An element or face by its kind (a Modeler::ElementKind), its corners (sorted; for wall faces turned so that the smallest

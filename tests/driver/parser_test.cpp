@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -117,7 +119,7 @@ TEST(InputParser, SyntaxErrorMessageNamesLineAndToken)
         {"ProblemType = " + std::string(256, 'x') + ";", 1, std::string(64, 'x') + "... (256 characters)"},
         {"PHASE = " + std::string(65, 'x') + ";", 1, std::string(64, 'x') + "... (65 characters)"},
         {"PHASE = " + std::string(64, 'x') + ";", 1, std::string(64, 'x')},
-        {"\nPHASE = " + std::string(3000000, '9') + ";", 2, std::string(64, '9') + "... (3000000 characters)"},
+        {"\nPHASE = " + std::string(1000000, '9') + ";", 2, std::string(64, '9') + "... (1000000 characters)"},
         // Ids and counts are integers: a whole number above the integer range is refused there.
         {"No[2147483648] = P(0, 0, 0);", 1, "2147483648"},
         {"VE(1, 2, 3, 2147483648, 1);", 1, "2147483648"},
@@ -427,6 +429,105 @@ TEST(InputParser, ARequestedStopEndsTheScriptBeforeTheNextStatement)
     }
     stopper.join();
     EXPECT_GT(Global(kernel, Oxlume::PHASE), 0.0);
+}
+
+// A script of more lines than an int counts names its places right: a syntax error, and a statement
+// (here the one a stop comes before) and a block placed past line 2^31.
+TEST(InputParser, LinesPastTwoToTheThirtyOneAreNamed)
+{
+    struct Reset {
+        ~Reset() { Oxlume::SetStopSignal(0); }
+    } reset;
+    const long long first = 2147483647LL;
+    const auto run = [&](const std::string& script) -> std::string {
+        Oxlume::Kernel kernel;
+        std::istringstream in(script);
+        InputCParser parser(&kernel, &in, nullptr);
+        parser.Scanner.ScriptName = "case.dat";
+        parser.Scanner.LineNumber = first;
+        try {
+            parser.yyparse();
+        } catch (const std::exception& e) {
+            return e.what() + ("; " + std::string(kernel.FailedStatementPlace));
+        }
+        return "";
+    };
+    const std::string syntax = run("\n\nPHASE = ;");
+    EXPECT_NE(std::string::npos, syntax.find("Pars error in line no 2147483649, lass token was : ;")) << syntax;
+    EXPECT_NE(std::string::npos, syntax.find("; line 2147483649 of case.dat")) << syntax;
+    Oxlume::SetStopSignal(SIGINT);
+    EXPECT_EQ("stopped by SIGINT before the statement in line 2147483650 of case.dat; ", run("\n\n\nPHASE = 1;"));
+    EXPECT_EQ("stopped by SIGINT before the statement in line 2147483648 of case.dat; ", run("\n{\n PHASE = 1;\n}"));
+}
+
+// A script that gives `head` and then `fill` without end, as a named pipe fed by a writer that
+// waits: once `stopAfter` characters have been read, a stop is requested and the next read fails,
+// as the read of a script does when a signal comes.
+class StoppedFeed : public std::streambuf
+{
+public:
+    StoppedFeed(std::string head, char fill, std::size_t stopAfter)
+        : mHead(std::move(head)), mBlock(4096, fill), mStopAfter(stopAfter)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (mRead >= mStopAfter) {
+            Oxlume::SetStopSignal(SIGTERM);
+            throw std::ios_base::failure("error reading the file");
+        }
+        std::string& block = mRead == 0 ? mHead : mBlock;
+        mRead += block.size();
+        setg(&block[0], &block[0], &block[0] + block.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string mHead, mBlock;
+    std::size_t mStopAfter, mRead = 0;
+};
+
+// A stop that comes while a long word, comment or run of blanks is read ends the read as any stop
+// does, naming the script: the parse ends without naming a token, whose text may have stood in a
+// buffer that grew and was released as the word was read.
+TEST(InputParser, AStopInsideALongTokenEndsTheRead)
+{
+    struct Reset {
+        ~Reset() { Oxlume::SetStopSignal(0); }
+    } reset;
+    const struct {
+        const char* Name;
+        const char* Head;
+        char Fill;
+    } cases[] = {
+        {"number", "PHASE = 1;\nPHASE = ", '7'},
+        {"name", "PHASE = 1;\nProblemType = ", 'x'},
+        {"line comment", "PHASE = 1;\n// ", 'c'},
+        {"block comment", "PHASE = 1;\n/* ", '*'},
+        {"blanks", "PHASE = 1;\n", ' '},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t stopAfter : {std::size_t(100000), std::size_t(1000000)}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(stopAfter));
+            Oxlume::SetStopSignal(0);
+            Oxlume::Kernel kernel;
+            StoppedFeed feed(c.Head, c.Fill, stopAfter);
+            std::istream in(&feed);
+            InputCParser parser(&kernel, &in, nullptr);
+            parser.Scanner.ScriptName = "case.dat";
+            try {
+                parser.yyparse();
+                ADD_FAILURE() << "the read went on";
+            } catch (const Oxlume::StopRequest& e) {
+                EXPECT_EQ(SIGTERM, e.Signal());
+                EXPECT_EQ(std::string("stopped by SIGTERM while reading the script \"case.dat\""), e.what());
+            }
+            EXPECT_EQ(1.0, Global(kernel, Oxlume::PHASE));
+        }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -287,31 +288,32 @@ TEST(InputScanner, WholeNumbersAboveTheIntegerRangeAreReals)
 
 // Counts the reads of the input: a token that does not fit the buffer is matched again from its
 // start after every read, so the count of reads is what makes scanning a long token linear or
-// quadratic.
+// quadratic; the largest read shows how far the buffer grew.
 class CountingScanner : public Oxlume::InputCScanner
 {
 public:
     CountingScanner(std::istream* in, std::ostream* out) : Oxlume::InputCScanner(in, out) {}
     int Reads = 0;
+    int LargestRead = 0;
 
 protected:
     int LexerInput(char* buf, int max_size) override
     {
         ++Reads;
+        LargestRead = std::max(LargestRead, max_size);
         return Oxlume::InputCScanner::LexerInput(buf, max_size);
     }
 };
 
 TEST(InputScanner, ALongTokenIsReadInFewRefills)
 {
-    // Four million characters in one identifier, one number and one comment: the buffer doubles
-    // and each read fills it, so a few dozen reads do (a fixed 16 kB read would take about 250 and
+    // The longest word the reader takes in one identifier, one number and one real: the buffer
+    // doubles and each read fills it, so a dozen reads do (a fixed 16 kB read would take 64 and
     // rescan the token each time).
-    const std::size_t n = 4000000;
-    const std::string texts[] = {std::string(n, 'x'), std::string(n, '7'), "/*" + std::string(n, 'c') + "*/ a",
-                                 "1." + std::string(n, '5')};
-    const int codes[] = {TOK_BAD_TOKEN, TOK_BAD_TOKEN, TOK_IDENTIFIER, TOK_REAL};
-    for (int i = 0; i < 4; ++i) {
+    const std::size_t n = Oxlume::InputCScanner::LongestWord;
+    const std::string texts[] = {std::string(n, 'x'), std::string(n, '7'), "1." + std::string(n - 2, '5')};
+    const int codes[] = {TOK_BAD_TOKEN, TOK_BAD_TOKEN, TOK_REAL};
+    for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         std::istringstream in(texts[i]);
         std::ostringstream echo;
@@ -319,9 +321,105 @@ TEST(InputScanner, ALongTokenIsReadInFewRefills)
         yy_InputCParser_stype value;
         EXPECT_EQ(codes[i], scanner.yylex(value));
         EXPECT_EQ(0, scanner.yylex(value));
-        EXPECT_LT(scanner.Reads, 40);
+        EXPECT_LT(scanner.Reads, 16);
         EXPECT_EQ("", echo.str());
     }
+}
+
+// Comments and blanks are never held whole: they are skipped in pieces, so the buffer keeps its
+// first size (16 kB) however long they run, and each read goes on where the last ended.
+TEST(InputScanner, LongCommentsAndBlanksAreSkippedInPieces)
+{
+    const std::size_t n = 4000000;
+    const struct {
+        const char* Name;
+        std::string Text;
+        long long Lines;
+    } cases[] = {
+        {"line comment", "// " + std::string(n, 'c') + "\na", 2},
+        {"line comment at the end", "a // " + std::string(n, '/'), 1},
+        {"block comment", "/*" + std::string(n, 'c') + "\n" + std::string(n, '*') + " " + std::string(n, '/') + " */ a", 2},
+        {"blanks", std::string(n, ' ') + std::string(n, '\t') + "a", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::istringstream in(c.Text);
+        std::ostringstream echo;
+        CountingScanner scanner(&in, &echo);
+        yy_InputCParser_stype value;
+        EXPECT_EQ(TOK_IDENTIFIER, scanner.yylex(value));
+        EXPECT_EQ(0, scanner.yylex(value));
+        EXPECT_LE(scanner.LargestRead, 16384);
+        EXPECT_LT(scanner.Reads, static_cast<int>(3 * c.Text.size() / 16000));
+        EXPECT_EQ(c.Lines, scanner.LineNumber);
+        EXPECT_EQ("", echo.str());
+    }
+}
+
+// A number or a name is held whole, up to LongestWord characters: one of that length is read, and
+// one a character longer refuses the script, naming its line and the limit, from wherever the word
+// starts in the buffer.
+TEST(InputScanner, AWordLongerThanTheReaderTakesRefusesTheScript)
+{
+    const long long longest = Oxlume::InputCScanner::LongestWord;
+    const std::string refusal = "error reading the script \"case-1.dat\": line 3 of case-1.dat is longer than the "
+                                "reader takes: a number or a name on it runs past " +
+                                std::to_string(longest) +
+                                " characters, the most one word may hold (comments and blanks may run to any length)";
+    const std::string name(longest, 'x'), number(longest, '0'), real = "1." + std::string(longest - 2, '5');
+    const struct {
+        const char* Name;
+        const std::string& Word; // LongestWord characters
+        int Code;
+        std::size_t Before; // blanks before the word's line: where the word starts in the buffer
+    } cases[] = {
+        {"name", name, TOK_BAD_TOKEN, 0},
+        {"name after blanks", name, TOK_BAD_TOKEN, 20000},
+        {"number", number, TOK_INTEGER, 0},
+        {"real", real, TOK_REAL, 0},
+    };
+    for (const auto& c : cases)
+        for (const std::size_t more : {0, 1}) {
+            SCOPED_TRACE(std::string(c.Name) + (more ? ", one character too long" : ", longest"));
+            std::istringstream in("a\n" + std::string(c.Before, ' ') + "// b\n" + c.Word +
+                                  std::string(more, c.Word.back()) + " z");
+            std::ostringstream echo;
+            Oxlume::InputCScanner scanner(&in, &echo);
+            scanner.ScriptName = "case-1.dat";
+            yy_InputCParser_stype value;
+            EXPECT_EQ(TOK_IDENTIFIER, scanner.yylex(value));
+            if (more) {
+                try {
+                    scanner.yylex(value);
+                    ADD_FAILURE() << "no refusal";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_EQ(refusal, e.what());
+                }
+                EXPECT_STREQ("", scanner.TokenText());
+            } else {
+                EXPECT_EQ(c.Code, scanner.yylex(value));
+                EXPECT_EQ(TOK_IDENTIFIER, scanner.yylex(value));
+                EXPECT_EQ(0, scanner.yylex(value));
+            }
+        }
+}
+
+// Lines are counted past the range of an int: a script of more than 2^31 lines names its lines
+// right, also where a block or a loop starts.
+TEST(InputScanner, LinesAreCountedPastTwoToTheThirtyOne)
+{
+    std::istringstream in("\n\n{\n/* x\n */\nfor // y\n\na");
+    std::ostringstream echo;
+    Oxlume::InputCScanner scanner(&in, &echo);
+    const long long first = 2147483646LL;
+    scanner.LineNumber = first;
+    yy_InputCParser_stype value;
+    EXPECT_EQ('{', scanner.yylex(value));
+    EXPECT_EQ(first + 2, value.Line);
+    EXPECT_EQ(TOK_for, scanner.yylex(value));
+    EXPECT_EQ(first + 5, value.Line);
+    EXPECT_EQ(TOK_IDENTIFIER, scanner.yylex(value));
+    EXPECT_EQ(first + 7, scanner.LineNumber);
 }
 
 } // namespace
