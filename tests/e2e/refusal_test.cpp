@@ -1,5 +1,7 @@
 // Bad input ends a run with a clear message on standard error and status 1, after the fixed error
 // block on standard output, and never looks like a finished run.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/input_c_scanner.h"
 #include "e2e/e2e_support.h"
 #include "support/vyx_reader.h"
 
@@ -95,24 +98,30 @@ TEST(Refusals, UnreadableScriptIsAnOpeningError)
 // echoed to standard output as a stray character, and a stop never reached, as no statement came.
 // A device in the place of a script is refused before it is read; a NUL byte in a script (a binary
 // file, text saved as UTF-16), also in a comment, is refused naming its line. Either is refused at
-// once, and standard output holds the run's own lines and nothing of the script. A main script
-// refused before it is read leaves an earlier results file alone; otherwise the results file is
-// closed and readable.
+// once, and standard output holds the run's own lines and nothing of the script. A socket or any
+// other device is named for what it is. A main script refused before it is read leaves an earlier
+// results file alone; otherwise the results file is closed and readable.
 TEST(Refusals, AScriptThatIsNoTextIsRefused)
 {
     using namespace std::string_literals;
-    const std::string device = "\" is a character device, not a regular file or a named pipe: it can't be read as a "
-                               "script\n";
+    const std::string notAScript = ", not a regular file or a named pipe: it can't be read as a script\n";
+    const std::string device = "\" is a character device" + notAScript;
+    const std::string zeroDevice = "", aSocket = "socket";
     struct Case {
         const char* Name;
         const char* Script; // "case.dat" or "case-1.dat", which "Build" reads
-        std::string Text;   // what it holds; empty: a link to /dev/zero
+        std::string Text;   // what it holds; zeroDevice: a link to /dev/zero; aSocket: a socket
         std::string Cause;
     } const cases[] = {
-        {"main script a link to /dev/zero", "case.dat", "", "error opening data file: \"case.dat" + device},
-        {"companion script a link to /dev/zero", "case-1.dat", "", "error opening data file: \"case-1.dat" + device},
+        {"main script a link to /dev/zero", "case.dat", zeroDevice, "error opening data file: \"case.dat" + device},
+        {"companion script a link to /dev/zero", "case-1.dat", zeroDevice,
+         "error opening data file: \"case-1.dat" + device},
+        {"companion script a socket", "case-1.dat", aSocket,
+         "error opening data file: \"case-1.dat\" is a socket" + notAScript},
         {"NUL bytes", "case-1.dat", "// elements\n\n  \0\0\0\n"s, "line 3 of case-1.dat holds a NUL byte"},
         {"NUL byte in a block comment", "case-1.dat", "/* elements\n\n\0 */\n"s, "line 3 of case-1.dat holds a NUL byte"},
+        {"NUL bytes after a block comment's stars", "case-1.dat", "/* elements\n ** \0\0 */\n"s,
+         "line 2 of case-1.dat holds a NUL byte"},
         {"NUL byte in a line comment", "case-1.dat", "// elements \0\n"s, "line 1 of case-1.dat holds a NUL byte"},
         {"text saved as UTF-16", "case.dat", "N\0o\0[\0\x31\0]\0"s, "line 1 of case.dat holds a NUL byte"},
     };
@@ -122,21 +131,75 @@ TEST(Refusals, AScriptThatIsNoTextIsRefused)
         dir.Write("case.kempet.res", "results of an earlier run");
         dir.Write("case.dat", "No[1] = P(0, 0, 0);\nProblemType = Build;\n");
         std::remove(dir.Path(c.Script).c_str());
-        if (c.Text.empty())
+        int bound = -1;
+        if (c.Text == zeroDevice) {
             ASSERT_EQ(0, symlink("/dev/zero", dir.Path(c.Script).c_str()));
-        else
+        } else if (c.Text == aSocket) {
+            bound = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const std::string path = dir.Path(c.Script);
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            path.copy(address.sun_path, path.size());
+            ASSERT_EQ(0, bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+            ASSERT_EQ(0, listen(bound, 1));
+        } else {
             dir.Write(c.Script, c.Text);
+        }
         // A script read without end runs for good: the limit ends it.
         const e2e::RunResult r = e2e::RunTirvo(dir, "case", std::chrono::seconds(20));
         ExpectRefused(r, c.Cause);
         EXPECT_EQ(std::string::npos, r.Out.find('\0')) << "NUL bytes on standard output";
         EXPECT_LT(r.Out.size(), 1000u) << "standard output holds more than the run's own lines";
         EXPECT_EQ(kErrorBlock, r.Out.substr(r.Out.size() - std::string(kErrorBlock).size()));
-        const bool readBefore = std::string(c.Script) == "case.dat" && c.Text.empty();
+        const bool readBefore = std::string(c.Script) == "case.dat" && c.Text == zeroDevice;
         if (readBefore)
             EXPECT_EQ("results of an earlier run", e2e::ReadFile(dir.Path("case.kempet.res")));
         else
             EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")));
+        if (bound >= 0)
+            close(bound);
+    }
+}
+
+// A line may be of any length: a comment, blanks or statements are read in pieces, and only a number
+// or a name is held whole, up to the longest word the reader takes. A word one character longer
+// fails the read of its script, which is refused naming the script, the line and the limit: status
+// 1, the error block, and the results file closed and readable.
+TEST(Refusals, AWordLongerThanTheReaderTakesRefusesItsScript)
+{
+    const std::size_t longest = Oxlume::InputCScanner::LongestWord;
+    const std::string number = std::string(longest - 1, '0') + "2"; // 2, written with leading zeros
+    const std::string refusal = "error reading the script \"case-1.dat\": line 2 of case-1.dat is longer than the "
+                                "reader takes: a number or a name on it runs past " +
+                                std::to_string(longest) + " characters, the most one word may hold";
+    struct Case {
+        const char* Name;
+        std::string Line; // the second line of case-1.dat
+        bool Refused;
+    } const cases[] = {
+        {"a comment of 64 MB", "// " + std::string(std::size_t(64) << 20, 'c'), false},
+        {"statements and blanks", std::string(std::size_t(8) << 20, ' ') + "PHASE = 2; Sg = 3;", false},
+        {"the longest number", "PHASE = " + number + ";", false},
+        {"a number one character longer", "PHASE = 0" + number + ";", true},
+        {"a name one character longer", "ProblemType = " + std::string(longest + 1, 'q') + ";", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        dir.Write("case.dat", "No[1] = P(0, 0, 0);\nProblemType = Build;\n");
+        dir.Write("case-1.dat", "PHASE = 1;\n" + c.Line + "\n");
+        for (const char* name : {"case-2.dat", "case-5.dat"})
+            dir.Write(name, "");
+        const e2e::RunResult r = e2e::RunTirvo(dir, "case");
+        if (c.Refused) {
+            ExpectRefused(r, refusal);
+            EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("case.kempet.res")));
+        } else {
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_NE(std::string::npos, r.Out.find("TIRVO analysis finished."));
+        }
+        EXPECT_LT(r.Out.size() + r.Err.size(), 2000u) << "the script's text shown";
     }
 }
 

@@ -377,6 +377,77 @@ TEST(StopSignal, ASignalEndsARunWaitingInAReadOrWriteOnANamedPipe)
     }
 }
 
+// Writes all of `text` into the pipe `descriptor` (opened without blocking) as the run `pid` reads
+// it; false when the run ended first, or has not taken it within 60 s.
+bool FeedPipe(int descriptor, const std::string& text, pid_t pid)
+{
+    std::size_t done = 0;
+    return WaitUntil(pid, [&] {
+        while (done < text.size()) {
+            const ssize_t put = write(descriptor, text.data() + done, text.size() - done);
+            if (put <= 0)
+                return false;
+            done += static_cast<std::size_t>(put);
+        }
+        return true;
+    });
+}
+
+// A stop that came while the run was inside a token longer than the reader's buffer (a long comment,
+// number or name, a line of a script arriving through a named pipe whose writer then waits) crashed
+// the run (SIGSEGV, the results file left empty): the buffer had grown as the token was read, and
+// the end of the parse named the token from where the buffer had been. One signal ends such a run
+// as it ends any read of a script: the line of the stop, status 128 + signal, the results file
+// closed and complete, in the main script and in a companion script. The writer sends the start of
+// one line of 300 000 characters and holds the pipe open: once it has all been taken, the run is
+// inside the token, waiting for more.
+TEST(StopSignal, ASignalInsideALongTokenEndsTheRead)
+{
+    if (!e2e::Exists("/proc/self/syscall"))
+        GTEST_SKIP() << "/proc/PID/syscall is not available to see the run blocked";
+    const struct {
+        const char* Script;
+        const char* Token;
+        const char* Head;
+        char Fill;
+        int Signal;
+    } cases[] = {
+        {"guide.dat", "comment", "// ", 'c', SIGTERM},
+        {"guide.dat", "number", "PHASE = ", '7', SIGINT},
+        {"guide.dat", "name", "ProblemType = ", 'x', SIGTERM},
+        {"guide.dat", "block comment", "/* ", '*', SIGINT},
+        {"guide-1.dat", "comment", "// ", 'c', SIGINT},
+        {"guide-1.dat", "number", "PHASE = ", '7', SIGTERM},
+        {"guide-1.dat", "name", "ProblemType = ", 'x', SIGINT},
+        {"guide-1.dat", "block comment", "/* ", '*', SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Script) + ", " + c.Token);
+        e2e::Scratch dir;
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+        const std::string path = dir.Path(c.Script);
+        std::remove(path.c_str());
+        ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+        const int end = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_LE(0, end);
+        const pid_t pid = Start(dir, "guide");
+        const bool fed = FeedPipe(end, c.Head + std::string(300000, c.Fill), pid) && WaitsIn(pid, SYS_read, path);
+        if (!fed)
+            close(end);
+        ASSERT_TRUE(fed) << e2e::ReadFile(dir.Path("tirvo.out")) << e2e::ReadFile(dir.Path("tirvo.err"));
+        ASSERT_EQ(0, kill(pid, c.Signal));
+        const int status = WaitForEnd(pid);
+        close(end);
+        ASSERT_NE(kHung, status) << kHungMessage;
+        EXPECT_EQ(128 + c.Signal, ExitStatus(status)) << "wait status " << status;
+        EXPECT_EQ("TIRVO stopped by " + std::string(c.Signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                      " while reading the script \"" + c.Script +
+                      "\"; the results file is closed and holds what was written before.\n",
+                  e2e::ReadFile(dir.Path("tirvo.err")));
+        ExpectCompleteResultsFile(dir);
+    }
+}
+
 // How far the run has read the file `path`: the offset of its descriptor of that file, as /proc
 // shows it; -1 while it has none.
 long long ReadOffset(pid_t pid, const std::string& path)
@@ -407,13 +478,16 @@ long long ReadOffset(pid_t pid, const std::string& path)
 
 // A script that is long to read held a stop off for as long as it was read: the run stopped at its
 // next statement, and a script that never ends (a named pipe whose writer never stops) was read for
-// good. The read of a script now sees the stop: a SIGTERM while a long stretch of blank lines is read
-// ends the run there, naming the script, before its volume elements are read.
+// good. The read of a script sees the stop where the read is: a SIGTERM while a long stretch of
+// blank lines is read ends the run there, naming the script. A NUL byte stands after the blank
+// lines: a run that reads on to it, as one that looks for the stop only at the script's end or at
+// its next statement does, is refused for it instead of stopping.
 TEST(StopSignal, ASignalEndsTheReadOfALongScript)
 {
     e2e::Scratch dir;
     tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
-    // 64 MB of blank lines before the volume elements: a read of some tenths of a second.
+    // 64 MB of blank lines before a NUL byte and the volume elements: a read of some tenths of a
+    // second.
     const std::string elements = e2e::ReadFile(dir.Path("guide-1.dat"));
     const std::size_t size = std::size_t(64) << 20;
     {
@@ -421,7 +495,7 @@ TEST(StopSignal, ASignalEndsTheReadOfALongScript)
         const std::string block = std::string(1023, ' ') + "\n";
         for (std::size_t done = 0; done < size; done += block.size())
             script << block;
-        script << elements;
+        script << std::string(1, '\0') << "\n" << elements;
     }
     const pid_t pid = Start(dir, "guide");
     // The signal goes once the run has read into the first half of the blank lines.
