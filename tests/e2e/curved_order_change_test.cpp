@@ -4,8 +4,10 @@
 // case run alone, to the last bit. Where the made nodes can't be released, or the mesher's nodes
 // can't make way for another order, the stage is refused, naming itself and what works. A port face
 // of the curved guide bent off its port's plane is refused, where straight elements, which read its
-// corners alone, run.
+// corners alone, run, on the mesher's middle nodes too; a middle node that bulges beyond the port's
+// corners, far from the origin, is allowed what its message states.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -193,25 +195,161 @@ TEST(CurvedOrderChange, CurvedElementsAfterAStraightOrderAndBack)
 }
 
 // A curved port face bends through its middle nodes, which must lie in the port's plane as its
-// corners do: the curved guide with the middle node of the diagonal of port 0's face 0.1 mm along the
-// guide is refused at the solve, naming the face and the node, where its straight elements (on the
-// same nodes, reading the corners alone) run.
+// corners do, within 12 times the rounding of the coordinates: 3.00193e-05 m on the curved guide's
+// port, 25 mm across near the origin. The curved guide with the middle node of the diagonal of port
+// 0's face 0.1 mm or 50 um along the guide is refused at the solve, naming the face, the node and the
+// allowance. Straight elements read the corners alone: on the same nodes they run to the
+// S-parameters of the straight run alone, also after "CreateQHONodes" has given the edges the
+// mesher's middle nodes, the bent one among them.
 TEST(CurvedOrderChange, ACurvedRectangularPortFaceBentOffItsPlaneIsRefused)
 {
-    e2e::Scratch curved, straight;
-    WriteCurvedGuide(curved, kCurvedStart, false, 0.0001);
-    WriteCurvedGuide(straight, "ProblemType = LE;\nProblemType = 2nd;\nProblemType = CreateHONodes;\n", false,
-                     0.0001);
-    e2e::ExpectRefused(e2e::RunTirvo(curved, "guide"),
-                       "RWP at line 2 of guide-2.dat: the middle node 15 of the edge 4-1 of the curved port face (1, "
-                       "2, 4) with property id 2 lies 0.0001 m off the plane fitted to the corners of the port's 2 "
-                       "faces, more than the 3.00193e-05 m that rounding of the coordinates allows (12 times the "
-                       "larger of 1e-4 of the port's size, 0.0250161 m, and 5e-6 of its largest coordinate, 0.02286 "
-                       "m); the faces of one port lie in one plane, their middle nodes as well as their corners, so "
-                       "this face is bent off it at the middle node 15 (found at the solve, when the port is "
-                       "complete)");
-    const e2e::RunResult r = e2e::RunTirvo(straight, "guide");
-    EXPECT_EQ(0, r.Status) << r.Err;
+    const std::string straight = "ProblemType = LE;\nProblemType = 2nd;\nProblemType = CreateHONodes;\n";
+    const std::string refusal = "RWP at line 2 of guide-2.dat: the middle node 15 of the edge 4-1 of the curved port "
+                                "face (1, 2, 4) with property id 2 lies ";
+    const std::string allowance =
+        " m off the plane fitted to the corners of the port's 2 faces, more than the 3.00193e-05 m that rounding of "
+        "the coordinates allows (12 times the larger of 1e-4 of the port's size, 0.0250161 m, and 5e-6 of its largest "
+        "coordinate, 0.02286 m); the faces of one port lie in one plane, their middle nodes as well as their corners, "
+        "so this face is bent off it at the middle node 15 (found at the solve, when the port is complete)";
+    struct Case {
+        const char* Name;
+        std::string Start;   // in the place of the order option and "CreateHONodes"
+        double Bend;         // m, of the port's middle node along the guide
+        std::string Refusal; // "" where the case runs to the straight run's S-parameters
+    } const cases[] = {
+        {"curved, 0.1 mm off", kCurvedStart, 0.0001, refusal + "0.0001" + allowance},
+        {"curved, 50 um off", kCurvedStart, 5e-5, refusal + "5e-05" + allowance},
+        {"straight", straight, 0.0001, ""},
+        {"straight on the mesher's middle nodes", kCurvedStart + straight, 0.0001, ""},
+    };
+    std::string s11, s12; // of the straight run
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        WriteCurvedGuide(dir, c.Start, false, c.Bend);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (!c.Refusal.empty()) {
+            e2e::ExpectRefused(r, c.Refusal);
+            continue;
+        }
+        ASSERT_EQ(0, r.Status) << r.Err;
+        EXPECT_EQ("", r.Err);
+        if (s11.empty()) {
+            s11 = e2e::ReadFile(dir.Path("S11.dat"));
+            s12 = e2e::ReadFile(dir.Path("S12.dat"));
+            ASSERT_FALSE(s11.empty());
+            continue;
+        }
+        EXPECT_TRUE(s11 == e2e::ReadFile(dir.Path("S11.dat"))) << "S11.dat differs";
+        EXPECT_TRUE(s12 == e2e::ReadFile(dir.Path("S12.dat"))) << "S12.dat differs";
+    }
+}
+
+// Rewrites the curved guide that WriteCurvedGuide wrote as a guide `height` high whose y runs from
+// `shift` (every node's y, and the y of r0, P2 and P3 of each port's data, scaled to the height and
+// shifted); the middle node of port 0's top edge 3-4 (at y = height, z = 0) moves `bulge` along y,
+// out of the guide, and `off` along the guide, off the port's plane.
+void ThinShiftedGuide(const e2e::Scratch& dir, double height, double shift, double bulge, double off)
+{
+    using tirvo_tools::CaseNumber;
+    const tirvo_tools::WaveguideCase guide = e2e::OneCellGuide(2);
+    const double scale = height / guide.b;
+    std::string main;
+    for (const std::string& line : e2e::Lines(e2e::ReadFile(dir.Path("guide.dat")))) {
+        int id = 0;
+        double p[6];
+        if (std::sscanf(line.c_str(), "No[%d] = P(%lf, %lf, %lf);", &id, &p[0], &p[1], &p[2]) == 4) {
+            const bool top = p[0] == 0.5 * guide.a && p[1] == guide.b && p[2] == 0.0;
+            p[1] = p[1] * scale + shift + (top ? bulge : 0.0);
+            p[2] += top ? off : 0.0;
+            main += "No[" + std::to_string(id) + "] = P(" + CaseNumber(p[0]) + ", " + CaseNumber(p[1]) + ", " +
+                    CaseNumber(p[2]) + ");\n";
+        } else if (std::sscanf(line.c_str(), "PROPERTIES[%d].COMPLEX_IBC_2o = [%lf, %lf];", &id, &p[0], &p[1]) == 3) {
+            main += "PROPERTIES[" + std::to_string(id) + "].COMPLEX_IBC_2o = [" + CaseNumber(p[0] * scale + shift) +
+                    ", " + CaseNumber(p[1]) + "];\n";
+        } else if (std::sscanf(line.c_str(), "PROPERTIES[%d].COMPLEX_NEUMANN_FLOW = [%lf, %lf, %lf, %lf, %lf, %lf];",
+                               &id, &p[0], &p[1], &p[2], &p[3], &p[4], &p[5]) == 7) {
+            p[1] = p[1] * scale + shift;
+            p[4] = p[4] * scale + shift;
+            main += "PROPERTIES[" + std::to_string(id) + "].COMPLEX_NEUMANN_FLOW = [" + CaseNumber(p[0]);
+            for (int k = 1; k < 6; ++k)
+                main += ", " + CaseNumber(p[k]);
+            main += "];\n";
+        } else {
+            main += line + "\n";
+        }
+    }
+    dir.Write("guide.dat", main);
+}
+
+// A curved port face's middle node that bulges beyond the port's corners, on a port far from the
+// origin, is allowed what the plane fitted to rounded corners may move there: max(12, sqrt(3) (2 +
+// m)) times the rounding of one coordinate, m = sqrt(p.C^-1 p) for its offset p along the plane from
+// the corners' centroid and their covariance C, and the rounding the larger of 1e-4 of the port's
+// size and 5e-6 of the largest coordinate of its corners and the node. The curved guide 2 mm high, 1 m
+// from the origin along y, the middle node of port 0's top edge 5 mm out of its top wall (m = 6.36):
+// the message states that allowance, 14.5 roundings of 5e-6 of the node's own y, 1.007 m (the
+// corners reach 1.002 m); the node just inside it runs, just outside it is refused.
+TEST(CurvedOrderChange, TheAllowanceOfABulgingMiddleNodeFarFromTheOriginIsTheOneItsMessageStates)
+{
+    const double height = 0.002, shift = 1.0, bulge = 0.005;
+    const tirvo_tools::WaveguideCase guide = e2e::OneCellGuide(2);
+    // The rule, from the corners of port 0's faces (1, 2, 4) and (1, 4, 3) as the faces give them.
+    const double corner[4][2] = {{0.0, shift}, {guide.a, shift}, {0.0, shift + height}, {guide.a, shift + height}};
+    const int faces[6] = {0, 1, 3, 0, 3, 2};
+    double centre[2] = {0.0, 0.0}, c[2][2] = {{0.0, 0.0}, {0.0, 0.0}}, radius = 0.0;
+    for (const int k : faces)
+        for (int d = 0; d < 2; ++d)
+            centre[d] += corner[k][d] / 6.0;
+    for (const int k : faces) {
+        const double r[2] = {corner[k][0] - centre[0], corner[k][1] - centre[1]};
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                c[i][j] += r[i] * r[j] / 6.0;
+        radius = std::max(radius, std::hypot(r[0], r[1]));
+    }
+    const double node[2] = {0.5 * guide.a, shift + height + bulge};
+    const double p[2] = {node[0] - centre[0], node[1] - centre[1]};
+    const double m = std::sqrt((c[1][1] * p[0] * p[0] - 2.0 * c[0][1] * p[0] * p[1] + c[0][0] * p[1] * p[1]) /
+                               (c[0][0] * c[1][1] - c[0][1] * c[0][1]));
+    const double factor = std::max(12.0, std::sqrt(3.0) * (2.0 + m));
+    const double allowance = factor * std::max(1e-4 * 2.0 * radius, 5e-6 * node[1]);
+    ASSERT_GT(factor, 14.0);
+    ASSERT_GT(5e-6 * node[1], 1e-4 * 2.0 * radius);
+
+    const std::string stated = "RWP at line 3 of guide-2.dat: the middle node 22 of the edge 4-3 of the curved port "
+                               "face (1, 4, 3) with property id 2 lies ";
+    const std::string rule =
+        " m off the plane fitted to the corners of the port's 2 faces, more than the 7.29411e-05 m that rounding of "
+        "the coordinates allows there (14.4868 times the larger of 1e-4 of the port's size, 0.0229473 m, and 5e-6 of "
+        "its largest coordinate, 1.007 m, as rounding tilts the plane fitted to the corners the more, the farther from "
+        "them); the faces of one port lie in one plane, their middle nodes as well as their corners, so this face is "
+        "bent off it at the middle node 22 (found at the solve, when the port is complete)";
+    EXPECT_NEAR(7.29411e-05, allowance, 1e-10);
+    EXPECT_NEAR(14.4868, factor, 1e-4);
+    struct Case {
+        const char* Name;
+        double Off; // along the guide, in the allowance
+        bool Runs;
+    } const cases[] = {
+        {"just inside", 0.999, true},
+        {"just outside", 1.001, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        e2e::Scratch dir;
+        WriteCurvedGuide(dir, kCurvedStart);
+        ThinShiftedGuide(dir, height, shift, bulge, k.Off * allowance);
+        const e2e::RunResult r = e2e::RunTirvo(dir, "guide");
+        if (k.Runs) {
+            EXPECT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ("", r.Err);
+            continue;
+        }
+        char off[32];
+        std::snprintf(off, sizeof off, "%g", k.Off * allowance);
+        e2e::ExpectRefused(r, stated + off + rule);
+    }
 }
 
 // The mesh's curve matters: the curved guide alone gives other S-parameters than its corners at
