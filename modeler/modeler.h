@@ -514,6 +514,10 @@ public:
     // Records an element or face of the current build, refusing one already given in the build over
     // the same corners (and, for sources and integrals, the same data). `count` corners are read.
     void RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword);
+    // Records an element of the running stage that derives fields from the solve (its name `stage`,
+    // "CalculateJ"), refusing one the stage was given already, as the build refuses it.
+    void RecordStageElement(ElementKind kind, int const* corners, int count, double data, char const* keyword,
+                            char const* stage);
     // Records a wall face collected for the next build start. Every face statement is collected;
     // returns true only for a face new to the run: neither in force (applied by a build start) nor
     // collected since the last build start. Refuses the face given already since the last build start

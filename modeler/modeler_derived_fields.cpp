@@ -14,7 +14,9 @@
 // material's own value; a node on a conductivity jump holds the volume-weighted mean of the two
 // sides, whatever the order of the lines; a node between a conductor and a dielectric holds the
 // conductor's sigma E (the dielectric takes no part), and a node outside every lossy tetrahedron
-// keeps the heating it had.
+// keeps the heating it had. Each stage takes a tetrahedron as the solve did: one that its lines give
+// twice (a loop of its script, say) is refused, naming both lines, as the build refuses it (the
+// source lines of one tetrahedron with other property ids add up, as in the build).
 //
 // J is averaged as the whole model would average it: a point that the solve's periodic ties give
 // several nodes takes the sums of all its copies (each copy's impressed current turned to the root's
@@ -114,6 +116,7 @@ void Modeler::IniHDerivation()
         (*model)(REAL_H, *nodes[i]) = Zeros();
         (*model)(IMAG_H, *nodes[i]) = Zeros();
     }
+    stageElements.Clear();
     // A new computation: its sums have not been averaged yet, nor are they complete.
     realHAveraged = false;
     imagHAveraged = false;
@@ -177,6 +180,7 @@ void Modeler::CalculateHElement(int* ids, unsigned propertyId)
     }
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
     CheckPermeability(*properties, propertyId, operation);
+    RecordStageElement(VolumeKind, ids, 4, 0.0, "VE", operation);
     SetProperties<double>(propertyId, FREQUENCY, frequency);
 
     // The class the solve used: a curved tetrahedron ("QE") takes the curl of the E it interpolates
@@ -213,6 +217,7 @@ void Modeler::IniJCalculation()
     nodalVolume.clear();
     currentVolumesCounted.clear();
     conduction.Clear();
+    stageElements.Clear();
 }
 
 namespace
@@ -361,10 +366,8 @@ void ImpressedCurrentAtNodes(Modeler const& modeler, std::vector<std::array<doub
 namespace ModelerRecords
 {
 
-void VolumeAverage::Add(int const* corners, std::vector<int> const& nodeIds, double volume, double value)
+void VolumeAverage::Add(std::vector<int> const& nodeIds, double volume, double value)
 {
-    // A tetrahedron given again by another line of the script weighs once; its value adds.
-    bool const again = !counted.insert(SortedCorners(corners)).second;
     for (std::size_t k = 0; k < nodeIds.size(); ++k)
     {
         std::map<unsigned, AtNode>::iterator found = nodes.find(static_cast<unsigned>(nodeIds[k]));
@@ -378,9 +381,8 @@ void VolumeAverage::Add(int const* corners, std::vector<int> const& nodeIds, dou
         }
         AtNode& record = found->second;
         record.weighted += volume * value;
-        if (!again)
-            record.volume += volume;
-        if (again || value != record.first)
+        record.volume += volume;
+        if (value != record.first)
             record.uniform = false;
     }
 }
@@ -427,12 +429,13 @@ void Modeler::CalculateJVEElement(int* ids, unsigned propertyId)
     static std::vector<TakenProperty> const taken = {{IHL_ELECTRIC_CONDUCTIVITY.Key(), "IHL_ELECTRIC_CONDUCTIVITY"}};
     TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId, taken);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    RecordStageElement(VolumeKind, ids, 4, 0.0, "VE", operation);
     double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     if (sigma == 0.0)
         return;
     // The conductivity at each node is averaged over the conducting tetrahedra around it when the
     // stage ends (EndJCalculation), which forms sigma E there.
-    conduction.Add(ids, nodeIds, VolumeOfTetrahedra(nodes), sigma);
+    conduction.Add(nodeIds, VolumeOfTetrahedra(nodes), sigma);
 }
 
 void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
@@ -445,6 +448,8 @@ void Modeler::CalculateJJEElement(int* ids, unsigned propertyId)
         {SINUSOIDAL_SURFACE_CURRENT.Key(), "SINUSOIDAL_SURFACE_CURRENT"}, {COMPLEX_IBC.Key(), "COMPLEX_IBC"}};
     TetrahedronNodes(*this, ids, operation, nodeIds, nodes, propertyId, taken);
     boost::shared_ptr<Properties> properties = PropertiesOfId(propertyId, operation);
+    // Sources of other property ids over one tetrahedron add up: only the same source twice is refused.
+    RecordStageElement(SourceKind, ids, 4, propertyId, "JE", operation);
 
     // Missing values of the uniform current [Jx, phx, Jy, phy, Jz, phz] or of the loop current
     // [I0, ph0] count as zero.
@@ -565,6 +570,7 @@ void Modeler::EndJCalculation()
 void Modeler::IniJouleHeating()
 {
     heating.Clear();
+    stageElements.Clear();
 }
 
 void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
@@ -580,15 +586,19 @@ void Modeler::CalculateJouleHElement(int* ids, unsigned propertyId)
     double const sigma = (*properties)(IHL_ELECTRIC_CONDUCTIVITY);
     double const epsImag = (*properties)(IMAG_ELECTRIC_PERMITTIVITY);
     double const effective = sigma + frequency * (VacuumPermittivity * epsImag);
-    if (!(effective > 0.0))
-        return;
+    bool const lossy = effective > 0.0;
 
-    // Every node is checked before the tetrahedron counts, so a refused element changes nothing.
-    for (std::size_t k = 0; k < nodes.size(); ++k)
-        CheckElectricField(*this, *nodes[k], operation);
+    // Every node of a lossy tetrahedron is checked before the tetrahedron counts, so a refused
+    // element changes nothing.
+    if (lossy)
+        for (std::size_t k = 0; k < nodes.size(); ++k)
+            CheckElectricField(*this, *nodes[k], operation);
+    RecordStageElement(VolumeKind, ids, 4, 0.0, "VE", operation);
+    if (!lossy)
+        return;
     // The effective conductivity at each node is averaged over the lossy tetrahedra around it when
     // the stage ends (EndJouleHeating).
-    heating.Add(ids, nodeIds, VolumeOfTetrahedra(nodes), effective);
+    heating.Add(nodeIds, VolumeOfTetrahedra(nodes), effective);
 }
 
 void Modeler::EndJouleHeating()

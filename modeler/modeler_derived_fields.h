@@ -18,9 +18,8 @@ namespace ModelerRecords
 {
 
 // A material value averaged at each node over the tetrahedra of a stage that have one, weighted by
-// their volumes. A tetrahedron given by several lines weighs once, the values of its lines added, as
-// the source lines of one tetrahedron add up. Where every tetrahedron around a node has one value
-// and is given once, the node takes that value itself.
+// their volumes (each tetrahedron given once: the stage refuses one given again). Where every
+// tetrahedron around a node has one value, the node takes that value itself.
 struct VolumeAverage
 {
     struct AtNode
@@ -34,16 +33,10 @@ struct VolumeAverage
     };
     // By node id.
     std::map<unsigned, AtNode> nodes;
-    // The tetrahedra counted, by their corners in ascending order.
-    std::set<std::vector<int> > counted;
 
-    void Clear()
-    {
-        nodes.clear();
-        counted.clear();
-    }
-    // Adds the value of the tetrahedron of the corners given (any order) at its nodes (`nodeIds`).
-    void Add(int const* corners, std::vector<int> const& nodeIds, double volume, double value);
+    void Clear() { nodes.clear(); }
+    // Adds the value of a tetrahedron at its nodes (`nodeIds`).
+    void Add(std::vector<int> const& nodeIds, double volume, double value);
     // The records of several nodes taken as one: sums added, one value where all of them had it.
     static AtNode Joined(std::vector<AtNode const*> const& records);
     // The average of a record.

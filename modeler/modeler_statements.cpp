@@ -4,7 +4,9 @@
 // it. An element or face given twice over the same corners within one build would be added twice
 // to the system, to a port's projection sums or to a region's integrals: refused, naming both
 // statements (projection elements only since their sums were last reported, which uses them up;
-// integration elements within the build or the sweep's frequency). A wall face given by two statements between two build starts counts once, but one of
+// integration elements within the build or the sweep's frequency). The stages that derive fields
+// from the solve read their tetrahedra again and take each as the solve did: one given twice within
+// a stage is refused as well, naming both statements. A wall face given by two statements between two build starts counts once, but one of
 // the two is most likely a slip (a face meant to be another): refused as well. A build is one
 // frequency's system: its elements, the measurements after its solve and its integrals. Every wall
 // face statement is collected for the next build start, which applies what was collected since the
@@ -175,11 +177,15 @@ void Modeler::WriteCorners(std::ostream& out, int const* corners, int count)
         out << (i ? ", " : "") << corners[i];
 }
 
-void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword)
+namespace
 {
-    ElementKey key;
+
+// The key of an element: its kind, its corners in ascending order (an insertion sort of at most
+// four), zero beyond `count`, and its data.
+Modeler::ElementKey KeyOf(Modeler::ElementKind kind, int const* corners, int count, double data)
+{
+    Modeler::ElementKey key;
     key.kind = kind;
-    // The corners in ascending order (an insertion sort of at most four), zero beyond `count`.
     for (int i = 0; i < 4; ++i)
     {
         int v = i < count ? corners[i] : 0;
@@ -189,25 +195,53 @@ void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count
         key.corners[j] = v;
     }
     key.data = data;
+    return key;
+}
+
+// Refuses the element given again (`earlier` the place of the first): the statement, the element,
+// the earlier place and `within` (" in this build; ...").
+[[noreturn]] void RefuseGivenTwice(Modeler const& modeler, Modeler::ElementKind kind, int const* corners, int count,
+                                   double data, char const* keyword, Modeler::StatementPlace const& earlier,
+                                   std::string const& within)
+{
+    std::ostringstream message;
+    message << modeler.StatementName(keyword) << ": the " << kindNames[kind] << " over the corners ";
+    Modeler::WriteCorners(message, corners, count);
+    if (kind == Modeler::SourceKind || kind == Modeler::RobinKind)
+        message << " with property id " << data;
+    else if (kind == Modeler::VolumeIntegralKind || kind == Modeler::SurfaceIntegralKind)
+        message << " in region " << data;
+    message << " was given already" << AtPlace(modeler, earlier) << within;
+    throw std::invalid_argument(message.str());
+}
+
+} // namespace
+
+void Modeler::RecordBuildElement(ElementKind kind, int const* corners, int count, double data, char const* keyword)
+{
     bool const integral = kind == VolumeIntegralKind || kind == SurfaceIntegralKind;
     ElementRegister& recorded = IsProjection(kind) ? buildProjections : integral ? buildIntegrals : buildElements;
-    StatementPlace const* earlier = recorded.Record(key, currentStatement);
+    StatementPlace const* earlier = recorded.Record(KeyOf(kind, corners, count, data), currentStatement);
     if (!earlier)
     {
         if (count == 3)
             CheckFaceOfMesh(kind, corners, currentStatement);
         return;
     }
-    std::ostringstream message;
-    message << StatementName(keyword) << ": the " << kindNames[kind] << " over the corners ";
-    WriteCorners(message, corners, count);
-    if (kind == SourceKind || kind == RobinKind)
-        message << " with property id " << data;
-    else if (kind == VolumeIntegralKind || kind == SurfaceIntegralKind)
-        message << " in region " << data;
-    message << " was given already" << AtPlace(*this, *earlier)
-            << " in this build; given twice it would count twice, so give each element and face once";
-    throw std::invalid_argument(message.str());
+    RefuseGivenTwice(*this, kind, corners, count, data, keyword, *earlier,
+                     " in this build; given twice it would count twice, so give each element and face once");
+}
+
+void Modeler::RecordStageElement(ElementKind kind, int const* corners, int count, double data, char const* keyword,
+                                 char const* stage)
+{
+    StatementPlace const* earlier = stageElements.Record(KeyOf(kind, corners, count, data), currentStatement);
+    if (!earlier)
+        return;
+    RefuseGivenTwice(*this, kind, corners, count, data, keyword, *earlier,
+                     std::string(" in this \"") + stage +
+                         "\" stage; given twice it would count twice where the solve took it once, so give each "
+                         "element once");
 }
 
 bool Modeler::RecordWallFace(ElementKind kind, int const* corners, char const* keyword)

@@ -79,6 +79,9 @@ struct BuildStatements
     ElementRegister buildElements;
     ElementRegister buildProjections;
     ElementRegister buildIntegrals;
+    // The tetrahedra of the running stage that derives fields from the solve ("CalculateH",
+    // "CalculateJ", "CalculateJouleHeating"), emptied as each starts.
+    ElementRegister stageElements;
 };
 
 } // namespace ModelerRecords

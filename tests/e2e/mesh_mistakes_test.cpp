@@ -159,6 +159,78 @@ TEST(MeshMistakes, AnElementOrFaceGivenTwiceInABuildIsRefusedNamingBothStatement
     }
 }
 
+// The stages that derive fields from the solve read the volume elements again ("CalculateJ" its
+// sources too) and take each tetrahedron as the solve did: a loop of the script that gives one again
+// in a stage alone (it fires once a variable set after the solve lets it) is refused, naming both
+// lines, with the results file valid and closed (taken twice, its conductivity or current would
+// count twice at its nodes, where the solve took it once). With the loops idle, the case writes the
+// results file of the case without them.
+TEST(MeshMistakes, ATetrahedronThatAStageIsGivenTwiceIsRefusedNamingBothLines)
+{
+    const std::string loop =
+        "for (CONVECTION_COEFFICIENT = CONVECTION_COEFFICIENT; CONVECTION_COEFFICIENT > 0.5; "
+        "CONVECTION_COEFFICIENT = 0.0) ";
+    const std::string stages =
+        "ProblemType = CalculateH;\nCalculateNodal(REAL_H);\nCalculateNodal(IMAG_H);\nProblemType = CalculateJ;\n"
+        "Print(REAL_J);\nProblemType = CalculateJouleHeating;\n";
+    struct Case {
+        const char* Name;
+        const char* Stage;  // the stage whose loop fires; none: the loops stay idle
+        const char* Script; // where the loop gives the tetrahedron again
+        const char* Line;   // the line given again
+    } const cases[] = {
+        {"a conductor in the \"CalculateJ\" stage", "CalculateJ", "guide-1.dat", "VE(1, 2, 5, 11, 1);"},
+        {"a source in the \"CalculateJ\" stage", "CalculateJ", "guide-2.dat", "JE(1, 2, 5, 11, 4);"},
+        {"a conductor in the \"CalculateJouleHeating\" stage", "CalculateJouleHeating", "guide-1.dat",
+         "VE(1, 2, 5, 11, 1);"},
+        {"a conductor in the \"CalculateH\" stage", "CalculateH", "guide-1.dat", "VE(1, 2, 5, 11, 1);"},
+        {"the loops idle", nullptr, nullptr, nullptr},
+    };
+    // The guide of 1 S/m with a current source on one tetrahedron; a loop in guide-1.dat and one in
+    // guide-2.dat where `loops` (only in `script` where it is given), the variable that lets them fire
+    // set before the stage `firing`.
+    const auto run = [&](const e2e::Scratch& dir, bool loops, const char* script, const char* firing) {
+        tirvo_tools::WriteWaveguideCase(dir.Path("guide"), e2e::SmallGuide(1));
+        dir.Write("guide.dat", "PROPERTIES[1].IHL_ELECTRIC_CONDUCTIVITY = 1.0;\n"
+                               "PROPERTIES[4].SINUSOIDAL_SURFACE_CURRENT = [0.0, 0.0, 1.0, 0.0, 0.0, 0.0];\n"
+                               "PROPERTIES[4].COMPLEX_IBC = [0.0, 0.0];\n" +
+                                   e2e::ReadFile(dir.Path("guide.dat")));
+        Append(dir, "guide-2.dat", "JE(1, 2, 5, 11, 4);");
+        if (loops && (!script || script == std::string("guide-1.dat")))
+            Append(dir, "guide-1.dat", loop + "VE(1, 2, 5, 11, 1);");
+        if (loops && (!script || script == std::string("guide-2.dat")))
+            Append(dir, "guide-2.dat", loop + "JE(1, 2, 5, 11, 4);");
+        std::string tail = stages;
+        if (firing) {
+            const std::string stage = std::string("ProblemType = ") + firing + ";";
+            tail.insert(tail.find(stage), "CONVECTION_COEFFICIENT = 1.0;\n");
+        }
+        Append(dir, "guide.dat", tail);
+        return e2e::RunTirvo(dir, "guide");
+    };
+    e2e::Scratch plainDir;
+    const e2e::RunResult plain = run(plainDir, false, nullptr, nullptr);
+    ASSERT_EQ(0, plain.Status) << plain.Err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e2e::Scratch dir;
+        const e2e::RunResult r = run(dir, true, c.Script, c.Stage);
+        if (!c.Stage) {
+            ASSERT_EQ(0, r.Status) << r.Err;
+            EXPECT_EQ(e2e::ReadFile(plainDir.Path("guide.kempet.res")), e2e::ReadFile(dir.Path("guide.kempet.res")));
+            continue;
+        }
+        const bool source = c.Line[0] == 'J';
+        const int first = LineStartingWith(dir, c.Script, c.Line);
+        const int again = LineStartingWith(dir, c.Script, "for (");
+        e2e::ExpectRefused(r, std::string(source ? "JE" : "VE") + " at " + Place(again, c.Script) + ": the " +
+                                  (source ? "current source" : "volume element") + " over the corners 1, 2, 5, 11" +
+                                  (source ? " with property id 4" : "") + " was given already at " +
+                                  Place(first, c.Script) + " in this \"" + c.Stage + "\" stage");
+        EXPECT_NO_THROW(vyx_reader::ReadResultsFile(dir.Path("guide.kempet.res")));
+    }
+}
+
 // Every frequency of a sweep, every stage that reads the volume elements again and a second build
 // after the sweep give their elements anew: none of them is a second copy.
 TEST(MeshMistakes, FrequenciesStagesAndLaterBuildsReadTheScriptsAgainUnrefused)

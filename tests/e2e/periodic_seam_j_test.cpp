@@ -28,6 +28,42 @@ using Vector3 = std::array<double, 3>;
 // The current density (A/m^2, real) that a source tetrahedron of the sector carries, by the centre of
 // the tetrahedron; none where all three are zero.
 using CurrentOf = std::function<Vector3(const Vector3&)>;
+// The conductivity (S/m) of a tetrahedron of the sector, by its centre; none (material 1) where zero.
+using ConductivityOf = std::function<double(const Vector3&)>;
+
+Vector3 Centre(const GridCase& c, const std::array<int, 4>& t)
+{
+    Vector3 centre = {0.0, 0.0, 0.0};
+    for (int corner : t)
+        for (int d = 0; d < 3; ++d)
+            centre[d] += 0.25 * c.At(corner)[d];
+    return centre;
+}
+
+// The material of each conductivity the sector's tetrahedra take (ids from 30, 1 for none), and its
+// property lines.
+struct Conductors {
+    std::map<double, int> Ids;
+    std::string Properties;
+
+    Conductors(const GridCase& c, const ConductivityOf& sigma)
+    {
+        if (!sigma)
+            return;
+        for (const std::array<int, 4>& t : c.Tetrahedra()) {
+            const double s = sigma(Centre(c, t));
+            if (s == 0.0 || !Ids.emplace(s, 30 + static_cast<int>(Ids.size())).second)
+                continue;
+            const std::string p = "PROPERTIES[" + std::to_string(Ids[s]) + "].";
+            Properties += p + "REAL_ELECTRIC_PERMITTIVITY = 1.0;\n" + p + "REAL_MAGNETIC_PERMEABILITY = 1.0;\n" + p +
+                          "IHL_ELECTRIC_CONDUCTIVITY = " + tirvo_tools::CaseNumber(s) + ";\n";
+        }
+    }
+    int Of(const GridCase& c, const ConductivityOf& sigma, const std::array<int, 4>& t) const
+    {
+        return sigma && sigma(Centre(c, t)) != 0.0 ? Ids.at(sigma(Centre(c, t))) : 1;
+    }
+};
 
 std::string Number(double v)
 {
@@ -41,11 +77,7 @@ std::string SourceLines(const GridCase& c, const CurrentOf& current, const std::
 {
     std::ostringstream lines;
     for (const std::array<int, 4>& t : c.Tetrahedra()) {
-        Vector3 centre = {0.0, 0.0, 0.0};
-        for (int corner : t)
-            for (int d = 0; d < 3; ++d)
-                centre[d] += 0.25 * c.At(corner)[d];
-        const Vector3 j = current(centre);
+        const Vector3 j = current(Centre(c, t));
         if (j[0] == 0.0 && j[1] == 0.0 && j[2] == 0.0)
             continue;
         const Vector3 turned = turn(j);
@@ -66,25 +98,33 @@ std::string SourceProperties(const std::map<Vector3, int>& properties)
     return text.str();
 }
 
-const char* const kPrintJ = "Print(REAL_J);\nPrint(IMAG_J);\nProblemType = PrintHOMesh;\n";
+// The Joule heating (written by its stage) and J of the last frequency.
+const char* const kPrintJ = "CalculateNodal(REAL_E);\nCalculateNodal(IMAG_E);\nProblemType = CalculateJouleHeating;\n"
+                            "Print(REAL_J);\nPrint(IMAG_J);\nProblemType = PrintHOMesh;\n";
 
-// The sector as its own case, its sources those of `current`.
-void WriteSector(const std::string& prefix, GridCase c, const CurrentOf& current)
+// The sector as its own case, its sources those of `current`, its tetrahedra's conductivity `sigma`.
+void WriteSector(const std::string& prefix, GridCase c, const CurrentOf& current, const ConductivityOf& sigma)
 {
     std::map<Vector3, int> properties;
     const std::string sources =
         SourceLines(c, current, [](Vector3 j) { return j; }, [](int id) { return id; }, properties);
-    c.Properties += SourceProperties(properties);
+    const Conductors conductors(c, sigma);
+    c.Properties += SourceProperties(properties) + conductors.Properties;
     c.AfterBuild = kPrintJ;
     e2e::WriteGridCase(prefix, c);
     std::ofstream(prefix + "-2.dat") << sources;
+    std::ofstream volumes(prefix + "-1.dat");
+    for (const std::array<int, 4>& t : c.Tetrahedra())
+        volumes << "VE(" << t[0] << ", " << t[1] << ", " << t[2] << ", " << t[3] << ", " << conductors.Of(c, sigma, t)
+                << ");\n";
 }
 
 // The whole model of the sector: `copies` copies, copy k moved by `move`(k, position) and its currents by
-// `turn`(k, current); the field integrals over the copy `integrated`.
-void WriteWholeModel(const std::string& prefix, const GridCase& c, const CurrentOf& current, int copies,
-                     const std::function<Vector3(int, Vector3)>& move, const std::function<Vector3(int, Vector3)>& turn,
-                     int integrated)
+// `turn`(k, current), each tetrahedron of the conductivity of the sector's; the field integrals over the
+// copy `integrated`.
+void WriteWholeModel(const std::string& prefix, const GridCase& c, const CurrentOf& current,
+                     const ConductivityOf& sigma, int copies, const std::function<Vector3(int, Vector3)>& move,
+                     const std::function<Vector3(int, Vector3)>& turn, int integrated)
 {
     const e2e::SectorCopies merged = e2e::MergedCopies(c, copies, move);
     std::map<Vector3, int> properties;
@@ -93,13 +133,15 @@ void WriteWholeModel(const std::string& prefix, const GridCase& c, const Current
         sources += SourceLines(
             c, current, [&](Vector3 j) { return turn(copy, j); }, [&](int id) { return merged.Ids[copy].at(id); },
             properties);
-    e2e::WriteWholeModel(prefix, c, merged, SourceProperties(properties), sources, kPrintJ, integrated);
+    const Conductors conductors(c, sigma);
+    e2e::WriteWholeModel(prefix, c, merged, SourceProperties(properties) + conductors.Properties, sources, kPrintJ,
+                         integrated, [&](const std::array<int, 4>& t) { return conductors.Of(c, sigma, t); });
 }
 
-// What a run gives: its integral of |J|^2 over region 1 (six digits) and its nodal J.
+// What a run gives: its integral of |J|^2 over region 1 (six digits), its nodal J and Joule heating.
 struct Outcome {
     double J2 = 0.0;
-    e2e::NodalField J;
+    e2e::NodalField J, Heating;
 };
 
 Outcome RunCase(const e2e::Scratch& dir)
@@ -114,6 +156,7 @@ Outcome RunCase(const e2e::Scratch& dir)
         return o;
     o.J2 = std::stod(r.Out.substr(at + label.size()));
     o.J = e2e::ReadNodalField(dir.Path("case.kempet.res"), "rJ", "iJ");
+    o.Heating = e2e::ReadNodalField(dir.Path("case.kempet.res"), "Joule_heating");
     return o;
 }
 
@@ -138,12 +181,18 @@ GridCase TiedAlongX()
 // The box quadrant about the z axis (its sides at 0 and 90 degrees tied by a rotation) against its four
 // copies turned by 90 degrees, and the box tied along x against the middle one of three copies of it
 // side by side. The currents of the sector's source tetrahedra are uniform or differ between its
-// halves, so that the seams and the axis join different currents; the medium conducts nothing, so J is
-// the impressed current alone, whatever the solve. Averaged over its own tetrahedra alone, the nodes
-// of the quadrant's axis held the Jx = 1 A/m^2 that its whole model turns to 0 (its integral of |J|^2
-// 8e-07 for 7.33333e-07), the seam nodes of the quadrant with Jz = 1 and 2 A/m^2 on its halves one
+// halves, so that the seams and the axis join different currents; where the medium conducts nothing,
+// J is the impressed current alone, whatever the solve. Averaged over its own tetrahedra alone, the
+// nodes of the quadrant's axis held the Jx = 1 A/m^2 that its whole model turns to 0 (its integral of
+// |J|^2 8e-07 for 7.33333e-07), the seam nodes of the quadrant with Jz = 1 and 2 A/m^2 on its halves one
 // side's current (1.96667e-06 for 1.93333e-06), and the seam nodes of the box with a current on its
-// half x < 5 mm their own side's (4.66667e-07 for 5.33333e-07).
+// half x < 5 mm their own side's (4.66667e-07 for 5.33333e-07). A current along y tells the turn's
+// sense apart: the quadrant's seam at 90 degrees joins the copies' (0, 1, 0) and (-1, 0, 0) into
+// (-0.5, 0.5, 0), where a copy's y component turned the other way would give (0.5, 0.5, 0); a current
+// along x leaves that turn untried. Where the quadrant conducts, J adds sigma E and the
+// heating 0.5 sigma |E|^2, sigma the point's over all its copies: a seam node beside no conductor of
+// its own takes the conductor's sigma of its copy (kept at zero, J off by 0.91 of its peak), and a seam
+// node between 1 and 3 S/m their mean on both of its copies (one side's: 0.55 of the peak).
 TEST(PeriodicSeamJ, ASectorGivesTheCurrentOfItsWholeModel)
 {
     using namespace e2e::periodic_cases;
@@ -158,30 +207,47 @@ TEST(PeriodicSeamJ, ASectorGivesTheCurrentOfItsWholeModel)
         int Copies, Integrated;
         std::function<Vector3(int, Vector3)> Move, Turn;
         Vector3 Shift; // where the sector lies in its whole model
+        ConductivityOf Sigma; // none: the medium conducts nothing
     };
     const auto turned = [](int k, Vector3 v) { return e2e::QuarterTurns(k, v); };
     const auto along = [](int k, Vector3 v) { return Vector3{v[0] + 0.01 * k, v[1], v[2]}; };
     const auto same = [](int, Vector3 v) { return v; };
+    const auto conducting = [](double first, double second) {
+        return [=](const Vector3& p) { return std::atan2(p[1], p[0]) < kPi / 4 ? first : second; };
+    };
     const Row rows[] = {
-        {"quadrant, Jx = 1 A/m^2", CurrentBox(0, true, false), uniform, 4, 0, turned, turned, {0.0, 0.0, 0.0}},
+        {"quadrant, Jx = 1 A/m^2", CurrentBox(0, true, false), uniform, 4, 0, turned, turned, {0.0, 0.0, 0.0},
+         nullptr},
+        {"quadrant, Jy = 1 A/m^2", CurrentBox(0, true, false), [](const Vector3&) { return Vector3{0.0, 1.0, 0.0}; },
+         4, 0, turned, turned, {0.0, 0.0, 0.0}, nullptr},
         {"quadrant, Jz = 1 and 2 A/m^2 on its halves", CurrentBox(0, true, false), halves(1.0, 2.0), 4, 0, turned,
-         turned, {0.0, 0.0, 0.0}},
+         turned, {0.0, 0.0, 0.0}, nullptr},
         {"quadrant, its other side dependent, Jx = 1 A/m^2", CurrentBox(0, false, false), uniform, 4, 0, turned,
-         turned, {0.0, 0.0, 0.0}},
+         turned, {0.0, 0.0, 0.0}, nullptr},
         {"box tied along x, Jx = 1 A/m^2 below x = 5 mm", TiedAlongX(),
          [](const Vector3& p) { return Vector3{p[0] < 0.005 ? 1.0 : 0.0, 0.0, 0.0}; }, 3, 1, along, same,
-         {0.01, 0.0, 0.0}},
+         {0.01, 0.0, 0.0}, nullptr},
+        {"quadrant, Jz = 1 A/m^2, 1 S/m on the half beside its independent side alone", CurrentBox(0, true, false),
+         halves(1.0, 1.0), 4, 0, turned, turned, {0.0, 0.0, 0.0}, conducting(0.0, 1.0)},
+        {"quadrant, Jz = 1 A/m^2, 1 and 3 S/m on its halves", CurrentBox(0, true, false), halves(1.0, 1.0), 4, 0,
+         turned, turned, {0.0, 0.0, 0.0}, conducting(1.0, 3.0)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         e2e::Scratch sector, whole;
-        WriteSector(sector.Path("case"), row.Sector, row.Current);
-        WriteWholeModel(whole.Path("case"), row.Sector, row.Current, row.Copies, row.Move, row.Turn, row.Integrated);
+        WriteSector(sector.Path("case"), row.Sector, row.Current, row.Sigma);
+        WriteWholeModel(whole.Path("case"), row.Sector, row.Current, row.Sigma, row.Copies, row.Move, row.Turn,
+                        row.Integrated);
         const Outcome s = RunCase(sector), w = RunCase(whole);
         ASSERT_GT(w.J.Peak, 0.0);
         EXPECT_NEAR(w.J2, s.J2, 2e-6 * w.J2);
         const e2e::FieldDifference difference = e2e::CompareWithWholeModel(s.J, w.J, row.Shift);
         ASSERT_TRUE(difference.EveryNodeFound);
         EXPECT_LT(difference.Worst, 1e-6) << difference.Where;
+        if (!row.Sigma)
+            continue;
+        ASSERT_GT(w.Heating.Peak, 0.0);
+        const e2e::FieldDifference heating = e2e::CompareWithWholeModel(s.Heating, w.Heating, row.Shift);
+        EXPECT_LT(heating.Worst, 1e-6) << heating.Where;
     }
 }

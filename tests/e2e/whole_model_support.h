@@ -60,11 +60,12 @@ inline SectorCopies MergedCopies(const GridCase& sector, int copies,
 // Writes the whole model of `sector` over its merged copies: every node, material 1 and the sector's
 // properties and then `moreProperties`, the walls of the sector's PEC sides in every copy (of their
 // own kind where WallKinds gives one), all before the one build, `afterBuild` after it; every copy's
-// tetrahedra of material 1, the source lines `sources` as given, and the field integrals over the
-// copy `integrated` alone.
+// tetrahedra of the material that `material` gives the sector's tetrahedron (1 where it gives none), the
+// source lines `sources` as given, and the field integrals over the copy `integrated` alone.
 inline void WriteWholeModel(const std::string& prefix, const GridCase& sector, const SectorCopies& merged,
                             const std::string& moreProperties, const std::string& sources,
-                            const std::string& afterBuild, int integrated)
+                            const std::string& afterBuild, int integrated,
+                            const std::function<int(const std::array<int, 4>&)>& material = nullptr)
 {
     using tirvo_tools::CaseNumber;
     const std::vector<std::map<int, int> >& ids = merged.Ids;
@@ -91,7 +92,7 @@ inline void WriteWholeModel(const std::string& prefix, const GridCase& sector, c
             std::ostringstream corners;
             corners << ids[copy].at(t[0]) << ", " << ids[copy].at(t[1]) << ", " << ids[copy].at(t[2]) << ", "
                     << ids[copy].at(t[3]);
-            volumes << "VE(" << corners.str() << ", 1);\n";
+            volumes << "VE(" << corners.str() << ", " << (material ? material(t) : 1) << ");\n";
             if (static_cast<int>(copy) == integrated)
                 solve << "PVIE(" << corners.str() << ", " << sector.Integral << ");\n";
         }
@@ -112,21 +113,33 @@ struct NodalField {
 };
 
 // The last nodal field of a results file, its real and imaginary parts the results named `real` and
-// `imaginary`, at the nodes of its last mesh.
-inline NodalField ReadNodalField(const std::string& resultsFile, const std::string& real, const std::string& imaginary)
+// `imaginary` (a real field where that is empty), at the nodes of its last mesh. A scalar field is
+// held as its x component.
+inline NodalField ReadNodalField(const std::string& resultsFile, const std::string& real,
+                                 const std::string& imaginary = "")
 {
     NodalField field;
     const vyx_reader::ResultsFile file = vyx_reader::ReadResultsFile(resultsFile);
-    const vyx_reader::Result& re = *file.Find(real).back();
-    const vyx_reader::Result& im = *file.Find(imaginary).back();
+    const std::vector<const vyx_reader::Result*> reFound = file.Find(real);
+    const std::vector<const vyx_reader::Result*> imFound =
+        imaginary.empty() ? std::vector<const vyx_reader::Result*>() : file.Find(imaginary);
+    if (reFound.empty() || (!imaginary.empty() && imFound.empty())) {
+        ADD_FAILURE() << resultsFile << " holds no result " << (reFound.empty() ? real : imaginary);
+        return field;
+    }
+    const vyx_reader::Result& re = *reFound.back();
     for (const auto& node : file.meshes.back().coordinates) {
         Micrometres key;
         for (int d = 0; d < 3; ++d)
             key[d] = std::llround(node.second[d] * 1e6);
         std::array<double, 6>& value = field.At[key];
-        for (int d = 0; d < 3; ++d) {
+        value.fill(0.0);
+        // A vector's record carries its modulus after its three components.
+        const std::size_t components = std::min<std::size_t>(3, re.At(node.first).size());
+        for (std::size_t d = 0; d < components; ++d) {
             value[d] = re.At(node.first)[d];
-            value[3 + d] = im.At(node.first)[d];
+            if (!imFound.empty())
+                value[3 + d] = imFound.back()->At(node.first)[d];
             field.Peak = std::max(field.Peak, std::hypot(value[d], value[3 + d]));
         }
     }

@@ -128,8 +128,6 @@ TEST_F(DerivedFields, MagneticFieldRefusalsLeaveTheSumsAlone)
 // The conduction current at a node is sigma E with sigma averaged over the conducting tetrahedra
 // around it, weighted by their volumes, whatever the order of the lines: tetrahedra 1 (sigma 2) and 3
 // (sigma 5) have one volume, so the nodes they share take sigma 3.5, the others their own sigma.
-// A tetrahedron given again by another line, its corners in another order, adds its conductivity and
-// weighs once, as the source lines of one tetrahedron do.
 TEST_F(DerivedFields, ConductionCurrentIsTheVolumeWeightedMeanOfSigmaAtANode)
 {
     modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
@@ -139,7 +137,6 @@ TEST_F(DerivedFields, ConductionCurrentIsTheVolumeWeightedMeanOfSigmaAtANode)
         e[1] = cd(0.0, 2.0);
         e[2] = cd(3.0, 0.0);
     });
-    int again[4] = {5, 1, 4, 2}; // tetrahedron 3, nodes 1 2 4 5
     struct Row
     {
         char const* name;
@@ -148,8 +145,6 @@ TEST_F(DerivedFields, ConductionCurrentIsTheVolumeWeightedMeanOfSigmaAtANode)
     } const rows[] = {
         {"in order", {{tetrahedra[0].data(), 2}, {tetrahedra[1].data(), 1}, {tetrahedra[2].data(), 3}}, 3.5},
         {"reversed", {{tetrahedra[2].data(), 3}, {tetrahedra[1].data(), 1}, {tetrahedra[0].data(), 2}}, 3.5},
-        {"the last tetrahedron given twice",
-         {{tetrahedra[0].data(), 2}, {tetrahedra[2].data(), 3}, {again, 3}, {tetrahedra[1].data(), 1}}, 6.0},
     };
     for (auto const& row : rows)
     {
@@ -167,9 +162,98 @@ TEST_F(DerivedFields, ConductionCurrentIsTheVolumeWeightedMeanOfSigmaAtANode)
         // One conductor around the node: its own sigma E, exactly.
         EXPECT_EQ(Vector<double>({2, 0, 6}), Vec(Oxlume::REAL_J, 3));
         EXPECT_EQ(Vector<double>({-2, 4, 0}), Vec(Oxlume::IMAG_J, 3));
-        double const last = row.shared == 6.0 ? 10.0 : 5.0;
-        EXPECT_EQ(Vector<double>({last, 0, 3 * last}), Vec(Oxlume::REAL_J, 5));
+        EXPECT_EQ(Vector<double>({5, 0, 15}), Vec(Oxlume::REAL_J, 5));
         EXPECT_NEAR(row.shared * std::sqrt(1 + 1 + 4 + 9.0), Scalar(Oxlume::MOD_J, 2), 1e-12);
+    }
+}
+
+// A stage that derives fields takes each tetrahedron as the solve did: its line given again (its
+// corners in another order, a lossless one alike, a source of the same property id) is refused,
+// naming both lines, and adds nothing; the sums are those of the lines before it. Each stage starts
+// anew: the tetrahedra of the stage before may be given again.
+TEST_F(DerivedFields, ATetrahedronGivenTwiceInAStageIsRefusedAndAddsNothing)
+{
+    modeler->SetProperties<double>(2, Oxlume::IHL_ELECTRIC_CONDUCTIVITY, 2.0);
+    modeler->SetProperties<Vector<double> >(4, Oxlume::SINUSOIDAL_SURFACE_CURRENT, Vector<double>({1.0}));
+    SetElectricField([](double x, double y, double, cd* e) {
+        e[0] = -y;
+        e[1] = x;
+        e[2] = 0.0;
+    });
+    SetEverywhere(Oxlume::REAL_E, 1, 0, 0);
+    SetEverywhere(Oxlume::IMAG_E, 0, 1, 0);
+    int const script = modeler->ScriptIndex("case-1.dat");
+    int again[4] = {4, 1, 3, 2}; // tetrahedron 1 (nodes 1 2 3 4)
+    auto at = [&](int line) {
+        modeler->currentStatement.script = script;
+        modeler->currentStatement.line = line;
+    };
+    double const hz = -2.0 / (W * Mu0); // the H of E = (-y, x, 0), as in the first test
+    struct Row
+    {
+        char const* name;
+        std::function<void()> start, first, second, end;
+        std::function<void()> check; // the sums are those of the first line alone
+        char const* named;
+    } const rows[] = {
+        {"CalculateJ, a conductor", [&] { modeler->IniJCalculation(); },
+         [&] { modeler->CalculateJVEElement(tetrahedra[0].data(), 2); },
+         [&] { modeler->CalculateJVEElement(again, 2); }, [&] { modeler->EndJCalculation(); },
+         [&] { EXPECT_EQ(Vector<double>({0, 2, 0}), Vec(Oxlume::REAL_J, 2)); },
+         "VE at line 9 of case-1.dat: the volume element over the corners 4, 1, 3, 2 was given already at line 5 "
+         "of case-1.dat in this \"CalculateJ\" stage; given twice it would count twice where the solve took it once"},
+        {"CalculateJ, a dielectric", [&] { modeler->IniJCalculation(); },
+         [&] { modeler->CalculateJVEElement(tetrahedra[0].data(), 1); },
+         [&] { modeler->CalculateJVEElement(again, 1); }, [&] { modeler->EndJCalculation(); },
+         [&] { EXPECT_EQ(Vector<double>({0, 0, 0}), Vec(Oxlume::REAL_J, 2)); },
+         "VE at line 9 of case-1.dat: the volume element over the corners 4, 1, 3, 2 was given already at line 5"},
+        {"CalculateJ, a source", [&] { modeler->IniJCalculation(); },
+         [&] { modeler->CalculateJJEElement(tetrahedra[0].data(), 4); },
+         [&] { modeler->CalculateJJEElement(again, 4); }, [&] { modeler->EndJCalculation(); },
+         [&] { EXPECT_EQ(Vector<double>({1, 0, 0}), Vec(Oxlume::REAL_J, 2)); },
+         "JE at line 9 of case-1.dat: the current source over the corners 4, 1, 3, 2 with property id 4 was given "
+         "already at line 5 of case-1.dat in this \"CalculateJ\" stage"},
+        {"CalculateJouleHeating, a conductor", [&] { modeler->IniJouleHeating(); },
+         [&] { modeler->CalculateJouleHElement(tetrahedra[0].data(), 2); },
+         [&] { modeler->CalculateJouleHElement(again, 2); }, [&] { modeler->EndJouleHeating(); },
+         [&] { EXPECT_EQ(2.0, Scalar(Oxlume::JOULE_HEATING, 2)); },
+         "VE at line 9 of case-1.dat: the volume element over the corners 4, 1, 3, 2 was given already at line 5 "
+         "of case-1.dat in this \"CalculateJouleHeating\" stage"},
+        {"CalculateJouleHeating, a dielectric", [&] { modeler->IniJouleHeating(); },
+         [&] { modeler->CalculateJouleHElement(tetrahedra[0].data(), 1); },
+         [&] { modeler->CalculateJouleHElement(again, 1); }, [&] { modeler->EndJouleHeating(); }, [] {},
+         "VE at line 9 of case-1.dat: the volume element over the corners 4, 1, 3, 2 was given already at line 5"},
+        {"CalculateH", [&] { modeler->IniHDerivation(); },
+         [&] { modeler->CalculateHElement(tetrahedra[0].data(), 1); },
+         [&] { modeler->CalculateHElement(again, 1); }, [&] { modeler->EndHDerivation(); },
+         [&] {
+             EXPECT_EQ(1, modeler->nodalElementCount[1]);
+             EXPECT_NEAR(hz, Vec(Oxlume::IMAG_H, 2)[2], 1e-9 * std::fabs(hz));
+         },
+         "VE at line 9 of case-1.dat: the volume element over the corners 4, 1, 3, 2 was given already at line 5 "
+         "of case-1.dat in this \"CalculateH\" stage"},
+    };
+    for (Row const& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        for (int stage = 0; stage < 2; ++stage)
+        {
+            row.start();
+            at(5);
+            row.first();
+            at(9);
+            try
+            {
+                row.second();
+                ADD_FAILURE() << "no error";
+            }
+            catch (std::invalid_argument const& e)
+            {
+                EXPECT_NE(std::string::npos, std::string(e.what()).find(row.named)) << e.what();
+            }
+            row.end();
+            row.check();
+        }
     }
 }
 
@@ -336,7 +420,7 @@ TEST_F(DerivedFields, LosslessOrNegativeEffectiveConductivityWritesNothing)
     modeler->SetProperties<double>(3, Oxlume::IMAG_ELECTRIC_PERMITTIVITY, -2.0 / (W * Eps0));
     modeler->IniJouleHeating();
     modeler->CalculateJouleHElement(tetrahedra[0].data(), 2);
-    modeler->CalculateJouleHElement(tetrahedra[0].data(), 3);
+    modeler->CalculateJouleHElement(tetrahedra[2].data(), 3); // node 1 is in both
     modeler->EndJouleHeating();
     EXPECT_EQ(7.0, Scalar(Oxlume::JOULE_HEATING, 1));
 }
