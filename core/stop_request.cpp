@@ -408,8 +408,51 @@ namespace
 // How long members left in the command's group after its end may take to end on their own.
 int const kLeftoverGraceMs = 1000;
 
-// The members of process group `group` that still run (zombies not counted), read from /proc; -1
-// when /proc can't be read.
+// The state and the process group of the process or thread whose /proc stat file is `path`; false
+// where it can't be read (the process has gone).
+bool ReadStatus(std::string const& path, char& state, long& group)
+{
+    FILE* const stat = std::fopen(path.c_str(), "r");
+    if (!stat)
+        return false;
+    char line[512];
+    std::size_t const got = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    line[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+    char const* const close = std::strrchr(line, ')');
+    long parent = 0;
+    return close && std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &group) == 3;
+}
+
+bool Ended(char state)
+{
+    return state == 'Z' || state == 'X';
+}
+
+// Whether a thread of process `pid` (its id as text) still runs.
+bool AThreadRuns(std::string const& pid)
+{
+    std::string const tasks = "/proc/" + pid + "/task";
+    DIR* const threads = opendir(tasks.c_str());
+    if (!threads)
+        return false;
+    bool runs = false;
+    while (dirent const* entry = readdir(threads)) {
+        char state = 0;
+        long group = 0;
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' &&
+            ReadStatus(tasks + "/" + entry->d_name + "/stat", state, group) && !Ended(state)) {
+            runs = true;
+            break;
+        }
+    }
+    closedir(threads);
+    return runs;
+}
+
+} // namespace
+
 int LiveMembersOfGroup(pid_t group)
 {
     DIR* const processes = opendir("/proc");
@@ -420,27 +463,19 @@ int LiveMembersOfGroup(pid_t group)
         char const* name = entry->d_name;
         if (*name < '1' || *name > '9')
             continue;
-        std::string const path = std::string("/proc/") + name + "/stat";
-        FILE* const stat = std::fopen(path.c_str(), "r");
-        if (!stat)
-            continue;
-        char line[512];
-        std::size_t const got = std::fread(line, 1, sizeof line - 1, stat);
-        std::fclose(stat);
-        line[got] = '\0';
-        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
-        char const* const close = std::strrchr(line, ')');
         char state = 0;
-        long parent = 0, processGroup = 0;
-        if (close && std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &processGroup) == 3 &&
-            processGroup == static_cast<long>(group) && state != 'Z' && state != 'X')
+        long processGroup = 0;
+        if (!ReadStatus(std::string("/proc/") + name + "/stat", state, processGroup) ||
+            processGroup != static_cast<long>(group))
+            continue;
+        // A process whose main thread has ended reads as a zombie while its other threads run on: it
+        // runs as long as one of them does. A zombie without threads that run has ended.
+        if (!Ended(state) || (state == 'Z' && AThreadRuns(name)))
             ++live;
     }
     closedir(processes);
     return live;
 }
-
-} // namespace
 
 int RunUnlessStopped(std::string const& command)
 {
@@ -510,11 +545,14 @@ int RunUnlessStopped(std::string const& command)
     }
     // Nothing of the command outlives it: a member of its group still running (one it started in
     // the background, one that ignored the SIGINT that ended the command) is ended with SIGKILL, as
-    // a second signal ends the group. A member that is still finishing what a passed-on signal asked
-    // of it (a script's trap cleaning up after its shell's parent ended) gets a short while to end
-    // on its own first; a command that leaves nothing behind costs no wait. The command's end is
-    // not collected yet, so its group's id is still its own when the SIGKILL goes. Whatever the
-    // command started to go on after it leaves the group.
+    // a second signal ends the group. A member that is still finishing on its own gets a short
+    // while to end first: a process that the command started itself cleaning up after the
+    // passed-on SIGINT (a shell's background job never sees it: it runs with SIGINT and SIGQUIT
+    // ignored), a background job writing its last lines or running its trap on a signal that its
+    // script sent it. A command that leaves nothing behind, or only members that have ended and
+    // wait to be collected, costs no wait. The command's end is not collected yet, so its group's
+    // id is still its own when the SIGKILL goes. Whatever the command started to go on after it
+    // leaves the group.
     if (seen == 0) {
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeftoverGraceMs);
         int live;
