@@ -224,6 +224,15 @@ void InstallStopHandlers()
         struct sigaction const* Action;
     } const handlers[] = {{SIGINT, &action}, {SIGTERM, &action}, {SIGPIPE, &closedPipe}, {SIGHUP, &terminal},
                           {SIGQUIT, &terminal}};
+    // The end of the external command is waited for (RunUnlessStopped). A program started with
+    // SIGCHLD ignored, which a parent passes on through exec, would have its children collected by
+    // the system as they end: the wait would fail, and what the command left running in its group
+    // would outlive it. SIGCHLD takes its default action: the signal is discarded as before, and a
+    // child that has ended waits to be collected.
+    struct sigaction childEnded = {};
+    childEnded.sa_handler = SIG_DFL;
+    sigemptyset(&childEnded.sa_mask);
+    sigaction(SIGCHLD, &childEnded, nullptr);
     for (Handler const& handler : handlers) {
         // A signal the run was started with ignored stays ignored: a shell starts the background
         // jobs of a script with SIGINT ignored, so that a Ctrl-C meant for the foreground leaves
@@ -543,6 +552,8 @@ int RunUnlessStopped(std::string const& command)
     int seen;
     while ((seen = waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
     }
+    // Where SIGCHLD is ignored, the system collects the command as it ends and this wait fails,
+    // leaving the group unended: InstallStopHandlers gives SIGCHLD its default action.
     // Nothing of the command outlives it: a member of its group still running (one it started in
     // the background, one that ignored the SIGINT that ended the command) is ended with SIGKILL, as
     // a second signal ends the group. A member that is still finishing on its own gets a short

@@ -27,7 +27,8 @@ namespace Oxlume
 // default action. A SIGPIPE is recorded as a stop when it is the first; after a stop it changes
 // nothing (the write that raised it fails with EPIPE). A hangup or a quit ends the process by its
 // default action. Wherever the process ends by a signal, standard output and standard error first
-// get back the blocking that a stop took from them.
+// get back the blocking that a stop took from them. SIGCHLD gets its default action, also where the
+// process was started with it ignored: RunUnlessStopped waits for its command's end.
 void InstallStopHandlers();
 
 // The signal that asked the run to stop, or 0.
