@@ -224,6 +224,15 @@ void InstallStopHandlers()
         struct sigaction const* Action;
     } const handlers[] = {{SIGINT, &action}, {SIGTERM, &action}, {SIGPIPE, &closedPipe}, {SIGHUP, &terminal},
                           {SIGQUIT, &terminal}};
+    // The end of the external command is waited for (RunUnlessStopped). A program started with
+    // SIGCHLD ignored, which a parent passes on through exec, would have its children collected by
+    // the system as they end: the wait would fail, and what the command left running in its group
+    // would outlive it. SIGCHLD takes its default action: the signal is discarded as before, and a
+    // child that has ended waits to be collected.
+    struct sigaction childEnded = {};
+    childEnded.sa_handler = SIG_DFL;
+    sigemptyset(&childEnded.sa_mask);
+    sigaction(SIGCHLD, &childEnded, nullptr);
     for (Handler const& handler : handlers) {
         // A signal the run was started with ignored stays ignored: a shell starts the background
         // jobs of a script with SIGINT ignored, so that a Ctrl-C meant for the foreground leaves
@@ -408,8 +417,51 @@ namespace
 // How long members left in the command's group after its end may take to end on their own.
 int const kLeftoverGraceMs = 1000;
 
-// The members of process group `group` that still run (zombies not counted), read from /proc; -1
-// when /proc can't be read.
+// The state and the process group of the process or thread whose /proc stat file is `path`; false
+// where it can't be read (the process has gone).
+bool ReadStatus(std::string const& path, char& state, long& group)
+{
+    FILE* const stat = std::fopen(path.c_str(), "r");
+    if (!stat)
+        return false;
+    char line[512];
+    std::size_t const got = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    line[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+    char const* const close = std::strrchr(line, ')');
+    long parent = 0;
+    return close && std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &group) == 3;
+}
+
+bool Ended(char state)
+{
+    return state == 'Z' || state == 'X';
+}
+
+// Whether a thread of process `pid` (its id as text) still runs.
+bool AThreadRuns(std::string const& pid)
+{
+    std::string const tasks = "/proc/" + pid + "/task";
+    DIR* const threads = opendir(tasks.c_str());
+    if (!threads)
+        return false;
+    bool runs = false;
+    while (dirent const* entry = readdir(threads)) {
+        char state = 0;
+        long group = 0;
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' &&
+            ReadStatus(tasks + "/" + entry->d_name + "/stat", state, group) && !Ended(state)) {
+            runs = true;
+            break;
+        }
+    }
+    closedir(threads);
+    return runs;
+}
+
+} // namespace
+
 int LiveMembersOfGroup(pid_t group)
 {
     DIR* const processes = opendir("/proc");
@@ -420,27 +472,19 @@ int LiveMembersOfGroup(pid_t group)
         char const* name = entry->d_name;
         if (*name < '1' || *name > '9')
             continue;
-        std::string const path = std::string("/proc/") + name + "/stat";
-        FILE* const stat = std::fopen(path.c_str(), "r");
-        if (!stat)
-            continue;
-        char line[512];
-        std::size_t const got = std::fread(line, 1, sizeof line - 1, stat);
-        std::fclose(stat);
-        line[got] = '\0';
-        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
-        char const* const close = std::strrchr(line, ')');
         char state = 0;
-        long parent = 0, processGroup = 0;
-        if (close && std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &processGroup) == 3 &&
-            processGroup == static_cast<long>(group) && state != 'Z' && state != 'X')
+        long processGroup = 0;
+        if (!ReadStatus(std::string("/proc/") + name + "/stat", state, processGroup) ||
+            processGroup != static_cast<long>(group))
+            continue;
+        // A process whose main thread has ended reads as a zombie while its other threads run on: it
+        // runs as long as one of them does. A zombie without threads that run has ended.
+        if (!Ended(state) || (state == 'Z' && AThreadRuns(name)))
             ++live;
     }
     closedir(processes);
     return live;
 }
-
-} // namespace
 
 int RunUnlessStopped(std::string const& command)
 {
@@ -508,13 +552,18 @@ int RunUnlessStopped(std::string const& command)
     int seen;
     while ((seen = waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT)) != 0 && errno == EINTR) {
     }
+    // Where SIGCHLD is ignored, the system collects the command as it ends and this wait fails,
+    // leaving the group unended: InstallStopHandlers gives SIGCHLD its default action.
     // Nothing of the command outlives it: a member of its group still running (one it started in
     // the background, one that ignored the SIGINT that ended the command) is ended with SIGKILL, as
-    // a second signal ends the group. A member that is still finishing what a passed-on signal asked
-    // of it (a script's trap cleaning up after its shell's parent ended) gets a short while to end
-    // on its own first; a command that leaves nothing behind costs no wait. The command's end is
-    // not collected yet, so its group's id is still its own when the SIGKILL goes. Whatever the
-    // command started to go on after it leaves the group.
+    // a second signal ends the group. A member that is still finishing on its own gets a short
+    // while to end first: a process that the command started itself cleaning up after the
+    // passed-on SIGINT (a shell's background job never sees it: it runs with SIGINT and SIGQUIT
+    // ignored), a background job writing its last lines or running its trap on a signal that its
+    // script sent it. A command that leaves nothing behind, or only members that have ended and
+    // wait to be collected, costs no wait. The command's end is not collected yet, so its group's
+    // id is still its own when the SIGKILL goes. Whatever the command started to go on after it
+    // leaves the group.
     if (seen == 0) {
         auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeftoverGraceMs);
         int live;

@@ -27,7 +27,8 @@ namespace Oxlume
 // default action. A SIGPIPE is recorded as a stop when it is the first; after a stop it changes
 // nothing (the write that raised it fails with EPIPE). A hangup or a quit ends the process by its
 // default action. Wherever the process ends by a signal, standard output and standard error first
-// get back the blocking that a stop took from them.
+// get back the blocking that a stop took from them. SIGCHLD gets its default action, also where the
+// process was started with it ignored: RunUnlessStopped waits for its command's end.
 void InstallStopHandlers();
 
 // The signal that asked the run to stop, or 0.
@@ -97,10 +98,16 @@ bool WriteWithin(int descriptor, std::string const& text, int milliseconds);
 // leads, and waits for it. While it runs, a SIGINT that asks the run to stop is passed on to the
 // group; a second stop signal ends the group with SIGKILL before it ends the program, and so does a
 // hangup (SIGHUP); a quit (SIGQUIT) is passed on to the group. Once the command has ended, what is
-// left of its group (a member started in the background, one that ignored the SIGINT) is ended with
-// SIGKILL. Returns the wait status, or -1 with errno set: EINTR when a stop was requested before the
-// command started, which then never starts.
+// left running in its group (a member started in the background, one that ignored the SIGINT) gets
+// a second to end on its own, and is then ended with SIGKILL. Returns the wait status, or -1 with
+// errno set: EINTR when a stop was requested before the command started, which then never starts.
 int RunUnlessStopped(std::string const& command);
+
+// The members of process group `group` that still run, read from /proc; -1 where /proc can't be
+// read. A member runs while one of its threads runs: one whose main thread has ended reads as a
+// zombie in its own status while its other threads run on. A member that has ended and waits to be
+// collected does not run.
+int LiveMembersOfGroup(pid_t group);
 
 // read(2) of at most `size` bytes, retried when a signal interrupted it; a call that waits (or
 // would wait) once a stop is requested fails with errno EINTR, and StopSignal() then names the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -136,10 +137,39 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// A word of a text file for a message: quoted, at most 40 characters of it.
+// Text of a file the external solver wrote, as a message shows it: at most about 40 characters of
+// it, then "..." where it goes on. A control byte, which would end the message (a NUL: the message
+// is a C string) or break its line, is shown escaped, as \x00 (a tab, a line feed and a carriage
+// return as \t, \n and \r), and a backslash as \\, so that the text shown is the text read.
+std::string ShownText(std::string const& text)
+{
+    std::size_t const kLongest = 40;
+    std::string shown;
+    std::size_t at = 0;
+    for (; at < text.size() && shown.size() < kLongest; ++at) {
+        unsigned char const c = static_cast<unsigned char>(text[at]);
+        if (c == '\\')
+            shown += "\\\\";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(c));
+            shown += escaped;
+        } else
+            shown += static_cast<char>(c);
+    }
+    return at < text.size() ? shown + "..." : shown;
+}
+
+// A word of a text file for a message: quoted, shown as ShownText shows it.
 std::string QuotedWord(std::string const& word)
 {
-    return "\"" + (word.size() > 40 ? word.substr(0, 40) + "..." : word) + "\"";
+    return "\"" + ShownText(word) + "\"";
 }
 
 // The content of a text file; false when it is missing or cannot be opened. Anything but a regular
@@ -349,7 +379,7 @@ int ReadInSolvedFile(std::string* text)
         --last;
     std::string const flag = content.substr(first, last - first);
     if (text)
-        *text = flag.size() > 40 ? flag.substr(0, 40) + "..." : flag;
+        *text = ShownText(flag);
     // An optional minus sign and at most nine digits: anything else, "1abc" or "+1" included, is
     // no status that the external solver can have meant.
     std::size_t const digits = flag.size() - (flag.compare(0, 1, "-") == 0 ? 1 : 0);

@@ -54,8 +54,9 @@ void ReadVectorFromFile(std::vector<std::complex<double> >& x);
 void WriteInSolvedFile(int flag);
 // The flag of "IsSolved.dat": the integer the file holds, with nothing but whitespace around it;
 // 0 when the file is missing or holds anything else ("1abc" is not solved). When `text` is given,
-// it receives the file's content with the surrounding whitespace removed (shortened to its first
-// 40 characters), or "" for a missing file, for a message. A directory of that name, or a file
+// it receives the file's content with the surrounding whitespace removed, as a message shows it
+// (shortened to about its first 40 characters, a control byte such as a NUL escaped as \x00, a
+// backslash as \\), or "" for a missing file. A directory of that name, or a file
 // that cannot be read, is an error naming it.
 int ReadInSolvedFile(std::string* text = nullptr);
 // The norms of the true residual r = b - A*x and of b, for the matrix A that the matrix exchange

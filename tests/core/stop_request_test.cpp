@@ -3,7 +3,9 @@
 // with the stop.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,32 +207,153 @@ TEST(StopRequest, AnExternalCommandRunsInAGroupOfItsOwnUnlessAStopCameFirst)
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
-// What the command leaves in its group when it ends, a member started in the background, ended with
-// the program, or outlived it for as long as it ran: it is ended as the command returns.
+// Reads `descriptor` until every writer has closed it; false when that has not come within 10 s.
+bool ClosedByAll(int descriptor)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        struct pollfd ready = {descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char block[64];
+        const ssize_t got = read(descriptor, block, sizeof block);
+        if (got == 0)
+            return true;
+        if (got < 0 && errno != EINTR)
+            return false;
+    }
+    return false;
+}
+
+// What the command leaves running in its group when it ends, which outlived the program for as long
+// as it ran, is ended as the command returns: a member started in the background, and one whose
+// main thread has ended while another of its threads runs on (its own status reads as a zombie).
+// Each holds a pipe that the test reads, which ends once nothing holds it. A member that ends on its
+// own within the while that the group gets is left to end: what it writes last is written.
 TEST(StopRequest, NothingOfAnExternalCommandOutlivesIt)
 {
     char pattern[] = "/tmp/tirvo-command-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::string dir = pattern;
-    const auto start = std::chrono::steady_clock::now();
-    const int status = Oxlume::RunUnlessStopped("sleep 30 & echo $! > '" + dir + "/left'");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the command was waited for";
-    const pid_t left = static_cast<pid_t>(std::atol(Content(dir + "/left").c_str()));
-    std::system(("rm -rf '" + dir + "'").c_str());
-    ASSERT_LT(0, left);
-    // Ended, it is gone once its new parent has collected it, or waits for that as a zombie.
-    const auto ended = [left] {
-        std::istringstream stat(Content("/proc/" + std::to_string(left) + "/stat"));
-        std::string id, name, state;
-        return !(stat >> id >> name >> state) || state == "Z" || state == "X";
+    struct Case {
+        const char* Name;
+        std::string Command; // writes the id of what it leaves into "left", if it leaves anything
+        const char* Cleaned; // what the member writes into "cleaned" as it ends
+    } const cases[] = {
+        {"a member started in the background", "sleep 30 & echo $! > left", ""},
+        {"a member whose main thread has ended", "'" TIRVO_THREAD_OUTLIVES_MAIN "' 30 > left &", ""},
+        {"a member that ends on its own", "(sleep 0.2; echo done > cleaned) &", "done\n"},
     };
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         !ended() && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ended()) << "the member that the command left in its group still runs";
-    if (!ended())
-        kill(left, SIGKILL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int line[2];
+        ASSERT_EQ(0, pipe(line));
+        fcntl(line[0], F_SETFD, FD_CLOEXEC);
+        const auto start = std::chrono::steady_clock::now();
+        const int status = Oxlume::RunUnlessStopped("cd '" + dir + "'; " + c.Command);
+        close(line[1]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the command was waited for";
+        EXPECT_EQ(c.Cleaned, Content(dir + "/cleaned"));
+        const bool ended = ClosedByAll(line[0]);
+        close(line[0]);
+        EXPECT_TRUE(ended) << "what the command left in its group still runs";
+        const pid_t left = static_cast<pid_t>(std::atol(Content(dir + "/left").c_str()));
+        if (!ended && left > 0)
+            kill(left, SIGKILL);
+        unlink((dir + "/left").c_str());
+        unlink((dir + "/cleaned").c_str());
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The state letter of process or thread `path` in /proc ("/proc/PID" or "/proc/PID/task/TID"), or 0.
+char StateOf(const std::string& path)
+{
+    const std::string stat = Content(path + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+// The number of threads of process `pid` that /proc lists.
+int ThreadsOf(pid_t pid)
+{
+    int threads = 0;
+    if (DIR* const tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+        while (const dirent* const entry = readdir(tasks))
+            threads += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return threads;
+}
+
+// Looks every 5 ms whether `there` holds, for 10 s at most.
+bool Eventually(const std::function<bool()>& there)
+{
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+        if (there())
+            return true;
+    return there();
+}
+
+// The members of a group that run are counted, those that have ended are not: a leader that runs, a
+// member whose main thread has ended while another of its threads runs on (its own status reads as
+// a zombie), and a member that has ended and waits to be collected. Once everything has ended,
+// nothing uncollected counts: a command that leaves only such members costs no wait for them.
+TEST(StopRequest, TheMembersOfAGroupThatRunAreCounted)
+{
+    int ids[2];
+    ASSERT_EQ(0, pipe(ids));
+    const pid_t leader = fork();
+    ASSERT_LE(0, leader);
+    if (leader == 0) {
+        setpgid(0, 0);
+        const pid_t ended = fork();
+        if (ended == 0)
+            _exit(0);
+        const pid_t threaded = fork();
+        if (threaded == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            execl(TIRVO_THREAD_OUTLIVES_MAIN, TIRVO_THREAD_OUTLIVES_MAIN, "30", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const pid_t members[2] = {ended, threaded};
+        if (write(ids[1], members, sizeof members) != static_cast<ssize_t>(sizeof members))
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    setpgid(leader, leader); // whichever comes first, the leader's or this one
+    close(ids[1]);
+    pid_t members[2] = {0, 0};
+    const bool told = read(ids[0], members, sizeof members) == static_cast<ssize_t>(sizeof members);
+    close(ids[0]);
+    const auto endAll = [&] {
+        kill(-leader, SIGKILL);
+        waitpid(leader, nullptr, 0);
+    };
+    if (!told)
+        endAll();
+    ASSERT_TRUE(told);
+    const std::string ended = "/proc/" + std::to_string(members[0]), threaded = "/proc/" + std::to_string(members[1]);
+    const bool settled = Eventually([&] { return StateOf(ended) == 'Z' && StateOf(threaded) == 'Z'; });
+    EXPECT_TRUE(settled) << "the member did not end, or the main thread did not";
+    EXPECT_EQ(2, ThreadsOf(members[1]));
+    EXPECT_EQ(2, Oxlume::LiveMembersOfGroup(leader));
+
+    // Its last thread ended, the member has ended.
+    kill(members[1], SIGKILL);
+    EXPECT_TRUE(Eventually([&] { return ThreadsOf(members[1]) == 1; }));
+    EXPECT_EQ(1, Oxlume::LiveMembersOfGroup(leader));
+
+    // The leader ended too, and not collected yet.
+    kill(leader, SIGKILL);
+    siginfo_t info = {};
+    EXPECT_EQ(0, waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOWAIT));
+    EXPECT_EQ(0, Oxlume::LiveMembersOfGroup(leader));
+    endAll();
 }
 
 } // namespace

@@ -191,16 +191,19 @@ TEST(StopSignal, ASecondSignalEndsTheExternalSolverWithTheProgram)
 // A solver that ends and leaves a member of its group running (started in the background) left it
 // running after the program, holding what it shared with the program (here the life line; a pipe
 // that the program's output goes to would not end either): it is ended as the solver ends, whether
-// the solve gave a solution or not.
+// the solve gave a solution or not, also in a run started with SIGCHLD ignored (where the system
+// would collect the solver as it ends, and the wait for its end would fail).
 TEST(StopSignal, NothingOfTheExternalSolverOutlivesARunThatEnds)
 {
     struct Case {
         const char* Name;
         std::string Solver; // the solver's script
         int Exit;
+        std::vector<int> Ignored; // the signals the run is started with ignored
     } const cases[] = {
-        {"a solution", "sleep 60 & echo $! > left.dat\n'" TIRVO_DIRECT_SOLVER "'\n", 0},
-        {"no solution", "sleep 60 & echo $! > left.dat\necho 0 > IsSolved.dat\n", 1},
+        {"a solution", "sleep 60 & echo $! > left.dat\n'" TIRVO_DIRECT_SOLVER "'\n", 0, {}},
+        {"no solution", "sleep 60 & echo $! > left.dat\necho 0 > IsSolved.dat\n", 1, {}},
+        {"a solution, SIGCHLD ignored", "sleep 60 & echo $! > left.dat\n'" TIRVO_DIRECT_SOLVER "'\n", 0, {SIGCHLD}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -209,7 +212,7 @@ TEST(StopSignal, NothingOfTheExternalSolverOutlivesARunThatEnds)
         int life[2];
         ASSERT_EQ(0, pipe(life));
         fcntl(life[0], F_SETFD, FD_CLOEXEC);
-        const pid_t pid = Start(dir, "guide", {}, -1, -1, life[1]);
+        const pid_t pid = Start(dir, "guide", c.Ignored, -1, -1, life[1]);
         close(life[1]);
         const int status = WaitForEnd(pid);
         if (status == kHung)

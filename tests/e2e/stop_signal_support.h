@@ -29,7 +29,8 @@ constexpr int kLifeLine = 7;
 
 // Starts `tirvo CASE` in the scratch directory, its output going to tirvo.out (or to the descriptor
 // `output`) and tirvo.err (or to `errors`); with the signals `ignored` ignored (SIGINT, as a shell
-// starts a background job; SIGPIPE, as some services start their programs). The run's dispositions
+// starts a background job; SIGPIPE, as some services start their programs; SIGCHLD, as a parent that
+// ignores it passes it on). The run's dispositions
 // are set either way: a test program started itself as a background job, or under nohup, passes its
 // ignored signals on. A `lifeLine` descriptor is handed to the run as descriptor 7, which the
 // programs it starts inherit.
@@ -40,7 +41,7 @@ inline pid_t Start(const e2e::Scratch& dir, const std::string& name, const std::
     const pid_t pid = fork();
     if (pid == 0) {
         e2e::DieWithTestProgram(testProgram);
-        for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT})
+        for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, SIGCHLD})
             std::signal(signal, std::find(ignored.begin(), ignored.end(), signal) != ignored.end() ? SIG_IGN : SIG_DFL);
         if (chdir(dir.Dir().c_str()) != 0)
             _exit(126);

@@ -29,15 +29,22 @@ using solvers_test::ErrorOf;
 TEST_F(ExternalAnswer, SolutionFileHoldsExactlyTheFiniteValuesNeeded)
 {
     struct Case {
-        const char* Text;
+        std::string Text;
         std::string Error; // "" for a file that is read
     };
     const std::string file = "\"Vector_x.dat\" ";
+    std::string tenNuls;
+    for (int i = 0; i < 10; ++i)
+        tenNuls += "\\x00";
     const Case cases[] = {
         {"nan nan\nnan nan\n", file + "value 1 (line 1): the real part \"nan\" is not a finite number"},
         {"1 2\n3 -inf\n", file + "value 2 (line 2): the imaginary part \"-inf\" is not a finite number"},
         {"1 2\n1e999 0\n", file + "value 2 (line 2): the real part \"1e999\" is beyond the range of a double"},
         {"1 2\n3 4abc\n", file + "line 2: \"4abc\" is not a number"},
+        // Control bytes are shown escaped: a NUL would end the message where it stands.
+        {std::string("1 2\n\0\0" "3\x7f\\ 4\n", 12), file + "line 2: \"\\x00\\x003\\x7f\\\\\" is not a number"},
+        // A long word is cut short after about 40 characters, escapes counted as they are shown.
+        {"1 2\n3 " + std::string(50, '\0') + "\n", file + "line 2: \"" + tenNuls + "...\" is not a number"},
         {"1 2\n3 4\n5 6\n7 8\n", file + "holds 4 complex values, 2 needed"},
         {"1 2\n", file + "holds 1 complex values, 2 needed"},
         {"1 2\n3 4\n5\n",
@@ -61,13 +68,14 @@ TEST_F(ExternalAnswer, SolutionFileHoldsExactlyTheFiniteValuesNeeded)
 TEST_F(ExternalAnswer, StatusCountsOnlyWhenItIsExactlyOne)
 {
     struct Case {
-        const char* Text;
+        std::string Text;
         int Flag;
         const char* Shown;
     };
     const Case cases[] = {
         {"\n 1 \n", 1, "1"}, {"1abc", 0, "1abc"}, {"+1", 0, "+1"}, {"01\n", 0, "01"},
         {"1 1\n", 0, "1 1"}, {"0\n", 0, "0"},     {"-3", -3, "-3"}, {"99999999999999999999", 0, "99999999999999999999"},
+        {std::string("1\0\n", 3), 0, "1\\x00"}, // shown escaped: a NUL would end the message where it stands
     };
     for (const Case& c : cases) {
         WriteFile("IsSolved.dat", c.Text);
