@@ -404,6 +404,43 @@ TEST(InputScanner, AWordLongerThanTheReaderTakesRefusesTheScript)
         }
 }
 
+// The buffer of a word that does not fit grows as the word is read; where memory runs out, the scanner
+// fails with its own fatal error, which is said of the script and the line.
+class OutOfMemoryScanner : public Oxlume::InputCScanner
+{
+public:
+    using Oxlume::InputCScanner::InputCScanner;
+
+protected:
+    int LexerInput(char* buf, int max_size) override
+    {
+        if (++mReads == 2)
+            LexerError("out of dynamic memory in yy_get_next_buffer()");
+        return Oxlume::InputCScanner::LexerInput(buf, max_size);
+    }
+
+private:
+    int mReads = 0;
+};
+
+TEST(InputScanner, MemoryRunningOutForAWordNamesTheScriptAndLine)
+{
+    std::istringstream in("a\n\n" + std::string(100000, '7'));
+    std::ostringstream echo;
+    OutOfMemoryScanner scanner(&in, &echo);
+    scanner.ScriptName = "case-1.dat";
+    yy_InputCParser_stype value;
+    try {
+        while (scanner.yylex(value) != 0) {
+        }
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("error reading the script \"case-1.dat\": out of memory holding a word of line 3 of case-1.dat",
+                     e.what());
+    }
+    EXPECT_STREQ("", scanner.TokenText());
+}
+
 // Lines are counted past the range of an int: a script of more than 2^31 lines names its lines
 // right, also where a block or a loop starts.
 TEST(InputScanner, LinesAreCountedPastTwoToTheThirtyOne)
