@@ -40,6 +40,9 @@ public:
     // Name of the script being read, for warnings; may be empty.
     std::string ScriptName;
 
+    // "line N of SCRIPT" for the line being read, or "line N" for a script without a name.
+    std::string ScriptPlace() const;
+
 protected:
     // A read of the script that a stop request ended is the stop: raises StopRequest naming the
     // script. Any other failure of the scanner raises std::runtime_error naming the script (and, for
@@ -58,8 +61,6 @@ private:
     // A NUL byte in the script: raises std::runtime_error naming its line. It is no character of a
     // text, and echoing it as a stray character would write binary to standard output.
     [[noreturn]] void RefuseNulByte() const;
-    // "line N of SCRIPT", or "line N" for a script without a name.
-    std::string ScriptPlace() const;
     bool AtEnd = false;
     // Whether a read of the script has failed (a stop, an error, a word too long).
     bool ReadFailed = false;

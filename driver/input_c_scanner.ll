@@ -188,11 +188,10 @@
                         }
 <*>\0                   { RefuseNulByte(); }
 .                       { ECHO; }
-<INITIAL><<EOF>>        { AtEnd = true; return 0; }
+<INITIAL,LINE_COMMENT><<EOF>> { BEGIN(INITIAL); AtEnd = true; return 0; }
 
 <LINE_COMMENT>\n        { ++LineNumber; BEGIN(INITIAL); }
 <LINE_COMMENT>[^\n\0]{1,256} { /* the comment's text, in pieces of at most 256 characters */ }
-<LINE_COMMENT><<EOF>>   { BEGIN(INITIAL); AtEnd = true; return 0; }
 
 <COMMENT>"/*"           { WarnNestedComment(); }
 <COMMENT>\n             { ++LineNumber; }
